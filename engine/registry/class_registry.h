@@ -1,0 +1,46 @@
+// The class factory: every class descriptor the host knows, from plug-in modules found
+// in a folder and from descriptors the player registers itself. The document reader
+// reaches it through ChunkLoaderC::get_class_registry() and creates stored objects by
+// class identifier; the first registered descriptor with an identifier wins.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "animation/plugin/class_desc.h"
+
+class ModuleObjectC;
+class PluginModuleC;
+
+// Module name of descriptors registered with register_classdesc.
+inline constexpr const char* kInternalModuleName = "<internal>";
+
+class ClassRegistryC {
+ public:
+  ClassRegistryC();
+  ClassRegistryC(const ClassRegistryC&) = delete;
+  ClassRegistryC& operator=(const ClassRegistryC&) = delete;
+
+  // Unloads the modules load_plugins loaded: release every object they created first.
+  virtual ~ClassRegistryC();
+  // Loads every "*.so" module in folder_name and registers its descriptors.
+  virtual void load_plugins(const char* folder_name);
+  virtual void register_classdesc(PluginClass::ClassDescC* desc);
+  // A new instance of the class, or null when no descriptor matches.
+  virtual ModuleObjectC* create_instance(const ClassIdentifierC& id);
+  virtual std::int32_t get_class_count();
+  virtual PluginClass::ClassDescC* find_classdesc(const ClassIdentifierC& id);
+  virtual PluginClass::ClassDescC* get_classdesc_at(std::uint32_t index);
+  // The module file name of an entry, or "<internal>".
+  virtual const char* get_module_name(std::uint32_t index);
+
+ private:
+  struct Entry {
+    PluginClass::ClassDescC* desc;
+    std::string module_name;
+  };
+  std::vector<std::unique_ptr<PluginModuleC>> modules_;
+  std::vector<Entry> classes_;
+};
