@@ -8,7 +8,7 @@
 
 #include "animation/files/importable_base.h"
 
-class GraphicsDeviceC;
+class DeviceObjectC;
 
 // Bit 0 of get_image_flags: some pixels are not fully opaque.
 inline constexpr std::uint32_t IMAGE_HAS_TRANSPARENCY = 1;
@@ -37,7 +37,7 @@ class ImageImportableC : public ImportableBaseC {
   virtual std::uint32_t get_image_flags();
   // 42: make the image the current 2D texture of the device's context; the caller
   // enables texturing. mode is passed on to the device (effects pass 40).
-  virtual void bind_image(GraphicsDeviceC* device, std::int32_t mode) = 0;
+  virtual void bind_image(DeviceObjectC* device, std::int32_t mode) = 0;
 
  protected:
   ~ImageImportableC() override = default;
