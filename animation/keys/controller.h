@@ -1,0 +1,93 @@
+// The animation track of one parameter: time-sorted keys and the out-of-range modes.
+// Number controllers turn a time in ticks into one to four floats (Kochanek-Bartels
+// Hermite segments, easing, linear and hold segments); file controllers pick the file
+// in force and the local time inside it. Parameters own one controller each.
+#pragma once
+
+#include <vector>
+
+#include "animation/keys/key.h"
+
+class ColorC;
+class Vector2C;
+class Vector3C;
+class FileHandleC;
+
+// Controller value types; the number fixes the channel count and the key class.
+inline constexpr i32 CONTROLLER_NONE = 0;
+inline constexpr i32 CONTROLLER_INT = 1;
+inline constexpr i32 CONTROLLER_FLOAT = 2;
+inline constexpr i32 CONTROLLER_VECTOR2 = 3;
+inline constexpr i32 CONTROLLER_VECTOR3 = 4;
+inline constexpr i32 CONTROLLER_COLOR = 5;
+inline constexpr i32 CONTROLLER_FILE = 6;
+
+// Out-of-range modes before the first and after the last key. Any value other than
+// repeat and loop holds the end key's value.
+inline constexpr i32 RANGE_HOLD = 1;
+inline constexpr i32 RANGE_REPEAT = 2;
+inline constexpr i32 RANGE_LOOP = 3;  // repeat, with tangents continuous across the seam
+
+class ControllerC : public RestorableC {
+ public:
+  ControllerC();
+  explicit ControllerC(RestorableC* origin);
+  explicit ControllerC(i32 type);
+
+  static ControllerC* create_new(i32 type);
+
+  ControllerC* create() override;
+  ControllerC* create(RestorableC* origin) override;
+  void copy(RestorableC* source) override;
+  void restore(RestorableC* source) override;
+  u32 save(ChunkSaverC* saver) override;
+  u32 load(ChunkLoaderC* loader) override;
+
+  virtual i32 get_key_count();                                      // 16
+  virtual KeyC* get_key(i32 index);                                 // 17 null when out of range
+  virtual void delete_key(i32 index);                               // 18 out of range: nothing
+  virtual KeyC* get_key_at_time(i32 time);                          // 19
+  virtual KeyC* add_key(i32 time);                                  // 20
+  virtual void set_before_mode(i32 mode);                           // 21
+  virtual void set_after_mode(i32 mode);                            // 22
+  virtual i32 get_before_mode();                                    // 23
+  virtual i32 get_after_mode();                                     // 24
+  virtual void sort_keys();                                         // 25
+  virtual void update_tangents();                                   // 26
+  virtual void get_file(FileHandleC** file, i32* local_time, i32 time);  // 27
+  virtual void get_color(ColorC& out, i32 time);                    // 28
+  virtual void get_vector3(Vector3C& out, i32 time);                // 29
+  virtual void get_vector2(Vector2C& out, i32 time);                // 30
+  virtual void get_float(float* out, i32 time);                     // 31
+  virtual void get_int(i32* out, i32 time);                         // 32
+  virtual void get_value(float* out, i32 time);                     // 33 one float per channel
+  virtual i32 get_start_time();                                     // 34
+  virtual i32 get_end_time();                                       // 35
+  virtual i32 get_type();                                           // 36
+  virtual void set_type(i32 type);                                  // 37
+  virtual i32 get_channel_count();                                  // 38
+
+ protected:
+  ~ControllerC() override;
+
+ private:
+  void release_keys();
+  // True when every key is of the class the type needs (value keys for numbers,
+  // file keys for files); evaluation of anything else yields the empty result.
+  bool keys_match_type() const;
+  void refresh_key_check();
+  void evaluate(float* out, i32 time) const;
+  void kochanek_bartels(int previous, int current, int next);
+  void start_tangent(int first, int second);
+  void end_tangent(int first, int second);
+  void two_key_tangents(int first, int second);
+
+  // Owned unless this controller is restore data (get_origin() not null), in which
+  // case the pointers are shared with the object it was taken from.
+  std::vector<KeyC*> keys_;
+  i32 before_mode_ = RANGE_HOLD;
+  i32 after_mode_ = RANGE_HOLD;
+  i32 channels_ = 0;
+  i32 type_ = CONTROLLER_NONE;
+  bool keys_valid_ = true;
+};
