@@ -19,6 +19,8 @@ class ImportableBaseC : public RestorableC {
   ImportableBaseC() = default;
   explicit ImportableBaseC(RestorableC* origin) : RestorableC(origin) {}
 
+  ImportableBaseC* create() override = 0;
+
   // 16: path of the file this importer read
   virtual const char* get_filename() = 0;
   // 17: read a file for an editing host [false]
