@@ -4,6 +4,7 @@
 // in force and the local time inside it. Parameters own one controller each.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "animation/keys/key.h"
@@ -12,6 +13,8 @@ class ColorC;
 class Vector2C;
 class Vector3C;
 class FileHandleC;
+class FileKeyC;
+class ValueKeyC;
 
 // Controller value types; the number fixes the channel count and the key class.
 inline constexpr i32 CONTROLLER_NONE = 0;
@@ -73,9 +76,13 @@ class ControllerC : public RestorableC {
  private:
   void release_keys();
   // True when every key is of the class the type needs (value keys for numbers,
-  // file keys for files); evaluation of anything else yields the empty result.
+  // file keys for files).
   bool keys_match_type() const;
-  void refresh_key_check();
+  void refresh_key_classes();
+  // Evaluation reads keys through non-virtual accessors, so it runs only over keys of
+  // one known class; a mixed list evaluates like an empty one.
+  const ValueKeyC& value_key(std::size_t index) const;
+  const FileKeyC& file_key(std::size_t index) const;
   void evaluate(float* out, i32 time) const;
   void kochanek_bartels(int previous, int current, int next);
   void start_tangent(int first, int second);
@@ -89,5 +96,6 @@ class ControllerC : public RestorableC {
   i32 after_mode_ = RANGE_HOLD;
   i32 channels_ = 0;
   i32 type_ = CONTROLLER_NONE;
-  bool keys_valid_ = true;
+  bool all_value_keys_ = true;
+  bool all_file_keys_ = true;
 };
