@@ -1,0 +1,90 @@
+// The chunk reader for documents on disk, and the base of the memory reader. It keeps
+// the open-chunk stack, the sticky status, the file-handle patch list, the load error
+// list and the class registry. Every chunk header is checked against its enclosing
+// chunk and the source before it is pushed, so damaged data ends in status 5.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "animation/chunk/chunk_loader.h"
+
+class FileChunkLoaderC : public ChunkLoaderC {
+ public:
+  explicit FileChunkLoaderC(ClassRegistryC* registry);
+  FileChunkLoaderC(const FileChunkLoaderC&) = delete;
+  FileChunkLoaderC& operator=(const FileChunkLoaderC&) = delete;
+
+  ~FileChunkLoaderC() override;
+  // 3 when a file is already open, the file cannot be opened or it is larger than
+  // positions can express (4 GB); 6 when the magic does not match.
+  u32 open(const char* file_name, const char* magic, u32 magic_length) override;
+  u32 close() override;
+  u32 open_chunk() override;
+  u32 get_chunk_id() override;
+  u32 get_chunk_version() override;
+  u32 get_chunk_size() override;
+  u32 get_chunk_depth() override;
+  u32 pop_chunk() override;
+  u32 close_chunk() override;
+  u32 read(void* buffer, u32 size) override;
+  u32 read_string(char* buffer, u32 buffer_size) override;
+  u32 get_status() override;
+  void add_file_handle_patch(FileHandleC** location, u32 index) override;
+  u32 get_file_handle_patch_count() override;
+  FileHandleC** get_file_handle_patch_location(u32 i) override;
+  u32 get_file_handle_patch_index(u32 i) override;
+  ClassRegistryC* get_class_registry() override;
+  u32 get_error_count() override;
+  const char* get_error(u32 i) override;
+  void add_error(const char* text) override;
+  u32 get_size() override;
+  u32 get_position() override;
+
+  using ChunkLoaderC::read_string;
+
+ protected:
+  struct ChunkRecordC {
+    u32 id;
+    u32 version;
+    u32 data_size;     // stored size - 12
+    u32 end_position;  // just after the header + data_size
+  };
+
+  // Validates a header that was read ending at header_end and pushes its record.
+  // A stored size below 12, or an end past limit (the enclosing chunk's end or the
+  // source size), sets the sticky status 5: nothing behind such a header can be
+  // trusted, and popping it would seek backwards or outside the data.
+  u32 push_chunk(const u32 header[3], u32 header_end, u32 limit);
+  // True when the innermost chunk has no room left for another header (sets 5).
+  bool header_overruns_parent(u32 position);
+  // A new source starts with an empty stack and status 0.
+  void start_reading();
+
+  std::vector<ChunkRecordC> chunks_;
+  u32 status_ = CHUNK_OK;
+
+ private:
+  // Reads up to size bytes at the current position through the buffer; returns the
+  // number of bytes read and sets the end-of-file indicator on a short read.
+  u32 read_bytes(void* out, u32 size);
+  void seek(u32 position);
+  bool refill();
+  u32 position() const { return buffer_start_ + cursor_; }
+
+  std::FILE* file_ = nullptr;
+  u32 source_size_ = 0;
+  std::unique_ptr<unsigned char[]> buffer_;
+  u32 buffer_start_ = 0;    // source position of buffer_[0]
+  u32 buffer_fill_ = 0;     // valid bytes in buffer_
+  u32 cursor_ = 0;          // read index in buffer_
+  u32 file_position_ = 0;   // where the next fread would start
+  bool end_of_file_ = false;
+
+  ClassRegistryC* registry_;
+  std::vector<std::pair<FileHandleC**, u32>> patches_;
+  std::vector<std::string> errors_;
+};
