@@ -1,0 +1,120 @@
+// The built-in graphics device (class (0, 10000), "OpenGL Device Driver"): an SDL2
+// window with an OpenGL compatibility context (RGBA8, depth 24, stencil 8, double
+// buffered) whose contexts share objects, or the same under SDL's offscreen driver
+// when headless. The player drives frames through GraphicsDeviceC and hands every
+// SDL event to dispatch_event, which does what the window's own message handling did
+// (Escape and closing post the quit event; resizing letterboxes the layout).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "animation/device/graphics_device.h"
+#include "animation/math/box2.h"
+#include "gldevice/display_mode.h"
+
+class FrameImageC;
+class OpenGLBufferC;
+class OpenGLGuiDrawC;
+class OpenGLViewportC;
+struct SDL_Window;
+union SDL_Event;
+
+inline constexpr char kOpenGLDeviceTitleFormat[] = "Korvalin Player %d";
+
+class OpenGLDeviceC : public GraphicsDeviceC {
+ public:
+  OpenGLDeviceC();
+
+  ModuleObjectC* create() override;
+  ClassIdentifierC get_class_id() override;
+  const char* get_class_name() override;
+  DeviceObjectC* query_interface(const SuperClassIdC& id) override;
+  u32 save(ChunkSaverC* saver) override;
+  u32 load(ChunkLoaderC* loader) override;
+
+  // Types 1 and 4 (children of an editing host) do not exist here: they return false.
+  bool init_device(void* instance, void* parent, u32 control_id, u32 window_type,
+                   std::int32_t width, std::int32_t height, std::int32_t bits_per_pixel,
+                   DocumentAccessC* access) override;
+  void release_device() override;
+  void present() override;
+  void activate() override;
+  // The SDL_Window.
+  void* get_hwnd() override;
+  bool show_info() override;
+  bool set_fullscreen(std::int32_t width, std::int32_t height,
+                      std::int32_t bits_per_pixel) override;
+  bool set_windowed() override;
+  void clear_device(u32 flags, const ColorC& colour, float depth,
+                    std::int32_t stencil) override;
+  void begin_scene() override;
+  void end_scene() override;
+  void push_state() override;
+  void pop_state() override;
+  void set_size(std::int32_t x, std::int32_t y, std::int32_t width,
+                std::int32_t height) override;
+  RenderBufferC* create_buffer() override;
+  RenderBufferC* set_render_target(RenderBufferC* buffer) override;
+  // The drawing surface (the SDL_Window) and the SDL_GLContext.
+  virtual void* get_dc();
+  virtual void* get_glrc();
+
+  // Handles an event of this device's window; false when it is not one.
+  bool handle_event(const SDL_Event& event);
+  // Finds the device whose window the event is for and lets it handle the event.
+  static bool dispatch_event(const SDL_Event& event);
+
+  // Reads the back buffer (call after end_scene, before present).
+  bool capture_frame(FrameImageC& frame);
+  // The size of the drawable in pixels (0, 0 without a window).
+  void get_drawable_size(std::int32_t& width, std::int32_t& height) const;
+  std::uint32_t get_window_id() const;
+  u32 get_window_type() const { return window_type_; }
+  bool is_display_mode_changed() const { return display_mode_changed_; }
+  DocumentAccessC* get_document_access() const { return access_; }
+  OpenGLViewportC* get_viewport() const { return viewport_.get(); }
+  OpenGLGuiDrawC* get_gui_draw() const { return gui_draw_.get(); }
+  RenderBufferC* get_render_target() const { return render_target_; }
+  // Makes this device's context current (if it has one) and says whether it did.
+  bool make_context_current();
+
+  // Buffers register so their OpenGL objects go before the context does.
+  void attach_buffer(OpenGLBufferC* buffer);
+  void detach_buffer(OpenGLBufferC* buffer);
+
+  // The display modes of the window's display (or the primary one) and the desktop's depth.
+  std::vector<DisplayModeC> list_display_modes() const;
+  std::int32_t get_desktop_depth() const;
+
+ protected:
+  ~OpenGLDeviceC() override;
+
+ private:
+  bool create_window(const char* title, std::int32_t width, std::int32_t height,
+                     std::uint32_t flags);
+  bool create_context();
+  void destroy_window();
+  bool enter_fullscreen(std::int32_t width, std::int32_t height, std::int32_t bits_per_pixel,
+                        bool exact_record);
+  void post_quit();
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  u32 window_type_ = 0;
+  u32 saved_window_type_ = 0;
+  std::int32_t saved_x_ = 0;
+  std::int32_t saved_y_ = 0;
+  std::int32_t saved_width_ = 0;
+  std::int32_t saved_height_ = 0;
+  Box2C saved_layout_;
+  bool display_mode_changed_ = false;
+  ModulePtr<OpenGLViewportC> viewport_;
+  ModulePtr<OpenGLGuiDrawC> gui_draw_;
+  DocumentAccessC* access_ = nullptr;
+  RenderBufferC* render_target_ = nullptr;
+  std::vector<OpenGLBufferC*> buffers_;
+};
+
+// True for the quit event a device window posts (Escape or closing).
+bool is_device_quit_event(const SDL_Event& event);
