@@ -159,8 +159,8 @@ struct BarCase {
 
 TEST_F(DeviceWindow, LetterboxBarsStayClearOfTheLayout) {
   const BarCase cases[] = {
-      // 1000 x 500: the layout spans pixels 167 to 833.
-      {1000, 500, 667 * 500, 165, 250, 168, 250, 834, 250, 832, 250},
+      // 1000 x 500: the layout spans x 166.67 to 833.33, pixel centres 167 to 832.
+      {1000, 500, 666 * 500, 165, 250, 168, 250, 834, 250, 832, 250},
       // 640 x 640: the layout spans pixels 80 to 559 vertically.
       {640, 640, 640 * 480, 320, 78, 320, 81, 320, 561, 320, 558},
   };
