@@ -1,0 +1,370 @@
+#include "wzr/importer/wzr_importer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "animation/files/file_handle.h"
+#include "animation/time/time_base.h"
+#include "wzr/chunk_fields.h"
+#include "wzr/scene/camera_item.h"
+#include "wzr/scene/scene_item.h"
+#include "wzr/scene/scene_tree.h"
+#include "wzr/scene_file.h"
+
+using namespace wzr;
+
+WzrImporterC::WzrImporterC() : scene_(std::make_shared<WzrSceneC>()) {}
+
+WzrImporterC::WzrImporterC(RestorableC* origin)
+    : ImportableBaseC(origin), scene_(std::make_shared<WzrSceneC>()) {}
+
+WzrImporterC::~WzrImporterC() = default;
+
+WzrImporterC* WzrImporterC::create() { return new WzrImporterC(); }
+
+WzrImporterC* WzrImporterC::create(RestorableC* origin) { return new WzrImporterC(origin); }
+
+void WzrImporterC::copy(RestorableC*) {}
+
+void WzrImporterC::restore(RestorableC* source) {
+  auto* other = dynamic_cast<WzrImporterC*>(source);
+  if (other == nullptr || other == this) {
+    return;
+  }
+  file_name_ = other->file_name_;
+  references_valid_ = other->references_valid_;
+  references_ = other->references_;
+  // The meshes go with the nodes that name them, so the whole scene is shared.
+  scene_ = other->scene_;
+}
+
+const char* WzrImporterC::get_filename() { return file_name_.c_str(); }
+
+bool WzrImporterC::load_file(const char* file_name, ImportInterfaceC* import_interface) {
+  SceneFileC reader;
+  const bool read = file_name != nullptr && reader.load_file(file_name, import_interface);
+  load_messages_ = reader.get_messages();
+  if (!read) {
+    return false;
+  }
+  scene_ = std::shared_ptr<WzrSceneC>(reader.take_scene());
+  file_name_ = file_name;
+  references_valid_ = false;
+  references_.clear();
+  assign_item_ids(scene_->roots, this);
+  for (const auto& camera : scene_->cameras) {
+    camera->set_owner(this);
+  }
+  for (const auto& light : scene_->lights) {
+    light->set_owner(this);
+  }
+  return true;
+}
+
+void WzrImporterC::initialize(std::uint32_t, DeviceListC*, TimeBaseC*) {}
+
+void WzrImporterC::count_file_references() {
+  references_.clear();
+  for_each_node(scene_->roots, [this](SceneObjectC* node) {
+    for (std::int32_t i = 0; i < node->get_attached_file_count(); ++i) {
+      references_.push_back(node->get_attached_file(i));
+    }
+    if (node->get_type() == SCENE_TYPE_ITEM) {
+      const MaterialC* material =
+          get_material(static_cast<SceneItemC*>(node)->get_material_index());
+      if (material != nullptr && material->get_texture() != nullptr) {
+        references_.push_back(material->get_texture());
+      }
+    }
+  });
+  references_valid_ = true;
+}
+
+std::int32_t WzrImporterC::get_reference_file_count() {
+  if (!references_valid_) {
+    count_file_references();
+  }
+  return static_cast<std::int32_t>(references_.size());
+}
+
+FileHandleC* WzrImporterC::get_reference_file(std::int32_t index) {
+  if (!references_valid_) {
+    count_file_references();
+  }
+  return index >= 0 && static_cast<std::size_t>(index) < references_.size()
+             ? references_[static_cast<std::size_t>(index)]
+             : nullptr;
+}
+
+SuperClassIdC WzrImporterC::get_super_class_id() { return SuperClassIdC(SUPERCLASS_IMPORTER); }
+ClassIdentifierC WzrImporterC::get_class_id() { return kWzrImporterClassId; }
+const char* WzrImporterC::get_class_name() { return "WZR 3D Scene"; }
+
+const char* WzrImporterC::get_info() {
+  char text[256];
+  std::snprintf(text, sizeof text, "%d nodes, %d meshes, %d cameras, %d materials, %d lights",
+                get_scenegraphitem_count(), get_geometry_count(), get_camera_count(),
+                get_material_count(), get_light_count());
+  info_ = text;
+  return info_.c_str();
+}
+
+void WzrImporterC::eval_state(std::int32_t, DeviceListC*, TimeBaseC*) {}
+
+std::int32_t WzrImporterC::get_duration(TimeBaseC* time) {
+  if (time == nullptr || scene_->frame_speed <= 0) {
+    return 0;
+  }
+  const double ticks = time->to_ticks(
+      static_cast<double>(scene_->last_frame) - static_cast<double>(scene_->first_frame),
+      scene_->frame_speed);
+  if (!(std::fabs(ticks) < 2147483647.0)) {
+    return ticks > 0 ? std::numeric_limits<std::int32_t>::max()
+                     : std::numeric_limits<std::int32_t>::min();
+  }
+  return static_cast<std::int32_t>(ticks);
+}
+
+float WzrImporterC::get_start_label(TimeBaseC*) { return static_cast<float>(scene_->first_frame); }
+float WzrImporterC::get_end_label(TimeBaseC*) { return static_cast<float>(scene_->last_frame); }
+ClassIdentifierC WzrImporterC::get_default_effect() { return kWzrPlayerClassId; }
+
+std::int32_t WzrImporterC::get_scenegraphitem_count() {
+  return static_cast<std::int32_t>(scene_->roots.size());
+}
+
+SceneObjectC* WzrImporterC::get_scenegraphitem(std::int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < scene_->roots.size()
+             ? scene_->roots[static_cast<std::size_t>(index)].get()
+             : nullptr;
+}
+
+SceneObjectList* WzrImporterC::get_scenegraph() { return &scene_->roots; }
+
+std::int32_t WzrImporterC::get_camera_count() {
+  return static_cast<std::int32_t>(scene_->cameras.size());
+}
+
+CameraC* WzrImporterC::get_camera(std::int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < scene_->cameras.size()
+             ? scene_->cameras[static_cast<std::size_t>(index)].get()
+             : nullptr;
+}
+
+std::int32_t WzrImporterC::get_material_count() {
+  return static_cast<std::int32_t>(scene_->materials.size());
+}
+
+MaterialC* WzrImporterC::get_material(std::int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < scene_->materials.size()
+             ? scene_->materials[static_cast<std::size_t>(index)].get()
+             : nullptr;
+}
+
+std::int32_t WzrImporterC::get_geometry_count() {
+  return static_cast<std::int32_t>(scene_->meshes.size());
+}
+
+MeshC* WzrImporterC::get_geometry(std::int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < scene_->meshes.size()
+             ? scene_->meshes[static_cast<std::size_t>(index)].get()
+             : scene_->meshes.front().get();
+}
+
+std::int32_t WzrImporterC::get_light_count() {
+  return static_cast<std::int32_t>(scene_->lights.size());
+}
+
+LightC* WzrImporterC::get_light(std::int32_t index) {
+  return index >= 0 && static_cast<std::size_t>(index) < scene_->lights.size()
+             ? scene_->lights[static_cast<std::size_t>(index)].get()
+             : nullptr;
+}
+
+void WzrImporterC::get_time_parameters(std::int32_t& frame_speed, std::int32_t& ticks_per_frame,
+                                       std::int32_t& first_frame, std::int32_t& last_frame) {
+  frame_speed = scene_->frame_speed;
+  ticks_per_frame = scene_->ticks_per_frame;
+  first_frame = scene_->first_frame;
+  last_frame = scene_->last_frame;
+}
+
+std::int32_t WzrImporterC::add_geometry(std::unique_ptr<MeshC> mesh) {
+  scene_->meshes.push_back(std::move(mesh));
+  return static_cast<std::int32_t>(scene_->meshes.size() - 1);
+}
+
+void WzrImporterC::save_node(ChunkSaverC* saver, SceneObjectC* node, std::int32_t parent_id) {
+  if (node->get_type() == SCENE_TYPE_ITEM) {
+    saver->begin_chunk(0x2000, 2);
+    write_u8(saver, node->get_item_kind());
+    write_i32(saver, parent_id);
+    write_i32(saver, node->get_item_id());
+    node->save(saver);
+    saver->end_chunk();
+  } else if (node->get_type() == SCENE_TYPE_CAMERA_ITEM) {
+    saver->begin_chunk(0x6000, 1);
+    write_i32(saver, parent_id);
+    write_i32(saver, node->get_item_id());
+    node->save(saver);
+    saver->end_chunk();
+  }
+  for (const auto& child : node->get_children()) {
+    save_node(saver, child.get(), node->get_item_id());
+  }
+}
+
+u32 WzrImporterC::save(ChunkSaverC* saver) {
+  saver->begin_chunk(0x1000, 1);
+  saver->write_string(file_name_.substr(0, 255).c_str());
+  write_i32(saver, scene_->frame_speed);
+  write_i32(saver, scene_->ticks_per_frame);
+  write_i32(saver, scene_->first_frame);
+  write_i32(saver, scene_->last_frame);
+  saver->end_chunk();
+  for (const auto& camera : scene_->cameras) {
+    saver->begin_chunk(0x3000, 1);
+    camera->save(saver);
+    saver->end_chunk();
+  }
+  for (const auto& material : scene_->materials) {
+    saver->begin_chunk(0x5000, 1);
+    material->save(saver);
+    saver->end_chunk();
+  }
+  for (std::size_t i = 1; i < scene_->meshes.size(); ++i) {
+    saver->begin_chunk(0x7000, 1);
+    scene_->meshes[i]->save(saver);
+    saver->end_chunk();
+  }
+  for (const auto& light : scene_->lights) {
+    saver->begin_chunk(0x4000, 1);
+    light->save(saver);
+    saver->end_chunk();
+  }
+  for (const auto& root : scene_->roots) {
+    save_node(saver, root.get(), -1);
+  }
+  return saver->get_status();
+}
+
+namespace {
+
+void index_subtree(SceneTreeIndexC& index, const SceneObjectList& nodes, SceneObjectC* parent) {
+  for (const auto& node : nodes) {
+    index.add(node.get(), parent);
+    index_subtree(index, node->get_children(), node.get());
+  }
+}
+
+}  // namespace
+
+u32 WzrImporterC::load(ChunkLoaderC* loader) {
+  WzrSceneC& scene = *scene_;
+  // Nodes find their parents by item id among the nodes loaded so far.
+  SceneTreeIndexC index;
+  index_subtree(index, scene.roots, nullptr);
+  auto place = [&](std::unique_ptr<SceneObjectC> node, std::int32_t parent_id) {
+    SceneObjectC* const added = node.get();
+    SceneObjectC* parent = parent_id != -1 ? index.find_by_id(parent_id) : nullptr;
+    if (parent != nullptr && index.depth(parent) >= kMaxTreeDepth) {
+      parent = nullptr;
+    }
+    if (parent != nullptr) {
+      parent->add_child(std::move(node));
+    } else {
+      scene.roots.push_back(std::move(node));
+    }
+    index.add(added, parent);
+  };
+  auto load_node = [&](std::unique_ptr<SceneObjectC> node) -> u32 {
+    std::int32_t parent_id = -1;
+    std::int32_t own_id = 0;
+    read_i32(loader, parent_id);
+    u32 status = read_i32(loader, own_id);
+    if (status != CHUNK_OK) {
+      return status;
+    }
+    node->set_owner(this);
+    status = node->load(loader);
+    node->set_item_id(own_id);
+    place(std::move(node), parent_id);
+    return status;
+  };
+  return load_chunks(loader, [&](u32 id, u32 version) -> u32 {
+    switch (id) {
+      case 0x1000: {
+        if (version != 1) {
+          return CHUNK_OK;
+        }
+        std::string name;
+        u32 status = loader->read_string(name);
+        read_i32(loader, scene.frame_speed);
+        read_i32(loader, scene.ticks_per_frame);
+        read_i32(loader, scene.first_frame);
+        status = read_i32(loader, scene.last_frame);
+        if (status == CHUNK_OK) {
+          file_name_ = name;
+        }
+        return status;
+      }
+      case 0x2000: {
+        std::uint8_t kind = ITEM_KIND_PLAIN;
+        if (version == 2) {
+          const u32 status = read_u8(loader, kind);
+          if (status != CHUNK_OK) {
+            return status;
+          }
+        } else if (version != 1) {
+          return CHUNK_OK;
+        }
+        std::unique_ptr<SceneItemC> item = create_scene_item(kind);
+        item->set_owner(this);
+        return load_node(std::move(item));
+      }
+      case 0x6000:
+        return version == 1 ? load_node(std::make_unique<CameraItemC>()) : CHUNK_OK;
+      case 0x3000: {
+        if (version != 1) {
+          return CHUNK_OK;
+        }
+        auto camera = std::make_unique<CameraC>();
+        camera->set_owner(this);
+        const u32 status = camera->load(loader);
+        scene.cameras.push_back(std::move(camera));
+        return status;
+      }
+      case 0x4000: {
+        if (version != 1) {
+          return CHUNK_OK;
+        }
+        auto light = std::make_unique<LightC>();
+        light->set_owner(this);
+        const u32 status = light->load(loader);
+        scene.lights.push_back(std::move(light));
+        return status;
+      }
+      case 0x5000: {
+        if (version != 1) {
+          return CHUNK_OK;
+        }
+        auto material = std::make_unique<MaterialC>();
+        const u32 status = material->load(loader);
+        scene.materials.push_back(std::move(material));
+        return status;
+      }
+      case 0x7000: {
+        if (version != 1) {
+          return CHUNK_OK;
+        }
+        auto mesh = std::make_unique<MeshC>();
+        const u32 status = mesh->load(loader);
+        scene.meshes.push_back(std::move(mesh));
+        return status;
+      }
+      default:
+        return CHUNK_OK;
+    }
+  });
+}

@@ -1,0 +1,67 @@
+// A material of an imported scene: animated ambient, diffuse and specular colours and
+// opacity, shine, and the texture image as a document file handle. Scene items name
+// materials by their index in the importer's material list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "animation/chunk/chunk_loader.h"
+#include "animation/chunk/chunk_saver.h"
+#include "animation/math/color.h"
+#include "wzr/tracks/float_track.h"
+#include "wzr/tracks/point3_track.h"
+
+class FileHandleC;
+
+inline constexpr std::int32_t SCENE_TYPE_MATERIAL = 0x5000;
+
+class MaterialC {
+ public:
+  MaterialC() = default;
+  MaterialC(const MaterialC&) = delete;
+  MaterialC& operator=(const MaterialC&) = delete;
+  virtual ~MaterialC() = default;
+
+  virtual std::int32_t get_type() const { return SCENE_TYPE_MATERIAL; }
+  void set_opacity_track(std::unique_ptr<FloatTrackC> track) { opacity_track_ = std::move(track); }
+  FloatTrackC* get_opacity_track() const { return opacity_track_.get(); }
+  void set_diffuse_track(std::unique_ptr<Point3TrackC> track) { diffuse_track_ = std::move(track); }
+  Point3TrackC* get_diffuse_track() const { return diffuse_track_.get(); }
+  void set_ambient_track(std::unique_ptr<Point3TrackC> track) { ambient_track_ = std::move(track); }
+  Point3TrackC* get_ambient_track() const { return ambient_track_.get(); }
+  void set_specular_track(std::unique_ptr<Point3TrackC> track) {
+    specular_track_ = std::move(track);
+  }
+  Point3TrackC* get_specular_track() const { return specular_track_.get(); }
+  void set_shine(float shine) { shine_ = shine; }
+  float get_shine() const { return shine_; }
+  void set_third_factor(float factor) { third_factor_ = factor; }
+  float get_third_factor() const { return third_factor_; }
+  void set_texture(FileHandleC* texture) { texture_ = texture; }
+  FileHandleC* get_texture() const { return texture_; }
+  // Colours are stored as bytes (steps of 1/255); the texture as its file index.
+  u32 save(ChunkSaverC* saver) const;
+  u32 load(ChunkLoaderC* loader);
+  // Colour tracks give the colours (alpha 1), the opacity track the opacity.
+  void evaluate(std::int32_t time);
+
+  void set_texture_path(std::string path) { texture_path_ = std::move(path); }
+  const std::string& get_texture_path() const { return texture_path_; }
+  // Current colours; drawing reads them after evaluate.
+  ColorC ambient{1.0f, 1.0f, 1.0f, 1.0f};
+  ColorC diffuse{1.0f, 1.0f, 1.0f, 1.0f};
+  ColorC specular{1.0f, 1.0f, 1.0f, 1.0f};
+  float opacity = 1.0f;
+
+ private:
+  std::string texture_path_;
+  std::unique_ptr<FloatTrackC> opacity_track_;
+  std::unique_ptr<Point3TrackC> ambient_track_;
+  std::unique_ptr<Point3TrackC> diffuse_track_;
+  std::unique_ptr<Point3TrackC> specular_track_;
+  float shine_ = 1.0f;
+  float third_factor_ = 1.0f;
+  FileHandleC* texture_ = nullptr;
+};

@@ -1,0 +1,293 @@
+#include "wzr/scene/mesh.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+#include "wzr/chunk_fields.h"
+
+using namespace wzr;
+
+namespace {
+
+constexpr std::uint32_t kAllGroups = 0xFFFFFFFFu;
+
+// Up to this many corners on one vertex the sums run corner by corner, in exactly the
+// order of the definition; busier vertices sum per distinct smoothing mask.
+constexpr std::size_t kDirectCornerLimit = 64;
+// Work allowed per corner of a busy vertex when combining the sums of its distinct
+// masks: pair by pair, or through a table over the bits in use, whichever is cheaper.
+constexpr std::uint64_t kWorkPerCorner = 256;
+
+bool valid_index(std::int32_t index, std::size_t size) {
+  return index >= 0 && static_cast<std::size_t>(index) < size;
+}
+
+struct MaskSum {
+  std::uint32_t mask;
+  Vector3C sum;
+};
+
+// For each distinct mask g among sums: the total of every sum whose mask shares a bit
+// with g, via subset sums over a table indexed by the bits in use.
+void shared_sums_by_table(const std::vector<MaskSum>& sums, std::uint32_t used,
+                          std::vector<Vector3C>& shared) {
+  int bits[32];
+  int bit_count = 0;
+  for (int b = 0; b < 32; ++b) {
+    if (used & (1u << b)) {
+      bits[bit_count++] = b;
+    }
+  }
+  auto compress = [&](std::uint32_t mask) {
+    std::uint32_t out = 0;
+    for (int i = 0; i < bit_count; ++i) {
+      if (mask & (1u << bits[i])) {
+        out |= 1u << i;
+      }
+    }
+    return out;
+  };
+  const std::size_t size = std::size_t{1} << bit_count;
+  std::vector<Vector3C> table(size);
+  Vector3C total;
+  for (const MaskSum& s : sums) {
+    table[compress(s.mask)] += s.sum;
+    total += s.sum;
+  }
+  for (int i = 0; i < bit_count; ++i) {
+    for (std::size_t m = 0; m < size; ++m) {
+      if (m & (std::size_t{1} << i)) {
+        table[m] += table[m ^ (std::size_t{1} << i)];
+      }
+    }
+  }
+  const std::uint32_t full = static_cast<std::uint32_t>(size - 1);
+  shared.resize(sums.size());
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    // Masks sharing no bit with g are the subsets of its complement.
+    shared[k] = total - table[full & ~compress(sums[k].mask)];
+  }
+}
+
+}  // namespace
+
+std::uint32_t MeshC::get_smoothing_group(std::int32_t face) const {
+  if (smoothing_groups_.empty()) {
+    return kAllGroups;
+  }
+  return at(smoothing_groups_, face);
+}
+
+void MeshC::finish() {
+  const std::size_t face_count = face_indices_.size() / 3;
+  const std::size_t corner_count = face_count * 3;
+  const std::size_t vertex_count = vertices_.size();
+  face_normals_.assign(face_count, Vector3C());
+  corner_normals_.assign(corner_count, Vector3C());
+  for (std::size_t f = 0; f < face_count; ++f) {
+    const std::int32_t a = face_indices_[3 * f];
+    const std::int32_t b = face_indices_[3 * f + 1];
+    const std::int32_t c = face_indices_[3 * f + 2];
+    // A face naming a vertex that does not exist has no normal.
+    if (valid_index(a, vertex_count) && valid_index(b, vertex_count) &&
+        valid_index(c, vertex_count)) {
+      const Vector3C& va = vertices_[static_cast<std::size_t>(a)];
+      const Vector3C e1 = vertices_[static_cast<std::size_t>(b)] - va;
+      const Vector3C e2 = vertices_[static_cast<std::size_t>(c)] - va;
+      face_normals_[f] = e1.cross(e2).normalize();
+    }
+  }
+
+  // Corners grouped by vertex, ascending within each vertex.
+  std::vector<std::uint32_t> first(vertex_count + 1, 0);
+  for (std::size_t i = 0; i < corner_count; ++i) {
+    if (valid_index(face_indices_[i], vertex_count)) {
+      ++first[static_cast<std::size_t>(face_indices_[i]) + 1];
+    }
+  }
+  for (std::size_t v = 0; v < vertex_count; ++v) {
+    first[v + 1] += first[v];
+  }
+  std::vector<std::uint32_t> corners(first[vertex_count]);
+  {
+    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i < corner_count; ++i) {
+      if (valid_index(face_indices_[i], vertex_count)) {
+        corners[next[static_cast<std::size_t>(face_indices_[i])]++] = static_cast<std::uint32_t>(i);
+      }
+    }
+  }
+  auto group_of_corner = [&](std::uint32_t corner) {
+    return get_smoothing_group(static_cast<std::int32_t>(corner / 3));
+  };
+
+  std::vector<MaskSum> sums;
+  std::vector<Vector3C> shared;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_mask;
+  for (std::size_t v = 0; v < vertex_count; ++v) {
+    const std::uint32_t* const begin = corners.data() + first[v];
+    const std::uint32_t* const end = corners.data() + first[v + 1];
+    const std::size_t n = static_cast<std::size_t>(end - begin);
+    if (n <= kDirectCornerLimit) {
+      for (const std::uint32_t* i = begin; i != end; ++i) {
+        const std::uint32_t g = group_of_corner(*i);
+        Vector3C sum = face_normals_[*i / 3];
+        for (const std::uint32_t* j = begin; j != end; ++j) {
+          if (group_of_corner(*j) & g) {
+            sum += face_normals_[*j / 3];
+          }
+        }
+        corner_normals_[*i] = sum.normalize();
+      }
+      continue;
+    }
+    by_mask.clear();
+    for (const std::uint32_t* i = begin; i != end; ++i) {
+      by_mask.emplace_back(group_of_corner(*i), *i);
+    }
+    std::sort(by_mask.begin(), by_mask.end());
+    sums.clear();
+    for (const auto& [mask, corner] : by_mask) {
+      if (sums.empty() || sums.back().mask != mask) {
+        sums.push_back({mask, Vector3C()});
+      }
+      sums.back().sum += face_normals_[corner / 3];
+    }
+    std::uint32_t used = 0;
+    for (const MaskSum& s : sums) {
+      used |= s.mask;
+    }
+    const std::uint64_t budget = kWorkPerCorner * n;
+    const std::uint64_t pairwise_work = std::uint64_t{sums.size()} * sums.size();
+    const int bits = __builtin_popcount(used);
+    const std::uint64_t table_work = bits < 40 ? (std::uint64_t{1} << bits) * (bits + 1) : ~0ull;
+    if (pairwise_work <= budget) {
+      shared.assign(sums.size(), Vector3C());
+      for (std::size_t a = 0; a < sums.size(); ++a) {
+        for (const MaskSum& s : sums) {
+          if (s.mask & sums[a].mask) {
+            shared[a] += s.sum;
+          }
+        }
+      }
+    } else if (table_work <= budget) {
+      shared_sums_by_table(sums, used, shared);
+    } else {
+      // Thousands of distinct masks over many bits around one vertex exist in no real
+      // mesh; such corners smooth only with the faces of exactly their own mask.
+      shared.resize(sums.size());
+      for (std::size_t a = 0; a < sums.size(); ++a) {
+        shared[a] = sums[a].mask != 0 ? sums[a].sum : Vector3C();
+      }
+    }
+    std::size_t k = 0;
+    for (const auto& [mask, corner] : by_mask) {
+      while (sums[k].mask != mask) {
+        ++k;
+      }
+      corner_normals_[corner] = (face_normals_[corner / 3] + shared[k]).normalize();
+    }
+  }
+}
+
+std::vector<Vector3C> corner_normals_by_definition(const std::vector<std::int32_t>& face_indices,
+                                                   const std::vector<Vector3C>& face_normals,
+                                                   const MeshC& mesh) {
+  const std::size_t corner_count = face_indices.size() / 3 * 3;
+  const std::size_t vertex_count = static_cast<std::size_t>(mesh.get_vertex_count());
+  std::vector<Vector3C> normals(corner_count);
+  for (std::size_t i = 0; i < corner_count; ++i) {
+    const std::int32_t k = face_indices[i];
+    if (!valid_index(k, vertex_count)) {
+      continue;
+    }
+    const std::uint32_t g = mesh.get_smoothing_group(static_cast<std::int32_t>(i / 3));
+    Vector3C sum = face_normals[i / 3];
+    for (std::size_t j = 0; j < corner_count; ++j) {
+      if (face_indices[j] == k &&
+          (mesh.get_smoothing_group(static_cast<std::int32_t>(j / 3)) & g) != 0) {
+        sum += face_normals[j / 3];
+      }
+    }
+    normals[i] = sum.normalize();
+  }
+  return normals;
+}
+
+namespace {
+
+template <typename T>
+u32 write_list(ChunkSaverC* saver, u32 id, const std::vector<T>& list) {
+  saver->begin_chunk(id, 1);
+  write_i32(saver, static_cast<std::int32_t>(list.size()));
+  for (const T& element : list) {
+    if constexpr (std::is_same_v<T, Vector3C>) {
+      write_vec3(saver, element);
+    } else if constexpr (std::is_same_v<T, Vector2C>) {
+      write_vec2(saver, element);
+    } else if constexpr (std::is_same_v<T, ColorC>) {
+      write_vec3(saver, Vector3C(element.r, element.g, element.b));
+    } else {
+      saver->write(&element, sizeof element);
+    }
+  }
+  return saver->end_chunk();
+}
+
+}  // namespace
+
+u32 MeshC::save(ChunkSaverC* saver) const {
+  write_list(saver, 0x1000, face_indices_);
+  write_list(saver, 0x1001, texture_face_indices_);
+  write_list(saver, 0x1002, vertices_);
+  write_list(saver, 0x1003, texture_vertices_);
+  u32 status = write_list(saver, 0x1004, smoothing_groups_);
+  if (!colour_face_indices_.empty()) {
+    write_list(saver, 0x1005, colour_face_indices_);
+    status = write_list(saver, 0x1006, colours_);
+  }
+  return status;
+}
+
+u32 MeshC::load(ChunkLoaderC* loader) {
+  std::vector<float> floats;
+  const u32 status = load_chunks(loader, [&](u32 id, u32 version) -> u32 {
+    if (version != 1) {
+      return CHUNK_OK;
+    }
+    u32 result = CHUNK_OK;
+    switch (id) {
+      case 0x1000:
+        return read_int_list(loader, face_indices_);
+      case 0x1001:
+        return read_int_list(loader, texture_face_indices_);
+      case 0x1002:
+        result = read_float_list(loader, 3, floats);
+        for (std::size_t i = 0; i + 2 < floats.size(); i += 3) {
+          vertices_.emplace_back(floats[i], floats[i + 1], floats[i + 2]);
+        }
+        return result;
+      case 0x1003:
+        result = read_float_list(loader, 2, floats);
+        for (std::size_t i = 0; i + 1 < floats.size(); i += 2) {
+          texture_vertices_.emplace_back(floats[i], floats[i + 1]);
+        }
+        return result;
+      case 0x1004:
+        return read_int_list(loader, smoothing_groups_);
+      case 0x1005:
+        return read_int_list(loader, colour_face_indices_);
+      case 0x1006:
+        result = read_float_list(loader, 3, floats);
+        for (std::size_t i = 0; i + 2 < floats.size(); i += 3) {
+          colours_.emplace_back(floats[i], floats[i + 1], floats[i + 2], 1.0f);
+        }
+        return result;
+      default:
+        return CHUNK_OK;
+    }
+  });
+  finish();
+  return status;
+}

@@ -1,0 +1,107 @@
+// Reads one WZR scene text file (the 3ds Max ASCII scene export form with keywords of
+// its own) in a single pass and builds the scene: materials, meshes, cameras, lights
+// and the node tree with their animation tracks. The importer runs it when a file is
+// imported or reloaded and then takes the scene over. The whole file is read into
+// memory first; everything in it is checked before use, and problems are collected as
+// messages rather than stopping the read, so a damaged file gives a partial scene.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wzr/scene/scene_tree.h"
+#include "wzr/scene/wzr_scene.h"
+#include "wzr/text/scene_text.h"
+
+class ImportInterfaceC;
+class CameraC;
+class FloatTrackC;
+class LightC;
+class MaterialC;
+class MeshC;
+class Point3TrackC;
+class RotationTrackC;
+class SceneItemC;
+
+class SceneFileC {
+ public:
+  SceneFileC();
+  ~SceneFileC();
+
+  // Reads the file at path; the import interface turns texture paths into file
+  // handles (it may be null: textures then stay without handle). False when the file
+  // cannot be read or is no scene text at all (empty, or UTF-16); a file that merely
+  // ends early gives true with what was read.
+  bool load_file(const char* path, ImportInterfaceC* import_interface);
+  // The same for a file already in memory.
+  bool read_text(std::string_view bytes, ImportInterfaceC* import_interface);
+
+  WzrSceneC& get_scene() { return *scene_; }
+  std::unique_ptr<WzrSceneC> take_scene();
+  std::int32_t get_version() const { return version_; }
+  // What was wrong with the file, one line each ("line 12: ..."); the first entry
+  // says why load_file failed when it did.
+  const std::vector<std::string>& get_messages() const { return messages_; }
+
+ private:
+  std::string_view next_line();
+  void add_message(std::string text);
+  void note_unclosed_block();
+  void skip_block();
+
+  void read_group(std::string_view group_name, int nesting);
+  void read_scene_block();
+  void read_material_list();
+  void read_material(MaterialC& material);
+  void read_map(std::string& texture_path);
+  FileHandleC* request_texture(const std::string& path);
+  void read_camera(SceneObjectC* group_head);
+  void read_camera_tm(CameraC& camera);
+  void read_camera_settings(CameraC& camera);
+  void read_camera_animation(CameraC& camera);
+  void read_light();
+  void read_light_tm(LightC& light);
+  void read_light_settings(LightC& light);
+  void read_light_animation(LightC& light);
+  std::unique_ptr<SceneItemC> read_node(bool helper);
+  void read_node_tm(SceneItemC& item);
+  void read_node_animation(SceneItemC& item);
+  void read_mesh(SceneItemC& item);
+  void read_mesh_ref(SceneItemC& item);
+  void read_morph(SceneItemC& item);
+  void add_to_tree(std::unique_ptr<SceneObjectC> node, SceneObjectC* group_head);
+
+  template <typename Element>
+  bool read_counted_list(std::int32_t count, Element&& element);
+
+  std::unique_ptr<Point3TrackC> read_point3_keys(bool material_colour);
+  std::unique_ptr<FloatTrackC> read_float_keys();
+  std::unique_ptr<RotationTrackC> read_rotation_keys();
+  void read_scale_keys(std::unique_ptr<Point3TrackC>& scale,
+                       std::unique_ptr<RotationTrackC>& scale_axis);
+
+  SceneTextC text_;
+  std::unique_ptr<WzrSceneC> scene_;
+  SceneTreeIndexC tree_index_;
+  ImportInterfaceC* import_interface_ = nullptr;
+  std::int32_t version_ = 0;
+  // The quoted name of the node read last, before any "->" split.
+  std::string last_full_name_;
+  std::vector<std::string> messages_;
+  std::size_t dropped_messages_ = 0;
+  bool reported_unclosed_ = false;
+};
+
+// The item kind named by the text before "->" in a node name, and the name after it.
+struct NodeNameParts {
+  std::uint8_t kind;
+  std::string_view name;
+};
+NodeNameParts split_node_name(std::string_view quoted_name);
+// The helper class number of a "*HELPER_CLASS" text, 0 when it names none.
+std::uint8_t helper_class_number(std::string_view class_name);
+// The path a "*BITMAP" texture is requested under ("wall!atx.jpg" becomes "wall.atx").
+std::string texture_request_path(const std::string& bitmap_path);
