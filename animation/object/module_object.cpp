@@ -28,7 +28,10 @@ UndoRecorderC* RestorableC::begin_change(UndoRecorderC* undo) {
   UndoRecorderC* previous = undo_;
   undo_ = undo;
   if (undo != nullptr) {
-    undo->take_snapshot(make_snapshot());
+    // A snapshot that could not be made is not recorded: recorders expect objects.
+    if (RestorableC* snapshot = make_snapshot()) {
+      undo->take_snapshot(snapshot);
+    }
   }
   return previous;
 }

@@ -29,8 +29,10 @@ class ModuleObjectC {
   bool alive_ = true;
 };
 
-// Used by an editing host to record changes; the library only calls the two
-// operations below, so that an installed recorder sees one snapshot per change.
+// Implemented by an editing host to record changes. The library calls only
+// take_snapshot and take_added_or_removed (positions 3 and 4, after the destructor and
+// the host's own recording brackets), so an installed recorder sees one snapshot per
+// changed object. The player never installs one.
 class UndoRecorderC {
  public:
   virtual ~UndoRecorderC() = default;
