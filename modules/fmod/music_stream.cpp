@@ -38,6 +38,7 @@ MusicStreamC::MusicStreamC(std::unique_ptr<Mp3DecoderC> decoder)
       piece_(PIECE_FRAMES * Mp3DecoderC::CHANNELS) {}
 
 MusicStreamC::~MusicStreamC() {
+  waiting_.fetch_add(1, std::memory_order_acq_rel);
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
@@ -62,16 +63,15 @@ bool MusicStreamC::decode_piece() {
 void MusicStreamC::decode_loop() {
   std::unique_lock lock(mutex_);
   while (!quit_) {
-    if (decoded_all_.load(std::memory_order_relaxed)) {
+    if (waiting_.load(std::memory_order_acquire) > 0) {
+      // A seek or close wants the decoder: step aside until it is done.
+      wake_.wait(lock, [this] { return quit_ || waiting_.load(std::memory_order_acquire) == 0; });
+    } else if (decoded_all_.load(std::memory_order_relaxed)) {
       wake_.wait(lock);  // until a seek or the end of the stream
     } else if (ring_.writable() < PIECE_FRAMES) {
       wake_.wait_for(lock, REFILL_INTERVAL);
     } else {
       decode_piece();
-      // Let a waiting seek or close in between pieces.
-      lock.unlock();
-      std::this_thread::yield();
-      lock.lock();
     }
   }
 }
@@ -87,8 +87,10 @@ bool MusicStreamC::ended() const {
 }
 
 void MusicStreamC::seek(std::int64_t frame) {
+  waiting_.fetch_add(1, std::memory_order_acq_rel);
   {
     std::lock_guard lock(mutex_);
+    waiting_.fetch_sub(1, std::memory_order_acq_rel);
     frame = std::clamp<std::int64_t>(frame, 0, length());
     decoder_->seek(frame);
     ring_.reset();

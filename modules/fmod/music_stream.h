@@ -60,5 +60,6 @@ class MusicStreamC {
   std::vector<std::int16_t> piece_;
   std::condition_variable wake_;
   bool quit_ = false;
+  std::atomic<int> waiting_{0};  // callers waiting for mutex_; the decoder lets them in
   std::thread thread_;
 };
