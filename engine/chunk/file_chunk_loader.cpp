@@ -14,7 +14,7 @@ namespace {
 // Large enough that a load of small fields costs one read call per megabyte and that
 // skipping a typical chunk stays inside the buffer.
 constexpr u32 kBufferSize = 1u << 20;
-constexpr u32 kHeaderSize = 12;
+constexpr u32 kHeaderSize = FileChunkLoaderC::kChunkHeaderSize;
 
 }  // namespace
 
@@ -155,6 +155,12 @@ u32 FileChunkLoaderC::close_chunk() {
 }
 
 u32 FileChunkLoaderC::read(void* buffer, u32 size) {
+  // An open chunk implies an open file: close() empties the stack.
+  if (status_ == CHUNK_OK && !chunks_.empty() && size <= buffer_fill_ - cursor_ && size > 0) {
+    copy_field(buffer, buffer_.get() + cursor_, size);
+    cursor_ += size;
+    return CHUNK_OK;
+  }
   if (status_ != CHUNK_OK) {
     return status_;
   }
@@ -224,27 +230,6 @@ void FileChunkLoaderC::add_error(const char* text) { errors_.emplace_back(text ?
 u32 FileChunkLoaderC::get_size() { return source_size_; }
 
 u32 FileChunkLoaderC::get_position() { return file_ != nullptr ? position() : 0; }
-
-u32 FileChunkLoaderC::push_chunk(const u32 header[3], u32 header_end, u32 limit) {
-  const u32 stored_size = header[2];
-  // Computed in 64 bits: header_end + a size near 4 GB must not wrap around.
-  if (stored_size < kHeaderSize ||
-      std::uint64_t{header_end} + (stored_size - kHeaderSize) > limit) {
-    status_ = CHUNK_READ_ERROR;
-    return CHUNK_READ_ERROR;
-  }
-  const u32 data_size = stored_size - kHeaderSize;
-  chunks_.push_back(ChunkRecordC{header[0], header[1], data_size, header_end + data_size});
-  return CHUNK_OK;
-}
-
-bool FileChunkLoaderC::header_overruns_parent(u32 position) {
-  if (chunks_.empty() || chunks_.back().end_position - position >= kHeaderSize) {
-    return false;
-  }
-  status_ = CHUNK_READ_ERROR;
-  return true;
-}
 
 void FileChunkLoaderC::start_reading() {
   chunks_.clear();

@@ -4,7 +4,9 @@
 // chunk and the source before it is pushed, so damaged data ends in status 5.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +16,8 @@
 
 class FileChunkLoaderC : public ChunkLoaderC {
  public:
+  static constexpr u32 kChunkHeaderSize = 12;  // id, version, size
+
   explicit FileChunkLoaderC(ClassRegistryC* registry);
   FileChunkLoaderC(const FileChunkLoaderC&) = delete;
   FileChunkLoaderC& operator=(const FileChunkLoaderC&) = delete;
@@ -58,9 +62,44 @@ class FileChunkLoaderC : public ChunkLoaderC {
   // A stored size below 12, or an end past limit (the enclosing chunk's end or the
   // source size), sets the sticky status 5: nothing behind such a header can be
   // trusted, and popping it would seek backwards or outside the data.
-  u32 push_chunk(const u32 header[3], u32 header_end, u32 limit);
+  u32 push_chunk(const u32 header[3], u32 header_end, u32 limit) {
+    const u32 stored_size = header[2];
+    // 64-bit sum: header_end + a size near 4 GB must not wrap around.
+    if (stored_size < kChunkHeaderSize ||
+        std::uint64_t{header_end} + (stored_size - kChunkHeaderSize) > limit) {
+      status_ = CHUNK_READ_ERROR;
+      return CHUNK_READ_ERROR;
+    }
+    const u32 data_size = stored_size - kChunkHeaderSize;
+    chunks_.push_back(ChunkRecordC{header[0], header[1], data_size, header_end + data_size});
+    return CHUNK_OK;
+  }
   // True when the innermost chunk has no room left for another header (sets 5).
-  bool header_overruns_parent(u32 position);
+  bool header_overruns_parent(u32 position) {
+    if (chunks_.empty() || chunks_.back().end_position - position >= kChunkHeaderSize) {
+      return false;
+    }
+    status_ = CHUNK_READ_ERROR;
+    return true;
+  }
+  // Fields are mostly 4 bytes (2 for string lengths): fixed-size copies compile to a
+  // single move instead of a call to memcpy.
+  static void copy_field(void* out, const unsigned char* in, u32 size) {
+    switch (size) {
+      case 4:
+        std::memcpy(out, in, 4);
+        break;
+      case 2:
+        std::memcpy(out, in, 2);
+        break;
+      case 8:
+        std::memcpy(out, in, 8);
+        break;
+      default:
+        std::memcpy(out, in, size);
+        break;
+    }
+  }
   // A new source starts with an empty stack and status 0.
   void start_reading();
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr u32 kHeaderSize = 12;
+constexpr u32 kHeaderSize = FileChunkLoaderC::kChunkHeaderSize;
 
 }  // namespace
 
@@ -103,20 +103,25 @@ u32 MemoryChunkLoaderC::close_chunk() {
 }
 
 u32 MemoryChunkLoaderC::read(void* buffer, u32 size) {
+  // An open chunk implies an open block: close() empties the stack.
+  if (status_ == CHUNK_OK && !chunks_.empty() && size <= size_ - position_) {
+    if (size > 0) {
+      copy_field(buffer, data_ + position_, size);
+      position_ += size;
+    }
+    return CHUNK_OK;
+  }
   if (status_ != CHUNK_OK) {
     return status_;
   }
   if (!open_ || chunks_.empty()) {
     return CHUNK_NOT_OPEN;
   }
+  // A short copy: take what is there, then fail.
   const u32 available = size_ - position_;
-  const u32 count = std::min(size, available);
-  if (count > 0) {
-    std::memcpy(buffer, data_ + position_, count);
-    position_ += count;
-  }
-  if (count == size) {
-    return CHUNK_OK;
+  if (available > 0) {
+    std::memcpy(buffer, data_ + position_, available);
+    position_ = size_;
   }
   status_ = CHUNK_READ_ERROR;
   return CHUNK_READ_ERROR;
