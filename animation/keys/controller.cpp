@@ -145,7 +145,7 @@ void ControllerC::copy(RestorableC* source) {
       keys_.push_back(duplicate);
     }
   }
-  refresh_key_classes();
+  refresh_key_index();
 }
 
 void ControllerC::restore(RestorableC* source) {
@@ -160,16 +160,20 @@ void ControllerC::restore(RestorableC* source) {
   // leave a controller whose keys and evaluation disagree.
   channels_ = controller->channels_;
   keys_ = controller->keys_;
-  refresh_key_classes();
+  refresh_key_index();
 }
 
 bool ControllerC::keys_match_type() const {
   return type_ == CONTROLLER_FILE ? all_file_keys_ : all_value_keys_;
 }
 
-void ControllerC::refresh_key_classes() {
+void ControllerC::refresh_key_index() {
   all_value_keys_ = true;
   all_file_keys_ = true;
+  key_times_.resize(keys_.size());
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    key_times_[i] = keys_[i]->time();
+  }
   for (KeyC* key : keys_) {
     if (dynamic_cast<ValueKeyC*>(key) == nullptr) {
       all_value_keys_ = false;
@@ -209,7 +213,7 @@ void ControllerC::delete_key(i32 index) {
     // Nobody else can hold the key: without a recorder it would only leak.
     key->release();
   }
-  refresh_key_classes();
+  refresh_key_index();
 }
 
 KeyC* ControllerC::get_key_at_time(i32 time) {
@@ -264,7 +268,6 @@ KeyC* ControllerC::add_key(i32 time) {
                  : type_ == CONTROLLER_FILE ? KEY_FILE
                                             : KEY_SMOOTH);
   keys_.push_back(key);
-  refresh_key_classes();
   sort_keys();
   update_tangents();
   if (UndoRecorderC* undo = get_undo(); undo != nullptr) {
@@ -281,12 +284,13 @@ i32 ControllerC::get_after_mode() { return after_mode_; }
 void ControllerC::sort_keys() {
   std::stable_sort(keys_.begin(), keys_.end(),
                    [](const KeyC* a, const KeyC* b) { return a->time() < b->time(); });
+  refresh_key_index();
 }
 
 void ControllerC::evaluate(float* out, i32 time) const {
   const int channels = channels_;
   const std::size_t count = keys_.size();
-  if (count == 0 || !all_value_keys_) {
+  if (count == 0 || !all_value_keys_ || key_times_.size() != count) {
     for (int j = 0; j < channels; ++j) {
       out[j] = 0.0f;
     }
@@ -323,7 +327,7 @@ void ControllerC::evaluate(float* out, i32 time) const {
     copy_values(out, last.values(), channels);
     return;
   }
-  const int next_index = find_next_key(keys_.data(), static_cast<int>(count), time);
+  const int next_index = find_next_key(key_times_.data(), static_cast<int>(count), time);
   const ValueKeyC& previous = value_key(next_index - 1);
   const ValueKeyC& next = value_key(next_index);
   const float* p = previous.values();
@@ -358,7 +362,7 @@ void ControllerC::get_value(float* out, i32 time) { evaluate(out, time); }
 
 void ControllerC::get_file(FileHandleC** file, i32* local_time, i32 time) {
   const std::size_t count = keys_.size();
-  if (count == 0 || !all_file_keys_) {
+  if (count == 0 || !all_file_keys_ || key_times_.size() != count) {
     *file = nullptr;
     *local_time = 0;
     return;
@@ -389,7 +393,7 @@ void ControllerC::get_file(FileHandleC** file, i32* local_time, i32 time) {
       } else if (end <= time) {
         chosen = count - 1;
       } else {
-        chosen = find_next_key(keys_.data(), static_cast<int>(count), time) - 1;
+        chosen = find_next_key(key_times_.data(), static_cast<int>(count), time) - 1;
       }
     }
   }
@@ -446,6 +450,9 @@ void ControllerC::set_type(i32 type) {
 i32 ControllerC::get_channel_count() { return channels_; }
 
 void ControllerC::update_tangents() {
+  // Callers that moved key times themselves run this afterwards; it also brings the
+  // search index up to date.
+  refresh_key_index();
   const std::size_t count = keys_.size();
   if (count < 2 || type_ == CONTROLLER_FILE || !all_value_keys_) {
     return;
@@ -647,16 +654,16 @@ u32 ControllerC::load(ChunkLoaderC* loader) {
     }
     const u32 closed = loader->close_chunk();
     if (result != CHUNK_OK && result != CHUNK_END) {
-      refresh_key_classes();
+      refresh_key_index();
       return result;
     }
     if (closed != CHUNK_OK && closed != CHUNK_END) {
-      refresh_key_classes();
+      refresh_key_index();
       return closed;
     }
     next = loader->open_chunk();
   }
-  refresh_key_classes();
+  refresh_key_index();
   if (next != CHUNK_END) {
     return next;
   }

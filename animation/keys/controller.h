@@ -78,7 +78,8 @@ class ControllerC : public RestorableC {
   // True when every key is of the class the type needs (value keys for numbers,
   // file keys for files).
   bool keys_match_type() const;
-  void refresh_key_classes();
+  // Recomputes the key classes and the key times the segment search reads.
+  void refresh_key_index();
   // Evaluation reads keys through non-virtual accessors, so it runs only over keys of
   // one known class; a mixed list evaluates like an empty one.
   const ValueKeyC& value_key(std::size_t index) const;
@@ -96,6 +97,9 @@ class ControllerC : public RestorableC {
   i32 after_mode_ = RANGE_HOLD;
   i32 channels_ = 0;
   i32 type_ = CONTROLLER_NONE;
+  // The key times in list order, contiguous so that the segment search does not
+  // follow a pointer per step; refreshed whenever the controller changes its keys.
+  std::vector<i32> key_times_;
   bool all_value_keys_ = true;
   bool all_file_keys_ = true;
 };
