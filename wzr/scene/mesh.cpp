@@ -17,7 +17,7 @@ constexpr std::uint32_t kAllGroups = 0xFFFFFFFFu;
 constexpr std::size_t kDirectCornerLimit = 64;
 // Work allowed per corner of a busy vertex when combining the sums of its distinct
 // masks: pair by pair, or through a table over the bits in use, whichever is cheaper.
-constexpr std::uint64_t kWorkPerCorner = 256;
+constexpr std::uint64_t kWorkPerCorner = 1024;
 
 bool valid_index(std::int32_t index, std::size_t size) {
   return index >= 0 && static_cast<std::size_t>(index) < size;
