@@ -518,9 +518,11 @@ void OpenGLDeviceC::set_size(std::int32_t x, std::int32_t y, std::int32_t width,
     }
     const double ox = (visible_width - a) / 2.0;
     const double oy = (visible_height - d) / 2.0;
-    viewport_->set_layout(Box2C(Vector2C(static_cast<float>(0.0 - ox), static_cast<float>(0.0 - oy)),
-                                Vector2C(static_cast<float>(visible_width - ox),
-                                         static_cast<float>(visible_height - oy))));
+    // 0.0 - ox rather than -ox: no negative zero when there is no margin.
+    const Vector2C low(static_cast<float>(0.0 - ox), static_cast<float>(0.0 - oy));
+    const Vector2C high(static_cast<float>(visible_width - ox),
+                        static_cast<float>(visible_height - oy));
+    viewport_->set_layout(Box2C(low, high));
   }
   if (SDL_GL_GetCurrentContext() == context_ && context_ != nullptr) {
     glViewport(0, 0, std::max(width, 0), std::max(height, 0));

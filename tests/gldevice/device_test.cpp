@@ -398,6 +398,25 @@ TEST_F(DeviceWindow, FullScreenCoversTheDisplay) {
   EXPECT_EQ(device_->get_hwnd(), nullptr);
 }
 
+TEST_F(DeviceWindow, FullScreenAndBackKeepTheLayout) {
+  OpenGLDeviceC* device = open_window(640, 480);
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->set_fullscreen(640, 480, 0));
+  EXPECT_EQ(device->get_window_type(), DEVICE_WINDOW_FULL_SCREEN);
+  EXPECT_TRUE(device->is_display_mode_changed());
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  device->get_drawable_size(width, height);
+  EXPECT_EQ(device->get_viewport()->get_width(), width);
+
+  ASSERT_TRUE(device->set_windowed());
+  EXPECT_EQ(device->get_window_type(), DEVICE_WINDOW_TOP_LEVEL);
+  EXPECT_FALSE(device->is_display_mode_changed());
+  EXPECT_EQ(device->get_viewport()->get_width(), 640);
+  EXPECT_EQ(device->get_viewport()->get_height(), 480);
+  EXPECT_EQ(device->get_viewport()->get_layout(), gltest::kReferenceLayout);
+}
+
 TEST_F(DeviceWindow, InterfacesAndIdentity) {
   OpenGLDeviceC* device = open_window(64, 64);
   ASSERT_NE(device, nullptr);
