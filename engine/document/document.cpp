@@ -1,0 +1,265 @@
+#include "engine/document/document.h"
+
+#include "animation/device/device_object.h"
+#include "animation/files/file_handle.h"
+#include "animation/files/importable_base.h"
+#include "engine/chunk/file_chunk_loader.h"
+#include "engine/chunk/memory_chunk_loader.h"
+#include "engine/document/document_format.h"
+#include "platform/message_box.h"
+
+namespace {
+
+bool succeeded(u32 result) { return result == CHUNK_OK || result == CHUNK_END; }
+
+}  // namespace
+
+DocumentC::DocumentC()
+    : device_list_(std::make_unique<DeviceListC>()),
+      message_box_([](const char* text, const char* caption) {
+        korv::show_message_box(text, caption, korv::MessageBoxIcon::error);
+      }) {
+  new_document();
+}
+
+DocumentC::~DocumentC() {
+  scene_.reset();
+  file_list_.reset();
+  device_list_.reset();
+}
+
+void DocumentC::new_document() {
+  scene_.reset();
+  file_list_.reset();
+  scene_.reset(SceneC::create_new());
+  file_list_.reset(FileListC::create_new());
+}
+
+void DocumentC::report_progress(ChunkLoaderC* loader) {
+  if (!progress_) {
+    return;
+  }
+  const u32 size = loader->get_size();
+  progress_(size == 0 ? 0.0f
+                      : static_cast<float>(static_cast<double>(loader->get_position()) / size));
+}
+
+u32 DocumentC::read_document(ChunkLoaderC* loader) {
+  if (loader == nullptr || !scene_ || !file_list_) {
+    return CHUNK_NOT_OPEN;
+  }
+  default_device_name_ = kDefaultDeviceName;
+  default_device_class_ = kDefaultDeviceClass;
+  if (progress_) {
+    progress_(0.0f);
+  }
+  // One entry per accepted file record, in order: the file index is the position here.
+  std::vector<FileHandleC*> handles;
+  u32 next = loader->open_chunk();
+  while (next == CHUNK_OK) {
+    u32 result = CHUNK_OK;
+    if (loader->get_chunk_version() <= kDocumentChunkVersion) {
+      switch (loader->get_chunk_id()) {
+        case DOCUMENT_CHUNK_FILE:
+          result = read_file_record(loader, handles);
+          break;
+        case DOCUMENT_CHUNK_SCENE:
+          result = scene_->load_into(loader, false);
+          break;
+        case DOCUMENT_CHUNK_MUSIC: {
+          std::string name;
+          result = loader->read_string(name);
+          if (result == CHUNK_OK) {
+            music_file_name_ = std::move(name);
+          }
+          break;
+        }
+        case DOCUMENT_CHUNK_DEVICE:
+          result = read_device_record(loader);
+          break;
+        default:
+          break;
+      }
+    }
+    loader->close_chunk();
+    report_progress(loader);
+    if (!succeeded(result)) {
+      return result;
+    }
+    next = loader->open_chunk();
+  }
+  if (next != CHUNK_END) {
+    return next;
+  }
+  patch_file_handles(loader, handles);
+  return ensure_graphics_device(loader);
+}
+
+u32 DocumentC::read_file_record(ChunkLoaderC* loader, std::vector<FileHandleC*>& handles) {
+  u32 flags = 0;
+  std::int32_t parent = -1;
+  u32 result = CHUNK_OK;
+  if (loader->get_chunk_version() != kFileRecordVersionWithoutFlags) {
+    result = loader->read_value(flags);
+    if (result == CHUNK_OK) {
+      result = loader->read_value(parent);
+    }
+    if (result != CHUNK_OK) {
+      return result;
+    }
+  }
+  FileHandleC* handle = nullptr;
+  if ((flags & FILE_RECORD_FOLDER) != 0) {
+    char name[kNameBufferSize];
+    result = loader->read_string(name, sizeof name);
+    if (result != CHUNK_OK) {
+      return result;
+    }
+    handle = file_list_->add_folder(name, 0);
+    if (handle == nullptr) {
+      return CHUNK_READ_ERROR;
+    }
+    handle->set_parent(parent);
+  } else {
+    ClassIdentifierC id;
+    char class_name[kNameBufferSize];
+    result = read_class_id(loader, id);
+    if (result == CHUNK_OK) {
+      result = loader->read_string(class_name, sizeof class_name);
+    }
+    if (result != CHUNK_OK) {
+      return result;
+    }
+    auto* importer =
+        static_cast<ImportableBaseC*>(create_stored_object(loader, id, StoredObjectKind::importer));
+    if (importer == nullptr) {
+      const std::string text = std::string("- Load File: Importable ") + class_name +
+                               class_id_text(id) + " cannot be created. Propably missing DLL.";
+      loader->add_error(text.c_str());
+      result = CHUNK_READ_ERROR;
+    } else {
+      // Kept even when its record is damaged: objects it registered patches for must
+      // stay alive until the load ends.
+      result = importer->load(loader);
+      handle = file_list_->add_file(importer, 0);
+      if (handle == nullptr) {
+        importer->release();
+        return CHUNK_READ_ERROR;
+      }
+      handle->set_parent(parent);
+    }
+  }
+  handles.push_back(handle);
+  return result;
+}
+
+u32 DocumentC::read_device_record(ChunkLoaderC* loader) {
+  ClassIdentifierC id;
+  char class_name[kNameBufferSize];
+  u32 result = read_class_id(loader, id);
+  if (result == CHUNK_OK) {
+    result = loader->read_string(class_name, sizeof class_name);
+  }
+  if (result != CHUNK_OK) {
+    return result;
+  }
+  auto* device =
+      static_cast<DeviceObjectC*>(create_stored_object(loader, id, StoredObjectKind::device));
+  if (device == nullptr) {
+    const std::string text = std::string("- Device driver: Device driver ") + class_name +
+                             class_id_text(id) + " cannot be created. Propably missing DLL.";
+    loader->add_error(text.c_str());
+    return CHUNK_READ_ERROR;
+  }
+  result = device->load(loader);
+  device_list_->add_device(device);
+  return result;
+}
+
+void DocumentC::patch_file_handles(ChunkLoaderC* loader, const std::vector<FileHandleC*>& handles) {
+  const u32 count = loader->get_file_handle_patch_count();
+  for (u32 i = 0; i < count; ++i) {
+    const u32 index = loader->get_file_handle_patch_index(i);
+    FileHandleC** location = loader->get_file_handle_patch_location(i);
+    if (location != nullptr && index < handles.size() && handles[index] != nullptr) {
+      *location = handles[index];
+    } else {
+      loader->add_error("Load Doc: FileHandle patching failed.");
+    }
+  }
+}
+
+u32 DocumentC::ensure_graphics_device(ChunkLoaderC* loader) {
+  if (device_list_->find_device_by_super_class(SuperClassIdC(SUPERCLASS_GRAPHICS_DEVICE)) !=
+      nullptr) {
+    return CHUNK_OK;
+  }
+  auto* device = static_cast<DeviceObjectC*>(
+      create_stored_object(loader, kDefaultDeviceClass, StoredObjectKind::device));
+  if (message_box_) {
+    message_box_("No default device driver.", "Load Error");
+  }
+  if (device != nullptr) {
+    device_list_->add_device(device);
+  } else {
+    loader->add_error("Load Doc: Could not initialise graphics device.");
+  }
+  return CHUNK_NOT_OPEN;
+}
+
+DocumentLoadReportC DocumentC::finish_load(u32 open_result, ChunkLoaderC* loader) {
+  DocumentLoadReportC report;
+  if (open_result != CHUNK_OK) {
+    report.result = open_result;
+    report.failure_text = open_result == CHUNK_WRONG_FORMAT ? "File is in wrong format."
+                                                            : "Cannot open file for input.";
+    return report;
+  }
+  report.source_size = loader->get_size();
+  const u32 result = read_document(loader);
+  for (u32 i = 0; i < loader->get_error_count(); ++i) {
+    const char* text = loader->get_error(i);
+    report.errors.emplace_back(text != nullptr ? text : "");
+  }
+  if (succeeded(result)) {
+    report.result = CHUNK_OK;
+  } else {
+    report.result = result;
+    report.failure_text = load_failure_text(loader);
+  }
+  loader->close();
+  return report;
+}
+
+DocumentLoadReportC DocumentC::load_file(const char* path, ClassRegistryC* registry) {
+  new_document();
+  FileChunkLoaderC loader(registry);
+  const u32 opened = loader.open(path, kDocumentMagic, kDocumentMagicLength);
+  return finish_load(opened, &loader);
+}
+
+DocumentLoadReportC DocumentC::load_memory(const void* data, u32 size, ClassRegistryC* registry) {
+  new_document();
+  if (data == nullptr || size == 0) {
+    DocumentLoadReportC report;
+    report.result = CHUNK_NOT_OPEN;
+    return report;
+  }
+  MemoryChunkLoaderC loader(registry);
+  const u32 opened = loader.open_memory(data, size, kDocumentMagic, kDocumentMagicLength);
+  return finish_load(opened, &loader);
+}
+
+std::string load_failure_text(ChunkLoaderC* loader) {
+  std::string text = "Loading file failed.\n\n";
+  const u32 count = loader->get_error_count();
+  if (count > 0) {
+    text += "Following error occured:\n";
+    for (u32 i = 0; i < count; ++i) {
+      const char* error = loader->get_error(i);
+      text += error != nullptr ? error : "";
+      text += "\n";
+    }
+  }
+  return text;
+}

@@ -1,0 +1,166 @@
+#include "engine/document/layer.h"
+
+#include <new>
+#include <string>
+
+#include "animation/effects/effect_base.h"
+#include "animation/keys/time_segment.h"
+#include "animation/params/chunk_sequence.h"
+#include "engine/document/document_format.h"
+
+LayerC::LayerC(SceneC* scene) : time_segment_(TimeSegmentC::create_new()), scene_(scene) {}
+
+LayerC::LayerC(RestorableC* origin, SceneC* scene) : RestorableC(origin), scene_(scene) {}
+
+LayerC* LayerC::create_new(SceneC* scene) { return new (std::nothrow) LayerC(scene); }
+
+LayerC* LayerC::create() { return create_new(scene_); }
+
+LayerC* LayerC::create(RestorableC* origin) { return new (std::nothrow) LayerC(origin, scene_); }
+
+LayerC::~LayerC() {
+  if (get_origin() != nullptr) {
+    return;
+  }
+  release_effects();
+  if (time_segment_ != nullptr) {
+    time_segment_->release();
+  }
+}
+
+void LayerC::release_effects() {
+  for (EffectBaseC* effect : effects_) {
+    if (effect != nullptr) {
+      effect->release();
+    }
+  }
+  effects_.clear();
+}
+
+void LayerC::set_name(const char* name) { name_ = name != nullptr ? name : ""; }
+
+void LayerC::copy(RestorableC* source) {
+  auto* layer = dynamic_cast<LayerC*>(source);
+  if (layer == nullptr || layer == this) {
+    return;
+  }
+  if (get_origin() == nullptr) {
+    release_effects();
+  } else {
+    effects_.clear();
+  }
+  // Appended in the source's order: add_effect would reverse the stack.
+  for (EffectBaseC* effect : layer->effects_) {
+    if (effect == nullptr) {
+      continue;
+    }
+    if (RestorableC* duplicate = effect->duplicate()) {
+      effects_.push_back(static_cast<EffectBaseC*>(duplicate));
+    }
+  }
+  name_ = layer->name_;
+  flags_ = layer->flags_;
+  scene_ = layer->scene_;
+  if (time_segment_ != nullptr && layer->time_segment_ != nullptr) {
+    time_segment_->copy(layer->time_segment_);
+  }
+}
+
+void LayerC::restore(RestorableC* source) {
+  auto* layer = dynamic_cast<LayerC*>(source);
+  if (layer == nullptr || layer == this) {
+    return;
+  }
+  name_ = layer->name_;
+  flags_ = layer->flags_;
+  scene_ = layer->scene_;
+  effects_ = layer->effects_;
+  time_segment_ = layer->time_segment_;
+}
+
+void LayerC::insert_front(EffectBaseC* effect) {
+  if (UndoRecorderC* undo = get_undo()) {
+    undo->take_added_or_removed(effect, UNDO_ADDED);
+  }
+  effects_.push_front(effect);
+}
+
+void LayerC::add_effect(EffectBaseC* effect) {
+  if (effect != nullptr) {
+    insert_front(effect);
+  }
+}
+
+u32 LayerC::save(ChunkSaverC* saver) {
+  WriteStatus status;
+  status.keep(saver->begin_chunk(LAYER_CHUNK_SETTINGS, kLayerChunkVersion));
+  status.keep(saver->write_string(name_.substr(0, kNameBufferSize - 1).c_str()));
+  status.keep(saver->write_value(flags_));
+  if (time_segment_ != nullptr) {
+    status.keep(time_segment_->save(saver));
+  }
+  status.keep(saver->end_chunk());
+  // Last to first: loading inserts each effect at the front, which restores this order.
+  for (auto it = effects_.rbegin(); it != effects_.rend(); ++it) {
+    EffectBaseC* effect = *it;
+    if (effect == nullptr) {
+      continue;
+    }
+    const char* class_name = effect->get_class_name();
+    status.keep(saver->begin_chunk(LAYER_CHUNK_EFFECT, kLayerChunkVersion));
+    status.keep(write_class_id(saver, effect->get_class_id()));
+    status.keep(saver->write_string(
+        std::string(class_name != nullptr ? class_name : "").substr(0, kNameBufferSize - 1).c_str()));
+    status.keep(effect->save(saver));
+    status.keep(saver->end_chunk());
+  }
+  return status.get();
+}
+
+u32 LayerC::load(ChunkLoaderC* loader) {
+  u32 next = loader->open_chunk();
+  while (next == CHUNK_OK) {
+    const u32 id = loader->get_chunk_id();
+    u32 result = CHUNK_OK;
+    if (loader->get_chunk_version() == kLayerChunkVersion) {
+      if (id == LAYER_CHUNK_SETTINGS) {
+        char name[kNameBufferSize];
+        result = loader->read_string(name, sizeof name);
+        if (result == CHUNK_OK) {
+          name_ = name;
+          result = loader->read_value(flags_);
+        }
+        if (result == CHUNK_OK && time_segment_ != nullptr) {
+          result = time_segment_->load(loader);
+        }
+      } else if (id == LAYER_CHUNK_EFFECT) {
+        ClassIdentifierC class_id;
+        char class_name[kNameBufferSize];
+        result = read_class_id(loader, class_id);
+        if (result == CHUNK_OK) {
+          result = loader->read_string(class_name, sizeof class_name);
+        }
+        if (result == CHUNK_OK) {
+          auto* effect = static_cast<EffectBaseC*>(
+              create_stored_object(loader, class_id, StoredObjectKind::effect));
+          if (effect == nullptr) {
+            const std::string text = std::string("Load Layer: Effect ") + class_name +
+                                     class_id_text(class_id) +
+                                     "cannot be created. Propably missing DLL.";
+            loader->add_error(text.c_str());
+            result = CHUNK_READ_ERROR;
+          } else {
+            result = effect->load(loader);
+            insert_front(effect);
+          }
+        }
+      }
+    }
+    loader->close_chunk();
+    if (result != CHUNK_OK && result != CHUNK_END) {
+      return result;
+    }
+    next = loader->open_chunk();
+  }
+  return next == CHUNK_END ? CHUNK_OK : next;
+}
