@@ -157,7 +157,8 @@ TEST_F(SoundSystem, ClockOnTheDummyDriverIsTheSteadyClockAndNeverGoesBack) {
     last = position;
     std::this_thread::sleep_for(3ms);
   }
-  EXPECT_GE(last, 390);
+  last = sound_.stream_time(stream);
+  EXPECT_GE(last, 399);  // at least 400 ms have passed since play
 
   // Stopped, it holds; played again, it goes on from there.
   ASSERT_TRUE(sound_.stop_stream(stream));
@@ -170,12 +171,19 @@ TEST_F(SoundSystem, ClockOnTheDummyDriverIsTheSteadyClockAndNeverGoesBack) {
   EXPECT_GE(sound_.stream_time(stream), stopped + 29);
 
   // A seek moves it, then it runs to the end of the music and stays there.
+  const auto before_seek = Clock::now();
   ASSERT_TRUE(sound_.set_stream_time(stream, 1400));
-  EXPECT_GE(sound_.stream_time(stream), 1400);
-  EXPECT_LT(sound_.stream_time(stream), 1450);
-  std::this_thread::sleep_for(200ms);
+  const int after_seek = sound_.stream_time(stream);
+  EXPECT_GE(after_seek, 1400);
+  EXPECT_LE(after_seek, 1400 + ms_between(before_seek, Clock::now()) + 1);
+  std::this_thread::sleep_for(100ms);
   EXPECT_EQ(sound_.stream_time(stream), 1500);
+  // The device takes the last samples in its own time.
+  for (auto give_up = Clock::now() + 10s; !sound_.find_stream(stream)->ended() && Clock::now() < give_up;) {
+    std::this_thread::sleep_for(5ms);
+  }
   EXPECT_TRUE(sound_.find_stream(stream)->ended());
+  EXPECT_EQ(sound_.stream_time(stream), 1500);
   EXPECT_TRUE(sound_.close_stream(stream));
 }
 
@@ -196,9 +204,13 @@ TEST_F(SoundSystem, FallsBackToTheDummyDriverWhenTheDeviceCannotOpen) {
     ASSERT_NE(stream, nullptr);
     ASSERT_GE(sound_.play_stream(-1, stream), 0);
     std::this_thread::sleep_for(100ms);
-    EXPECT_GE(sound_.stream_time(stream), 90);
+    EXPECT_GE(sound_.stream_time(stream), 99);
     // The music is really consumed, not only timed.
-    EXPECT_GT(sound_.find_stream(stream)->read_position(), 44100 / 20);
+    MusicStreamC& music = *sound_.find_stream(stream);
+    for (auto give_up = Clock::now() + 10s; music.read_position() < 44100 / 10 && Clock::now() < give_up;) {
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_GE(music.read_position(), 44100 / 10);
     sound_.close();
     ASSERT_TRUE(sound_.init(44100, 32, 0));  // a second round after the fallback
     EXPECT_TRUE(sound_.output().fell_back());
