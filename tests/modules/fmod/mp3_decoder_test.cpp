@@ -117,6 +117,46 @@ TEST(Mp3Decoder, BadBytesGiveAnErrorCode) {
   EXPECT_LE(frames, CHIRP_FRAMES);
 }
 
+TEST(Mp3Decoder, DamagedStreamsDecodeToAnEnd) {
+  const auto chirp = read_bytes(CHIRP);
+  std::srand(12345);
+  for (int variant = 0; variant < 150; ++variant) {
+    SCOPED_TRACE(variant);
+    auto bytes = chirp;
+    // Flipped bytes anywhere, headers included, and a cut at a random place.
+    for (int flip = 0; flip < 1 + variant % 20; ++flip) {
+      bytes[static_cast<std::size_t>(std::rand()) % bytes.size()] ^= static_cast<std::uint8_t>(1 + std::rand() % 255);
+    }
+    if (variant % 3 == 0) bytes.resize(static_cast<std::size_t>(std::rand()) % bytes.size());
+    Mp3DecoderC decoder(44100);
+    const int error = decoder.open_memory(bytes);
+    if (error != FSOUND_ERR_NONE) {
+      EXPECT_EQ(error, FSOUND_ERR_FILE_FORMAT);
+      continue;
+    }
+    const auto frames = static_cast<std::int64_t>(decode_rest(decoder).size() / 2);
+    EXPECT_LE(frames, decoder.length() + 1152 * 4);
+    decoder.seek(frames / 2);
+    decode_rest(decoder);
+  }
+}
+
+TEST(Mp3Decoder, StreamsOfMixedRatesDecodeToAnEnd) {
+  const std::string other = corpus("generated/mono_22050_cbr64_notag.mp3");
+  if (!exists(other)) {
+    GTEST_SKIP() << "corpus not present";
+  }
+  auto bytes = read_bytes(CHIRP);
+  const auto more = read_bytes(other);
+  bytes.insert(bytes.end(), more.begin(), more.end());
+  bytes.insert(bytes.end(), bytes.begin(), bytes.begin() + 5000);
+  Mp3DecoderC decoder(44100);
+  ASSERT_EQ(decoder.open_memory(bytes), FSOUND_ERR_NONE);
+  const auto frames = static_cast<std::int64_t>(decode_rest(decoder).size() / 2);
+  EXPECT_GE(frames, CHIRP_FRAMES);
+  EXPECT_TRUE(decoder.finished());
+}
+
 TEST(Mp3Decoder, FilesThatCannotBeReadGiveAnErrorCode) {
   const std::pair<std::string, int> cases[] = {
       {"/nonexistent/music.mp3", FSOUND_ERR_FILE_NOTFOUND},
