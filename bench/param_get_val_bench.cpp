@@ -2,12 +2,12 @@
 // static and animated with 64 keys, for the float, three-component vector, colour and
 // integer types, and proof that reading allocates nothing: global operator new is
 // replaced here and counted.
+#include <benchmark/benchmark.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-
-#include <benchmark/benchmark.h>
 
 #include "animation/keys/controller.h"
 #include "animation/params/color_param.h"
@@ -58,9 +58,11 @@ void animate(Param* param, MakeValue make_value) {
 }
 
 ModulePtr<FloatParamC> make_float(bool animated) {
-  ModulePtr<FloatParamC> param(FloatParamC::create_new(nullptr, "f", 0.5f, 0, 1, true, -10, 10, 0.1f));
+  ModulePtr<FloatParamC> param(
+      FloatParamC::create_new(nullptr, "f", 0.5f, 0, 1, true, -10, 10, 0.1f));
   if (animated) {
-    animate<FloatParamC, float>(param.get(), [](int i) { return static_cast<float>(i % 7) - 3.0f; });
+    animate<FloatParamC, float>(param.get(),
+                                [](int i) { return static_cast<float>(i % 7) - 3.0f; });
   }
   return param;
 }
@@ -80,9 +82,8 @@ ModulePtr<ColorParamC> make_color(bool animated) {
   ModulePtr<ColorParamC> param(
       ColorParamC::create_new(nullptr, "c", ColorC(0.5f, 0.5f, 0.5f, 1), 0, 16, true));
   if (animated) {
-    animate<ColorParamC, ColorC>(param.get(), [](int i) {
-      return ColorC(static_cast<float>(i % 2), 0.5f, 0.25f, 1.0f);
-    });
+    animate<ColorParamC, ColorC>(
+        param.get(), [](int i) { return ColorC(static_cast<float>(i % 2), 0.5f, 0.25f, 1.0f); });
   }
   return param;
 }
@@ -127,11 +128,12 @@ void BM_Vector3GetVal(benchmark::State& state) {
       state, make_vector3, [](Vector3ParamC* p, i32 t, Vector3C& out) { p->get_val(t, out); });
 }
 void BM_ColorGetVal(benchmark::State& state) {
-  run<decltype(&make_color), ColorC>(state, make_color,
-                                     [](ColorParamC* p, i32 t, ColorC& out) { p->get_val(t, out); });
+  run<decltype(&make_color), ColorC>(
+      state, make_color, [](ColorParamC* p, i32 t, ColorC& out) { p->get_val(t, out); });
 }
 void BM_IntGetVal(benchmark::State& state) {
-  run<decltype(&make_int), i32>(state, make_int, [](IntParamC* p, i32 t, i32& out) { p->get_val(t, &out); });
+  run<decltype(&make_int), i32>(state, make_int,
+                                [](IntParamC* p, i32 t, i32& out) { p->get_val(t, &out); });
 }
 
 BENCHMARK(BM_FloatGetVal)->ArgName("animated")->Arg(0)->Arg(1);

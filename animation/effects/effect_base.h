@@ -42,30 +42,30 @@ class EffectBaseC : public RestorableC {
   u32 save(ChunkSaverC* saver) override;
   u32 load(ChunkLoaderC* loader) override;
 
-  virtual void set_name(const char* name);                                        // 16
-  virtual const char* get_name();                                                 // 17
-  virtual i32 get_gizmo_count() = 0;                                              // 18
+  virtual void set_name(const char* name);  // 16
+  virtual const char* get_name();           // 17
+  virtual i32 get_gizmo_count() = 0;        // 18
   // Null for an index the effect does not have.
-  virtual GizmoBaseC* get_gizmo(i32 index) = 0;                                   // 19
-  virtual void set_flags(u32 flags);                                              // 20
-  virtual void add_flags(u32 flags);                                              // 21
-  virtual void remove_flags(u32 flags);                                           // 22
-  virtual void toggle_flags(u32 flags);                                           // 23
-  virtual u32 get_flags();                                                        // 24
-  virtual TimeSegmentC* get_time_segment();                                       // 25
-  virtual SuperClassIdC get_super_class_id();                                     // 26
-  virtual ClassIdentifierC get_class_id() = 0;                                    // 27
-  virtual const char* get_class_name() = 0;                                       // 28
-  virtual void set_default_file(i32 time, FileHandleC* file) = 0;                 // 29
+  virtual GizmoBaseC* get_gizmo(i32 index) = 0;                    // 19
+  virtual void set_flags(u32 flags);                               // 20
+  virtual void add_flags(u32 flags);                               // 21
+  virtual void remove_flags(u32 flags);                            // 22
+  virtual void toggle_flags(u32 flags);                            // 23
+  virtual u32 get_flags();                                         // 24
+  virtual TimeSegmentC* get_time_segment();                        // 25
+  virtual SuperClassIdC get_super_class_id();                      // 26
+  virtual ClassIdentifierC get_class_id() = 0;                     // 27
+  virtual const char* get_class_name() = 0;                        // 28
+  virtual void set_default_file(i32 time, FileHandleC* file) = 0;  // 29
   // Null for kinds the effect does not have.
-  virtual ParameterBaseC* get_default_param(i32 kind) = 0;                        // 30
+  virtual ParameterBaseC* get_default_param(i32 kind) = 0;  // 30
   // Called by a gizmo after one of its parameters changed.
-  virtual u32 update_notify(i32 gizmo_id, i32 param_id, i32 time);                // 31
-  virtual bool hit_test(const Vector2C& point) = 0;                               // 32
+  virtual u32 update_notify(i32 gizmo_id, i32 param_id, i32 time);                             // 31
+  virtual bool hit_test(const Vector2C& point) = 0;                                            // 32
   virtual void initialize(u32 reason, DeviceListC* device_list, TimeBaseC* time_context) = 0;  // 33
   virtual void eval_state(i32 time, DeviceListC* device_list, TimeBaseC* time_context) = 0;    // 34
-  virtual Box2C get_bbox() = 0;                                                   // 35
-  virtual const Matrix2C& get_transform_matrix() = 0;                            // 36
+  virtual Box2C get_bbox() = 0;                                                                // 35
+  virtual const Matrix2C& get_transform_matrix() = 0;                                          // 36
 
   // A value an editing host keeps with the effect; copied, never saved.
   i32 get_extra_value() const { return extra_value_; }

@@ -25,21 +25,21 @@ class GizmoBaseC : public RestorableC {
   u32 save(ChunkSaverC* saver) override;
   u32 load(ChunkLoaderC* loader) override;
 
-  virtual const char* get_name();                               // 16
-  virtual void set_name(const char* name);                      // 17
-  virtual i32 get_parameter_count() = 0;                        // 18
+  virtual const char* get_name();           // 16
+  virtual void set_name(const char* name);  // 17
+  virtual i32 get_parameter_count() = 0;    // 18
   // Null for an index the gizmo does not have.
-  virtual ParameterBaseC* get_parameter(i32 index) = 0;         // 19
+  virtual ParameterBaseC* get_parameter(i32 index) = 0;  // 19
   // Called by a parameter after its value changed.
-  virtual u32 update_notify(i32 param_id, i32 time);            // 20
-  virtual i32 get_id();                                         // 21
-  virtual void set_id(i32 id);                                  // 22
-  virtual EffectBaseC* get_parent();                            // 23
-  virtual void set_flags(u32 flags);                            // 24
-  virtual void add_flags(u32 flags);                            // 25
-  virtual void remove_flags(u32 flags);                         // 26
-  virtual void toggle_flags(u32 flags);                         // 27
-  virtual u32 get_flags();                                      // 28
+  virtual u32 update_notify(i32 param_id, i32 time);  // 20
+  virtual i32 get_id();                               // 21
+  virtual void set_id(i32 id);                        // 22
+  virtual EffectBaseC* get_parent();                  // 23
+  virtual void set_flags(u32 flags);                  // 24
+  virtual void add_flags(u32 flags);                  // 25
+  virtual void remove_flags(u32 flags);               // 26
+  virtual void toggle_flags(u32 flags);               // 27
+  virtual u32 get_flags();                            // 28
 
  protected:
   GizmoBaseC() = default;

@@ -27,18 +27,20 @@ class ParamListGizmoC : public GizmoBaseC {
   // Shares the source's parameters.
   void restore(RestorableC* source) override;
   u32 save(ChunkSaverC* saver) override;
+  // Ends with the reader's own end code, 1; callers take 0 and 1 as success. A
+  // parameter whose record has another type number keeps its defaults.
   u32 load(ChunkLoaderC* loader) override;
 
   i32 get_parameter_count() override;
   ParameterBaseC* get_parameter(i32 index) override;
 
   // Appends and takes ownership; null is ignored.
-  virtual void add_parameter(ParameterBaseC* parameter);         // 29
+  virtual void add_parameter(ParameterBaseC* parameter);  // 29
   // Drops the entry without releasing it: the caller owns it from then on. An index
   // out of range does nothing.
-  virtual void remove_parameter(i32 index);                      // 30
+  virtual void remove_parameter(i32 index);  // 30
   // The first parameter with that id, or null.
-  virtual ParameterBaseC* find_parameter(i32 id);                // 31
+  virtual ParameterBaseC* find_parameter(i32 id);  // 31
 
  protected:
   ~ParamListGizmoC() override;

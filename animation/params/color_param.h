@@ -11,8 +11,8 @@ class ColorParamC : public ParameterBaseC {
   ColorParamC(GizmoBaseC* parent, const char* name, const ColorC& value, i32 id, i32 style,
               bool animatable);
 
-  static ColorParamC* create_new(GizmoBaseC* parent, const char* name, const ColorC& value,
-                                 i32 id, i32 style, bool animatable);
+  static ColorParamC* create_new(GizmoBaseC* parent, const char* name, const ColorC& value, i32 id,
+                                 i32 style, bool animatable);
 
   ColorParamC* create() override;
   ColorParamC* create(RestorableC* origin) override;

@@ -27,16 +27,17 @@ FileParamC::FileParamC(GizmoBaseC* parent, const char* name, SuperClassIdC super
 }
 
 FileParamC* FileParamC::create_new(GizmoBaseC* parent, const char* name,
-                                   SuperClassIdC super_class_filter,
-                                   ClassIdentifierC class_filter, i32 id, i32 style,
-                                   bool animatable) {
+                                   SuperClassIdC super_class_filter, ClassIdentifierC class_filter,
+                                   i32 id, i32 style, bool animatable) {
   return new (std::nothrow)
       FileParamC(parent, name, super_class_filter, class_filter, id, style, animatable);
 }
 
 FileParamC* FileParamC::create() { return new (std::nothrow) FileParamC(); }
 
-FileParamC* FileParamC::create(RestorableC* origin) { return new (std::nothrow) FileParamC(origin); }
+FileParamC* FileParamC::create(RestorableC* origin) {
+  return new (std::nothrow) FileParamC(origin);
+}
 
 void FileParamC::copy(RestorableC* source) {
   auto* parameter = dynamic_cast<FileParamC*>(source);

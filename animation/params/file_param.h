@@ -35,23 +35,23 @@ class FileParamC : public ParameterBaseC {
   i32 get_type() override;
 
   // A file whose importer fails the filters is stored as null.
-  virtual u32 set_file(i32 time, FileHandleC* file);                             // 37
-  virtual void get_file(i32 time, FileHandleC** file, i32* local_time);          // 38
-  virtual FileHandleC* get_file(i32 time);                                       // 39
-  virtual SuperClassIdC get_super_class_filter();                                // 40
-  virtual ClassIdentifierC get_class_filter();                                   // 41
-  virtual void set_super_class_filter(SuperClassIdC filter);                     // 42
-  virtual void set_class_filter(ClassIdentifierC filter);                        // 43
-  virtual u32 set_time_offset(i32 time, i32 offset);                             // 44
-  virtual u32 set_time_scale(i32 time, float scale);                             // 45
-  virtual i32 get_time_offset(i32 time);                                         // 46
-  virtual float get_time_scale(i32 time);                                        // 47
+  virtual u32 set_file(i32 time, FileHandleC* file);                     // 37
+  virtual void get_file(i32 time, FileHandleC** file, i32* local_time);  // 38
+  virtual FileHandleC* get_file(i32 time);                               // 39
+  virtual SuperClassIdC get_super_class_filter();                        // 40
+  virtual ClassIdentifierC get_class_filter();                           // 41
+  virtual void set_super_class_filter(SuperClassIdC filter);             // 42
+  virtual void set_class_filter(ClassIdentifierC filter);                // 43
+  virtual u32 set_time_offset(i32 time, i32 offset);                     // 44
+  virtual u32 set_time_scale(i32 time, float scale);                     // 45
+  virtual i32 get_time_offset(i32 time);                                 // 46
+  virtual float get_time_scale(i32 time);                                // 47
   // -1 without a file or importer.
-  virtual i32 get_duration(i32 time, TimeBaseC* time_base);                      // 48
-  virtual float get_start_label(i32 time, TimeBaseC* time_base);                 // 49
-  virtual float get_end_label(i32 time, TimeBaseC* time_base);                   // 50
-  virtual u32 notify_file_changed(FileHandleC* file);                            // 51
-  virtual void add_file_references();                                            // 52
+  virtual i32 get_duration(i32 time, TimeBaseC* time_base);       // 48
+  virtual float get_start_label(i32 time, TimeBaseC* time_base);  // 49
+  virtual float get_end_label(i32 time, TimeBaseC* time_base);    // 50
+  virtual u32 notify_file_changed(FileHandleC* file);             // 51
+  virtual void add_file_references();                             // 52
 
  protected:
   ~FileParamC() override = default;

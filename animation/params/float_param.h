@@ -7,12 +7,11 @@ class FloatParamC : public ParameterBaseC {
  public:
   FloatParamC();
   explicit FloatParamC(RestorableC* origin);
-  FloatParamC(GizmoBaseC* parent, const char* name, float value, i32 id, i32 style,
-              bool animatable, float min, float max, float increment);
+  FloatParamC(GizmoBaseC* parent, const char* name, float value, i32 id, i32 style, bool animatable,
+              float min, float max, float increment);
 
   static FloatParamC* create_new(GizmoBaseC* parent, const char* name, float value, i32 id,
-                                 i32 style, bool animatable, float min, float max,
-                                 float increment);
+                                 i32 style, bool animatable, float min, float max, float increment);
 
   FloatParamC* create() override;
   FloatParamC* create(RestorableC* origin) override;
@@ -27,10 +26,10 @@ class FloatParamC : public ParameterBaseC {
   bool get_min_max(float* min, float* max) override;
 
   virtual void set_min_max(const float& min, const float& max);  // 37
-  virtual float get_min();                                        // 38
-  virtual float get_max();                                        // 39
-  virtual u32 set_val(i32 time, const float& value);              // 40
-  virtual void get_val(i32 time, float& value);                   // 41
+  virtual float get_min();                                       // 38
+  virtual float get_max();                                       // 39
+  virtual u32 set_val(i32 time, const float& value);             // 40
+  virtual void get_val(i32 time, float& value);                  // 41
 
  protected:
   ~FloatParamC() override = default;

@@ -21,10 +21,10 @@ IntParamC::IntParamC(GizmoBaseC* parent, const char* name, i32 value, i32 id, i3
   create_controller(CONTROLLER_INT);
 }
 
-IntParamC* IntParamC::create_new(GizmoBaseC* parent, const char* name, i32 value, i32 id,
-                                 i32 style, bool animatable, i32 min, i32 max, i32 increment) {
-  return new (std::nothrow) IntParamC(parent, name, value, id, style, animatable, min, max,
-                                      increment);
+IntParamC* IntParamC::create_new(GizmoBaseC* parent, const char* name, i32 value, i32 id, i32 style,
+                                 bool animatable, i32 min, i32 max, i32 increment) {
+  return new (std::nothrow)
+      IntParamC(parent, name, value, id, style, animatable, min, max, increment);
 }
 
 IntParamC* IntParamC::create() { return new (std::nothrow) IntParamC(); }

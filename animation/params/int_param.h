@@ -31,20 +31,20 @@ class IntParamC : public ParameterBaseC {
   float get_increment() override;
   bool get_min_max(float* min, float* max) override;
 
-  virtual void set_min_max(i32 min, i32 max);                      // 37
-  virtual i32 get_min();                                           // 38
-  virtual i32 get_max();                                           // 39
-  virtual void clear_labels();                                     // 40
-  virtual void add_label(i32 value, const std::string& name);      // 41
-  virtual void add_label(i32 value, const char* name);             // 42
-  virtual i32 get_label_count();                                   // 43
+  virtual void set_min_max(i32 min, i32 max);                  // 37
+  virtual i32 get_min();                                       // 38
+  virtual i32 get_max();                                       // 39
+  virtual void clear_labels();                                 // 40
+  virtual void add_label(i32 value, const std::string& name);  // 41
+  virtual void add_label(i32 value, const char* name);         // 42
+  virtual i32 get_label_count();                               // 43
   // Null for an index the list does not have.
-  virtual const char* get_label_name(i32 index);                   // 44
+  virtual const char* get_label_name(i32 index);  // 44
   // 0 for an index the list does not have.
-  virtual i32 get_label_value(i32 index);                          // 45
-  virtual void remove_label(i32 value);                            // 46
-  virtual u32 set_val(i32 time, const i32* value);                 // 47
-  virtual void get_val(i32 time, i32* value);                      // 48
+  virtual i32 get_label_value(i32 index);           // 45
+  virtual void remove_label(i32 value);             // 46
+  virtual u32 set_val(i32 time, const i32* value);  // 47
+  virtual void get_val(i32 time, i32* value);       // 48
 
  protected:
   ~IntParamC() override = default;

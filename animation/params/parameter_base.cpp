@@ -135,7 +135,9 @@ void ParameterBaseC::create_controller(i32 controller_type) {
   controller_ = ControllerC::create_new(controller_type);
 }
 
-bool ParameterBaseC::has_keys() { return controller_ != nullptr && controller_->get_key_count() > 0; }
+bool ParameterBaseC::has_keys() {
+  return controller_ != nullptr && controller_->get_key_count() > 0;
+}
 
 u32 ParameterBaseC::notify_parent(i32 time) {
   return parent_ != nullptr ? parent_->update_notify(id_, time) : 0;

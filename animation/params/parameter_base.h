@@ -19,8 +19,8 @@ using i32 = std::int32_t;
 inline constexpr u32 PARAM_FLAG_CONSTRUCTED = 0x80;  // set by every constructor
 inline constexpr u32 PARAM_FLAG_ANIMATED = 0x100;    // values come from the controller's keys
 inline constexpr u32 PARAM_FLAG_ANIMATABLE = 0x200;
-inline constexpr u32 PARAM_FLAG_CLAMPED = 0x400;     // the type's min/max range applies
-inline constexpr u32 PARAM_FLAG_FILE = 0x800;        // set by every file parameter
+inline constexpr u32 PARAM_FLAG_CLAMPED = 0x400;  // the type's min/max range applies
+inline constexpr u32 PARAM_FLAG_FILE = 0x800;     // set by every file parameter
 
 // Parameter type numbers returned by get_type.
 inline constexpr i32 PARAM_TYPE_INT = 1;
@@ -119,7 +119,9 @@ class ParameterBaseC : public RestorableC {
   static i32 truncate_to_int(float value);
 
   // Ends a load loop: 1 (no more chunks) is the normal end.
-  static u32 load_result(u32 loop_result) { return loop_result == CHUNK_END ? CHUNK_OK : loop_result; }
+  static u32 load_result(u32 loop_result) {
+    return loop_result == CHUNK_END ? CHUNK_OK : loop_result;
+  }
 
   ControllerC* controller_ = nullptr;
 

@@ -9,12 +9,11 @@ TextParamC::TextParamC() = default;
 
 TextParamC::TextParamC(RestorableC* origin) : ParameterBaseC(origin) {}
 
-TextParamC::TextParamC(GizmoBaseC* parent, const char* name, const char* value, i32 id,
-                       i32 style)
+TextParamC::TextParamC(GizmoBaseC* parent, const char* name, const char* value, i32 id, i32 style)
     : ParameterBaseC(parent, name, id, style, false), value_(value != nullptr ? value : "") {}
 
-TextParamC* TextParamC::create_new(GizmoBaseC* parent, const char* name, const char* value,
-                                   i32 id, i32 style) {
+TextParamC* TextParamC::create_new(GizmoBaseC* parent, const char* name, const char* value, i32 id,
+                                   i32 style) {
   return new (std::nothrow) TextParamC(parent, name, value, id, style);
 }
 

@@ -27,10 +27,10 @@ class TextParamC : public ParameterBaseC {
   i32 get_type() override;
 
   // Replaces the text (null counts as empty), then notifies the parent.
-  virtual u32 set_val(i32 time, const char* value);                    // 37
+  virtual u32 set_val(i32 time, const char* value);  // 37
   // Copies the text into buffer (when not null) cut to size - 1 characters and
   // always terminated, and returns the stored text.
-  virtual const char* get_val(i32 time, char* buffer, i32 size);      // 38
+  virtual const char* get_val(i32 time, char* buffer, i32 size);  // 38
 
  protected:
   ~TextParamC() override = default;

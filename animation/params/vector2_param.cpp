@@ -22,8 +22,8 @@ Vector2ParamC::Vector2ParamC() {
 Vector2ParamC::Vector2ParamC(RestorableC* origin) : ParameterBaseC(origin) {}
 
 Vector2ParamC::Vector2ParamC(GizmoBaseC* parent, const char* name, const Vector2C& value, i32 id,
-                             i32 style, bool animatable, const Vector2C& min,
-                             const Vector2C& max, float increment)
+                             i32 style, bool animatable, const Vector2C& min, const Vector2C& max,
+                             float increment)
     : ParameterBaseC(parent, name, id, style, animatable), value_(value), increment_(increment) {
   set_min_max(min, max);
   value_ = clamp(value_);
@@ -31,9 +31,9 @@ Vector2ParamC::Vector2ParamC(GizmoBaseC* parent, const char* name, const Vector2
 }
 
 Vector2ParamC* Vector2ParamC::create_new(GizmoBaseC* parent, const char* name,
-                                         const Vector2C& value, i32 id, i32 style,
-                                         bool animatable, const Vector2C& min,
-                                         const Vector2C& max, float increment) {
+                                         const Vector2C& value, i32 id, i32 style, bool animatable,
+                                         const Vector2C& min, const Vector2C& max,
+                                         float increment) {
   return new (std::nothrow)
       Vector2ParamC(parent, name, value, id, style, animatable, min, max, increment);
 }

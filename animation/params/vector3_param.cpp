@@ -22,8 +22,8 @@ Vector3ParamC::Vector3ParamC() {
 Vector3ParamC::Vector3ParamC(RestorableC* origin) : ParameterBaseC(origin) {}
 
 Vector3ParamC::Vector3ParamC(GizmoBaseC* parent, const char* name, const Vector3C& value, i32 id,
-                             i32 style, bool animatable, const Vector3C& min,
-                             const Vector3C& max, float increment)
+                             i32 style, bool animatable, const Vector3C& min, const Vector3C& max,
+                             float increment)
     : ParameterBaseC(parent, name, id, style, animatable), value_(value), increment_(increment) {
   set_min_max(min, max);
   value_ = clamp(value_);
@@ -31,9 +31,9 @@ Vector3ParamC::Vector3ParamC(GizmoBaseC* parent, const char* name, const Vector3
 }
 
 Vector3ParamC* Vector3ParamC::create_new(GizmoBaseC* parent, const char* name,
-                                         const Vector3C& value, i32 id, i32 style,
-                                         bool animatable, const Vector3C& min,
-                                         const Vector3C& max, float increment) {
+                                         const Vector3C& value, i32 id, i32 style, bool animatable,
+                                         const Vector3C& min, const Vector3C& max,
+                                         float increment) {
   return new (std::nothrow)
       Vector3ParamC(parent, name, value, id, style, animatable, min, max, increment);
 }

@@ -1,8 +1,8 @@
 // EffectBaseC: ownership of the time segment under copy and restore, its stored
 // record, and the base answers every effect inherits.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "animation/keys/time_segment.h"
 #include "animation/params/float_param.h"

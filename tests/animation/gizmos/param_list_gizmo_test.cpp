@@ -1,11 +1,12 @@
 // ParamListGizmoC: its list, the notification path from a parameter through its gizmo
 // to the effect, copy and restore, and its stored record.
-#include <functional>
-#include <string>
+#include "animation/gizmos/param_list_gizmo.h"
 
 #include <gtest/gtest.h>
 
-#include "animation/gizmos/param_list_gizmo.h"
+#include <functional>
+#include <string>
+
 #include "animation/keys/controller.h"
 #include "animation/params/color_param.h"
 #include "animation/params/file_param.h"
@@ -61,8 +62,12 @@ TEST_F(GizmoWithEveryType, EveryChangeReachesTheEffectWithItsIds) {
       {"int", [&] { return param<IntParamC>(10)->set_val(100, &seven); }, {5, 10, 100}},
       {"float", [&] { return param<FloatParamC>(11)->set_val(-20, 1.5f); }, {5, 11, -20}},
       {"vector2", [&] { return param<Vector2ParamC>(12)->set_val(3, Vector2C(1, 1)); }, {5, 12, 3}},
-      {"vector3", [&] { return param<Vector3ParamC>(13)->set_val(4, Vector3C(1, 1, 1)); }, {5, 13, 4}},
-      {"colour", [&] { return param<ColorParamC>(14)->set_val(5, ColorC(1, 1, 1, 1)); }, {5, 14, 5}},
+      {"vector3",
+       [&] { return param<Vector3ParamC>(13)->set_val(4, Vector3C(1, 1, 1)); },
+       {5, 13, 4}},
+      {"colour",
+       [&] { return param<ColorParamC>(14)->set_val(5, ColorC(1, 1, 1, 1)); },
+       {5, 14, 5}},
       {"text", [&] { return param<TextParamC>(15)->set_val(6, "words"); }, {5, 15, 6}},
       {"file", [&] { return param<FileParamC>(16)->set_file(7, file.handle()); }, {5, 16, 7}},
       {"time offset", [&] { return param<FileParamC>(16)->set_time_offset(8, 3); }, {5, 16, 8}},
@@ -162,8 +167,8 @@ TEST_F(GizmoWithEveryType, SnapshotSharesAndRestoreTakesTheParent) {
 TEST_F(GizmoWithEveryType, RecordLayout) {
   const Bytes bytes = save_bytes(gizmo.get());
   const auto chunks = list_chunks(bytes);
-  EXPECT_EQ(chunk_ids(chunks), (std::vector<u32>{0x1000, 0x200A, 0x200B, 0x200C, 0x200D, 0x200E,
-                                                 0x200F, 0x2010}));
+  EXPECT_EQ(chunk_ids(chunks),
+            (std::vector<u32>{0x1000, 0x200A, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2010}));
   // The base record: name, flags.
   EXPECT_EQ(bytes[chunks[0].data_offset], 10);
   EXPECT_EQ(read_u32_at(bytes, chunks[0].data_offset + 2 + 10), GIZMO_DEFAULT_FLAGS);
@@ -236,7 +241,10 @@ TEST(ParamListGizmoRecord, DamagedRecords) {
     std::function<void(RecordBuilder&)> build;
   };
   const Case cases[] = {
-      {"type number cut short", [](RecordBuilder& r) { r.begin(0x2000).u8s({2, 0}).end(); }},
+      {"type number cut short",
+       [](RecordBuilder& r) {
+         r.begin(0x2000).u8s({2, 0}).end();
+       }},
       {"name longer than any stored name",
        [](RecordBuilder& r) { r.begin(0x1000).text(std::string(1000, 'x')).u32s({0}).end(); }},
       {"the same parameter twice",

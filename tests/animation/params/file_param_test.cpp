@@ -1,12 +1,13 @@
 // The file parameter: class filters, static and animated timing, the step lookup,
 // durations and labels, notifications, reference counting and stored file indexes.
-#include <limits>
+#include "animation/params/file_param.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "animation/keys/controller.h"
 #include "animation/keys/file_key.h"
-#include "animation/params/file_param.h"
 #include "tests/animation/gizmos/test_effect.h"
 #include "tests/animation/params/param_test_support.h"
 
@@ -61,11 +62,9 @@ TEST(FileParam, StaticLocalTime) {
     i32 local;
   };
   const Case cases[] = {
-      {100, 10, 2.0f, 220},
-      {101, 0, 0.5f, 50},   // 50.5 truncated
-      {-3, 0, 0.5f, -1},    // toward zero
-      {0, -40, 1.0f, -40},
-      {2147483647, 2147483647, 1.0f, 2147483647},  // the sum does not wrap
+      {100, 10, 2.0f, 220}, {101, 0, 0.5f, 50},                          // 50.5 truncated
+      {-3, 0, 0.5f, -1},                                                 // toward zero
+      {0, -40, 1.0f, -40},  {2147483647, 2147483647, 1.0f, 2147483647},  // the sum does not wrap
   };
   StubFile file({1, 1}, SUPERCLASS_IMPORTER);
   for (const Case& c : cases) {
@@ -113,8 +112,8 @@ TEST(FileParam, AnimatedTimingFollowsTheKeys) {
     i32 offset;
     float scale;
   };
-  const Case steps[] = {{-50, 10, 2.0f}, {100, 10, 2.0f}, {199, 10, 2.0f},
-                        {200, 5, 2.0f},  {900, 5, 2.0f}};
+  const Case steps[] = {
+      {-50, 10, 2.0f}, {100, 10, 2.0f}, {199, 10, 2.0f}, {200, 5, 2.0f}, {900, 5, 2.0f}};
   for (const Case& c : steps) {
     SCOPED_TRACE(c.time);
     EXPECT_EQ(param->get_time_offset(c.time), c.offset);
@@ -195,8 +194,7 @@ TEST(FileParam, NotifyFileChanged) {
   StubFile used({1, 1}, SUPERCLASS_IMPORTER);
   StubFile other({1, 1}, SUPERCLASS_IMPORTER);
   ModulePtr<TestEffectC> effect(new TestEffectC());
-  FileParamC* param =
-      FileParamC::create_new(effect->gizmo(), "File", {}, {}, 4, 8, true);
+  FileParamC* param = FileParamC::create_new(effect->gizmo(), "File", {}, {}, 4, 8, true);
   effect->gizmo()->add_parameter(param);
 
   param->set_file(0, used.handle());

@@ -1,7 +1,7 @@
 // Integer labels, and what copy, duplicate and snapshots share or own.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "animation/keys/controller.h"
 #include "animation/keys/value_key.h"
@@ -34,7 +34,8 @@ TEST(IntLabels, KeptSortedWithUniqueValues) {
   };
   const Case cases[] = {
       {"a later equal value renames", {{3, "P"}, {1, "Q"}, {3, "R"}}, {{1, "Q"}, {3, "R"}}},
-      {"inserted before the first greater", {{5, "a"}, {1, "b"}, {3, "c"}, {-2, "d"}},
+      {"inserted before the first greater",
+       {{5, "a"}, {1, "b"}, {3, "c"}, {-2, "d"}},
        {{-2, "d"}, {1, "b"}, {3, "c"}, {5, "a"}}},
       {"appended after the last", {{1, "a"}, {2, "b"}}, {{1, "a"}, {2, "b"}}},
   };
@@ -152,8 +153,8 @@ TEST(CopyRestore, CopyCarriesOwnFieldsAndLabels) {
 }
 
 TEST(CopyRestore, RestoreBringsBackTheSnapshotState) {
-  ModulePtr<Vector2ParamC> param(Vector2ParamC::create_new(
-      nullptr, "p", Vector2C(1, 2), 0, 0x81, true, Vector2C(), Vector2C(), 0.1f));
+  ModulePtr<Vector2ParamC> param(Vector2ParamC::create_new(nullptr, "p", Vector2C(1, 2), 0, 0x81,
+                                                           true, Vector2C(), Vector2C(), 0.1f));
   ModulePtr<Vector2ParamC> snapshot(static_cast<Vector2ParamC*>(param->make_snapshot()));
   param->set_val(0, Vector2C(7, 8));
   param->set_name("moved");

@@ -1,9 +1,9 @@
 // Stored parameter records: byte-exact round trips per type, the cuts of long texts,
 // version skipping, and damaged records that must end the load with an error.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "animation/keys/controller.h"
 #include "animation/keys/file_key.h"
@@ -45,7 +45,10 @@ TEST(ParamRecords, RoundTripGivesTheSameBytes) {
        },
        [] { return new IntParamC(); }},
       {"float",
-       [] { return animate(FloatParamC::create_new(nullptr, "f", 0.5f, 1, 1, true, -1, 1, 0.05f), {-10, 10, 20}); },
+       [] {
+         return animate(FloatParamC::create_new(nullptr, "f", 0.5f, 1, 1, true, -1, 1, 0.05f),
+                        {-10, 10, 20});
+       },
        [] { return new FloatParamC(); }},
       {"vector2",
        [] {
@@ -62,11 +65,19 @@ TEST(ParamRecords, RoundTripGivesTheSameBytes) {
        },
        [] { return new Vector3ParamC(); }},
       {"colour",
-       [] { return animate(ColorParamC::create_new(nullptr, "c", ColorC(0.1f, 0.2f, 0.3f, 0.4f), 0, 16, true), {7, 70}); },
+       [] {
+         return animate(
+             ColorParamC::create_new(nullptr, "c", ColorC(0.1f, 0.2f, 0.3f, 0.4f), 0, 16, true),
+             {7, 70});
+       },
        [] { return new ColorParamC(); }},
       {"text", [] { return TextParamC::create_new(nullptr, "t", "some words", 0, 1); },
        [] { return new TextParamC(); }},
-      {"file without file", [] { return FileParamC::create_new(nullptr, "f", SuperClassIdC(SUPERCLASS_IMPORTER), ClassIdentifierC(3, 4), 0, 8, true); },
+      {"file without file",
+       [] {
+         return FileParamC::create_new(nullptr, "f", SuperClassIdC(SUPERCLASS_IMPORTER),
+                                       ClassIdentifierC(3, 4), 0, 8, true);
+       },
        [] { return new FileParamC(); }},
   };
   for (const RoundTripCase& c : cases) {
@@ -101,8 +112,8 @@ TEST(ParamRecords, ChunkLayoutOfTheIntRecord) {
   // 0x1000: flags, aux, then the track's own chunks.
   EXPECT_EQ(read_u32_at(bytes, chunks[0].data_offset), param->get_flags());
   EXPECT_EQ(read_u32_at(bytes, chunks[0].data_offset + 4), 60u);
-  const auto track = list_chunks(bytes, chunks[0].data_offset + 8,
-                                 chunks[0].data_offset + chunks[0].data_size);
+  const auto track =
+      list_chunks(bytes, chunks[0].data_offset + 8, chunks[0].data_offset + chunks[0].data_size);
   ASSERT_FALSE(track.empty());
   EXPECT_EQ(track[0].id, 0x1000u);
   // 0x2000: value, increment, min, max.
@@ -247,7 +258,14 @@ TEST(ParamRecords, DamagedRecordsEndTheLoadWithAnError) {
          RecordBuilder r;
          r.begin(0x1000).u32s({0x80, 60});
          track_header(r, 1, CONTROLLER_FLOAT);
-         r.begin(0x3000).u8s({2}).u32s({10}).u8s({KEY_FILE}).u32s({0}).floats({1}).u32s({0xFFFFFFFF}).end();
+         r.begin(0x3000)
+             .u8s({2})
+             .u32s({10})
+             .u8s({KEY_FILE})
+             .u32s({0})
+             .floats({1})
+             .u32s({0xFFFFFFFF})
+             .end();
          r.end();
          return r.bytes;
        },

@@ -3,12 +3,12 @@
 // that lists stored chunks, and a small importer with settable answers.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "animation/files/file_handle.h"
 #include "animation/files/importable_base.h"

@@ -1,11 +1,11 @@
 // Static and animated values of the number and colour parameters: clamping, the
 // range report, and what set_val does to the controller's keys.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "animation/keys/controller.h"
 #include "animation/keys/value_key.h"
@@ -160,8 +160,8 @@ TEST(Vector3Param, ClampsStaticAndAnimatedValues) {
 }
 
 TEST(ColorParam, KeepsEveryChannelInUnitRange) {
-  auto param = owned(ColorParamC::create_new(nullptr, "c", ColorC(0.5f, 0.5f, 0.5f, 1.0f), 0,
-                                             16, true));
+  auto param =
+      owned(ColorParamC::create_new(nullptr, "c", ColorC(0.5f, 0.5f, 0.5f, 1.0f), 0, 16, true));
   param->set_val(0, ColorC(-1.0f, 0.25f, 2.0f, 1.5f));
   ColorC value;
   param->get_val(0, value);
