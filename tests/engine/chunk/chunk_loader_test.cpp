@@ -399,24 +399,26 @@ TEST_P(ChunkSourceTest, ReadStringIntoStdString) {
 struct DamagedCase {
   const char* name;
   ChunkBytes document;
-  bool sticky;  // the read error stays set, not only returned once
+  const char* trace;  // what was read before the error
+  bool sticky;        // the read error stays set, not only returned once
 };
 
 const DamagedCase kDamagedCases[] = {
-    {"SizeZero", doc().header(1, 0, 0).fill(40), true},
-    {"SizeBelowHeader", doc().header(1, 0, 11).fill(40), true},
-    {"EndPastTheSource", doc().header(1, 0, 1000).fill(40), true},
+    {"SizeZero", doc().header(1, 0, 0).fill(40), "", true},
+    {"SizeBelowHeader", doc().header(1, 0, 11).fill(40), "", true},
+    {"EndPastTheSource", doc().header(1, 0, 1000).fill(40), "", true},
     // 26 + 0xFFFFFFFF - 12 wraps to 13 in 32 bits: a seek back into the magic.
-    {"SizeWrapsAround", doc().header(1, 0, 0xFFFFFFFF).fill(40), true},
-    {"HugeSizeInsideAChild", doc().chunk(100, 0, data().header(7, 0, 0xFFFFFFF0).fill(4)).fill(40),
-     true},
-    {"ChildEndsPastItsParent", doc().chunk(100, 0, data().header(7, 0, 40).u32(1)).fill(64), true},
+    {"SizeWrapsAround", doc().header(1, 0, 0xFFFFFFFF).fill(40), "", true},
+    {"HugeSizeInsideAChild",
+     doc().chunk(100, 0, data().header(7, 0, 0xFFFFFFF0).fill(4)).fill(40), "100.0(16)[]", true},
+    {"ChildEndsPastItsParent", doc().chunk(100, 0, data().header(7, 0, 40).u32(1)).fill(64),
+     "100.0(16)[]", true},
     {"ChildHeaderCrossesParentEnd", doc().chunk(100, 0, data().fill(8)).chunk(1, 0).fill(24),
-     true},
-    {"FieldPastTheSource", doc().header(7, 0, 12).u16(1), true},
-    {"StringLengthCutShort", doc().chunk(9, 0, data().fill(1, 3)), true},
-    {"StringCharactersCutShort", doc().chunk(9, 0, data().u16(10).raw("abc", 3)), true},
-    {"TruncatedHeader", doc().u32(1).u32(0), false},
+     "100.0(8)[]", true},
+    {"FieldPastTheSource", doc().header(7, 0, 12).u16(1), "7.0(0)", true},
+    {"StringLengthCutShort", doc().chunk(9, 0, data().fill(1, 3)), "9.0(1)", true},
+    {"StringCharactersCutShort", doc().chunk(9, 0, data().u16(10).raw("abc", 3)), "9.0(5)", true},
+    {"TruncatedHeader", doc().u32(1).u32(0), "", false},
 };
 
 TEST_P(ChunkSourceTest, DamagedDocumentsFailWithReadError) {
@@ -424,7 +426,7 @@ TEST_P(ChunkSourceTest, DamagedDocumentsFailWithReadError) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(open(c.document), CHUNK_OK);
     u32 result = CHUNK_OK;
-    walk_trace(*loader_, &result);
+    EXPECT_EQ(walk_trace(*loader_, &result), c.trace);
     EXPECT_EQ(result, CHUNK_READ_ERROR);
     if (c.sticky) {
       char text[kNameBufferSize];
