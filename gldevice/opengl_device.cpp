@@ -612,19 +612,36 @@ bool OpenGLDeviceC::capture_frame(FrameImageC& frame) {
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glPixelStorei(GL_PACK_SKIP_ROWS, 0);
   glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+  // The window's pixels are BGRA in memory; reading them as they are is a plain copy
+  // for the driver, and the swap of red and blue is done below with the row flip.
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame.rgba.data());
   glPopClientAttrib();
   glReadBuffer(static_cast<GLenum>(read_buffer));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_framebuffer));
-  // OpenGL's rows run bottom-up; image files run top-down.
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
-  std::vector<std::uint8_t> row(row_bytes);
-  for (std::int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-    std::uint8_t* a = frame.rgba.data() + top * row_bytes;
-    std::uint8_t* b = frame.rgba.data() + bottom * row_bytes;
-    std::copy(a, a + row_bytes, row.data());
-    std::copy(b, b + row_bytes, a);
-    std::copy(row.data(), row.data() + row_bytes, b);
+  // OpenGL's rows run bottom-up, image files' top-down: rows trade places and each
+  // pixel turns from BGRA to RGBA on the way.
+  const std::size_t row_pixels = static_cast<std::size_t>(width);
+  auto to_rgba = [](std::uint8_t* to, const std::uint8_t* from) {
+    const std::uint8_t b = from[0];
+    const std::uint8_t g = from[1];
+    const std::uint8_t r = from[2];
+    const std::uint8_t a = from[3];
+    to[0] = r;
+    to[1] = g;
+    to[2] = b;
+    to[3] = a;
+  };
+  for (std::int32_t top = 0, bottom = height - 1; top <= bottom; ++top, --bottom) {
+    std::uint8_t* upper = frame.rgba.data() + static_cast<std::size_t>(top) * row_pixels * 4;
+    std::uint8_t* lower = frame.rgba.data() + static_cast<std::size_t>(bottom) * row_pixels * 4;
+    for (std::size_t x = 0; x < row_pixels; ++x) {
+      std::uint8_t held[4];
+      to_rgba(held, upper + x * 4);
+      if (upper != lower) {
+        to_rgba(upper + x * 4, lower + x * 4);
+      }
+      std::copy(held, held + 4, lower + x * 4);
+    }
   }
   return true;
 }

@@ -64,6 +64,22 @@ TEST_F(FrameCapture, BackBufferRowsComeTopDownAndSurviveAPngRoundTrip) {
   device_->present();
 }
 
+TEST_F(FrameCapture, OddHeightKeepsTheMiddleRowsColours) {
+  const Box2C layout(Vector2C(0.0f, 0.0f), Vector2C(33.0f, 33.0f));
+  ASSERT_NE(open_window(33, 33, layout), nullptr);
+  begin_frame(ColorC(1.0f, 0.0f, 0.0f, 1.0f));
+  device_->get_viewport()->set_pixel_ortho(layout, -1.0f, 1.0f);
+  glColor3f(0.0f, 0.0f, 1.0f);
+  glRectf(0.0f, 16.0f, 33.0f, 17.0f);  // the middle row only
+  end_frame();
+  FrameImageC frame;
+  ASSERT_TRUE(device_->capture_frame(frame));
+  EXPECT_EQ(gltest::pixel_at(frame, 5, 16), rgb(0, 0, 255));
+  EXPECT_EQ(gltest::pixel_at(frame, 5, 15), rgb(255, 0, 0));
+  EXPECT_EQ(gltest::pixel_at(frame, 5, 17), rgb(255, 0, 0));
+  EXPECT_EQ(gltest::count_not(frame, rgb(255, 0, 0)), 33);
+}
+
 TEST_F(FrameCapture, PngWritingReportsWhatWentWrong) {
   FrameImageC empty;
   std::string error;
