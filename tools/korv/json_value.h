@@ -1,0 +1,60 @@
+// A small JSON value for the toolbox's reports: built in memory, then written as JSON
+// or as an indented text outline. Object members keep the order they were set in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class JsonValueC {
+ public:
+  enum class Kind { null, boolean, integer, number, string, array, object };
+
+  JsonValueC() = default;
+  JsonValueC(std::nullptr_t) {}  // NOLINT: null reads naturally at call sites
+  JsonValueC(bool value) : kind_(Kind::boolean), integer_(value ? 1 : 0) {}  // NOLINT
+  template <typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+  JsonValueC(T value) : kind_(Kind::integer), integer_(static_cast<std::int64_t>(value)) {}  // NOLINT
+  // Single-precision values are written with the fewest digits that read back as the
+  // same float; NaN and infinities are written as null.
+  JsonValueC(float value) : kind_(Kind::number), number_(value), single_(true) {}  // NOLINT
+  JsonValueC(double value) : kind_(Kind::number), number_(value) {}                // NOLINT
+  JsonValueC(std::string value) : kind_(Kind::string), text_(std::move(value)) {}  // NOLINT
+  JsonValueC(const char* value) : kind_(Kind::string), text_(value != nullptr ? value : "") {}  // NOLINT
+
+  static JsonValueC array();
+  static JsonValueC object();
+
+  Kind kind() const { return kind_; }
+  // Appends to an array.
+  JsonValueC& push(JsonValueC value);
+  // Sets a member of an object (a repeated key is appended again; callers do not).
+  JsonValueC& set(std::string key, JsonValueC value);
+  std::size_t size() const;
+
+  // JSON with two-blank indentation and a final line break.
+  std::string to_json() const;
+  // The same content as a readable outline ("key: value", lists as "- ").
+  std::string to_outline() const;
+
+ private:
+  void write_json(std::string& out, int depth) const;
+  void write_outline(std::string& out, int depth, bool in_list_item) const;
+  void write_scalar(std::string& out, bool quoted) const;
+  bool is_container() const { return kind_ == Kind::array || kind_ == Kind::object; }
+
+  Kind kind_ = Kind::null;
+  std::int64_t integer_ = 0;
+  double number_ = 0.0;
+  bool single_ = false;
+  std::string text_;
+  std::vector<JsonValueC> items_;
+  std::vector<std::string> keys_;  // one per item of an object
+};
+
+// A string as a JSON string literal, quotes included.
+std::string json_quote(const std::string& text);
