@@ -1,0 +1,68 @@
+#include "player/bundle/embedded_resources.h"
+
+#include <cstdio>
+
+#include "animation/plugin/plugin_export.h"
+#include "platform/debug_log.h"
+#include "platform/mapped_file.h"
+#include "platform/memory_module.h"
+
+const ResourceBundleC& executable_bundle() {
+  static const ResourceBundleC bundle = [] {
+    ResourceBundleC read_bundle;
+    const korv::MappedFileC& executable = korv::map_executable();
+    if (!executable.is_open()) {
+      std::fprintf(stderr, "cannot read the program's own resources: %s\n",
+                   executable.error().c_str());
+      return read_bundle;
+    }
+    switch (read_bundle.read(executable.bytes())) {
+      case BundleReadResult::ok:
+        korv::debug_logf("resource bundle: %zu entries\n", read_bundle.entries().size());
+        break;
+      case BundleReadResult::missing:
+        std::fputs("the program carries no resources (korv pack adds them)\n", stderr);
+        break;
+      case BundleReadResult::damaged:
+        std::fprintf(stderr, "the program's resources are damaged: %s\n",
+                     read_bundle.error().c_str());
+        break;
+    }
+    return read_bundle;
+  }();
+  return bundle;
+}
+
+std::span<const std::uint8_t> find_embedded_resource(const char* type, const char* name) {
+  if (type == nullptr || name == nullptr) {
+    return {};
+  }
+  const BundleEntryC* entry = executable_bundle().find(type, name);
+  if (entry == nullptr) {
+    return {};
+  }
+  return entry->bytes;
+}
+
+void* load_module_image(std::span<const std::uint8_t> image, const char* name,
+                        std::string& error) {
+  return korv::load_module_from_memory(image, name, error);
+}
+
+void* find_module_export_named(void* module, const char* name) {
+  return korv::find_module_symbol(module, name);
+}
+
+void* find_module_export_at(void* module, unsigned position) {
+  // ELF exports have no positions; these are the plug-in interface's names in the order
+  // a module's export table lists them.
+  static constexpr const PluginClass::EntryPointName* kEntryPoints[] = {
+      &PluginClass::kGetApiVersion, &PluginClass::kGetClassDesc,
+      &PluginClass::kGetClassDescCount, &PluginClass::kGetDllName};
+  if (module == nullptr || position >= std::size(kEntryPoints)) {
+    return nullptr;
+  }
+  const PluginClass::EntryPointName& name = *kEntryPoints[position];
+  void* address = korv::find_module_symbol(module, name.mangled);
+  return address != nullptr ? address : korv::find_module_symbol(module, name.plain);
+}
