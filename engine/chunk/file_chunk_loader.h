@@ -24,7 +24,9 @@ class FileChunkLoaderC : public ChunkLoaderC {
 
   ~FileChunkLoaderC() override;
   // 3 when a file is already open, the file cannot be opened or it is larger than
-  // positions can express (4 GB); 6 when the magic does not match.
+  // positions can express (4 GB); 6 when the magic does not match. Success starts a
+  // fresh read (empty stack, status 0), so a reader that finished one source can
+  // read another instead of reporting the old end at once.
   u32 open(const char* file_name, const char* magic, u32 magic_length) override;
   u32 close() override;
   u32 open_chunk() override;

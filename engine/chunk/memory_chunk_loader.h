@@ -18,7 +18,7 @@ class MemoryChunkLoaderC : public FileChunkLoaderC {
   u32 get_size() override;
   u32 get_position() override;
   // 3 for a null block with a non-zero size; 6 when the magic does not match (the
-  // block is forgotten again); 0 otherwise.
+  // block is forgotten again); 0 otherwise, with a fresh read as after open.
   virtual u32 open_memory(const void* data, u32 size, const char* magic, u32 magic_length);
 
  private:
