@@ -1,0 +1,248 @@
+#include "player/core/player.h"
+
+#include "animation/device/graphics_device.h"
+#include "animation/device/viewport.h"
+#include "animation/effects/effect_base.h"
+#include "animation/math/box2.h"
+#include "animation/math/color.h"
+#include "animation/time/time_base.h"
+#include "platform/debug_log.h"
+#include "player/sound/music.h"
+#include "player/window/device_window.h"
+#include "player/window/player_message.h"
+
+namespace {
+
+constexpr u32 kClearAll = 15;
+
+}  // namespace
+
+PlayerC::PlayerC() = default;
+
+PlayerC::~PlayerC() {
+  document_.reset();
+  time_base_.reset();
+}
+
+bool PlayerC::initialise(void* instance, bool full_screen) {
+  full_screen_ = full_screen;
+  instance_ = instance;
+  document_ = std::make_unique<DocumentC>();
+  document_present_ = false;
+  // The built-in scene classes ("Scene", "Scene to Image", "Scene Effect") are
+  // registered here, in that order, once the scenes library provides them.
+  return true;
+}
+
+void PlayerC::set_music_data(const void* data, i32 size) {
+  music_data_ = data;
+  music_data_size_ = size;
+}
+
+void PlayerC::set_screen_size(i32 width, i32 height) {
+  full_screen_width_ = width;
+  full_screen_height_ = height;
+}
+
+void PlayerC::set_window_size(i32 width, i32 height) {
+  window_width_ = width;
+  window_height_ = height;
+}
+
+void PlayerC::set_progress_callback(ProgressCallback callback) { progress_ = callback; }
+
+DocumentC& PlayerC::document() {
+  if (!document_) {
+    document_ = std::make_unique<DocumentC>();
+  }
+  document_->set_message_box([](const char* text, const char* caption) {
+    show_player_message(text, caption, korv::MessageBoxIcon::error);
+  });
+  if (progress_ != nullptr) {
+    document_->set_progress_callback(progress_);
+  } else {
+    document_->set_progress_callback({});
+  }
+  return *document_;
+}
+
+void PlayerC::show_load_failure(const DocumentLoadReportC& report) {
+  if (report.result != CHUNK_OK && !report.failure_text.empty()) {
+    show_player_message(report.failure_text.c_str(), "Load Error", korv::MessageBoxIcon::error);
+  }
+}
+
+i32 PlayerC::load_document_file(const char* path) {
+  const DocumentLoadReportC report = document().load_file(path, &registry_);
+  document_present_ = true;
+  show_load_failure(report);
+  return static_cast<i32>(report.result);
+}
+
+i32 PlayerC::load_document_memory(const void* data, i32 size) {
+  if (data == nullptr || size <= 0) {
+    document().new_document();
+    document_present_ = false;
+    return static_cast<i32>(CHUNK_NOT_OPEN);
+  }
+  const DocumentLoadReportC report =
+      document().load_memory(data, static_cast<u32>(size), &registry_);
+  document_present_ = true;
+  show_load_failure(report);
+  return static_cast<i32>(report.result);
+}
+
+bool PlayerC::has_document() const {
+  return document_ && document_present_ && document_->get_scene() != nullptr &&
+         document_->get_file_list() != nullptr;
+}
+
+bool PlayerC::start_devices() {
+  SceneC* scene = document_->get_scene();
+  DeviceListC* devices = document_->get_device_list();
+  const i32 layout_width = scene->get_layout_width();
+  const i32 layout_height = scene->get_layout_height();
+  for (u32 i = 0; i < devices->get_device_count(); ++i) {
+    DeviceObjectC* device = devices->get_device(i);
+    if (device == nullptr ||
+        device->get_super_class_id() != SuperClassIdC(SUPERCLASS_GRAPHICS_DEVICE)) {
+      continue;
+    }
+    auto* graphics = static_cast<GraphicsDeviceC*>(device);
+    if (auto* viewport =
+            static_cast<ViewportC*>(graphics->query_interface(SuperClassIdC(SUPERCLASS_VIEWPORT)))) {
+      const Box2C layout(Vector2C(0.0f, 0.0f),
+                         Vector2C(static_cast<float>(layout_width), static_cast<float>(layout_height)));
+      viewport->set_layout(layout);
+      viewport->set_reference_layout(layout);
+    }
+    // Depth 0: the device takes the desktop's colour depth.
+    if (full_screen_) {
+      if (full_screen_width_ == 0 || full_screen_height_ == 0) {
+        full_screen_width_ = layout_width;
+        full_screen_height_ = layout_height;
+      }
+      if (!graphics->init_device(instance_, nullptr, kPlayerDeviceControlId,
+                                 DEVICE_WINDOW_FULL_SCREEN, full_screen_width_,
+                                 full_screen_height_, 0, &access_)) {
+        show_player_message("Could not initialise graphics device (init fullscreen).", "Error",
+                            korv::MessageBoxIcon::none);
+        return false;
+      }
+    } else {
+      // The window has the layout's size; the resolution of the setup is for full screen.
+      const bool own_size = window_width_ > 0 && window_height_ > 0;
+      if (!graphics->init_device(instance_, nullptr, kPlayerDeviceControlId,
+                                 DEVICE_WINDOW_TOP_LEVEL, own_size ? window_width_ : layout_width,
+                                 own_size ? window_height_ : layout_height, 0, &access_)) {
+        show_player_message("Could not initialise graphics device (init windowed).", "Error",
+                            korv::MessageBoxIcon::none);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+i32 PlayerC::start_playback(bool with_music) {
+  frame_count_ = 0;
+  if (!has_document()) {
+    return -1;
+  }
+  SceneC* scene = document_->get_scene();
+  time_base_ = std::make_unique<TimeBaseC>(scene->get_beats_per_minute(),
+                                           scene->get_beat_subdivision(),
+                                           scene->get_time_setting_b());
+  access_.set_scene(scene);
+  access_.set_file_list(document_->get_file_list());
+  access_.set_device_list(document_->get_device_list());
+  if (with_music) {
+    // Without music the demo plays on the counter clock.
+    open_music(music_data_, music_data_size_, document_->get_music_file_name());
+    music_opened_ = true;
+  }
+  if (!start_devices()) {
+    finish_playback();
+    return -1;
+  }
+  access_.initialize_all(INITIALIZE_REASON_START);
+  graphics_device_ = static_cast<GraphicsDeviceC*>(
+      document_->get_device_list()->find_device_by_super_class(
+          SuperClassIdC(SUPERCLASS_GRAPHICS_DEVICE)));
+  if (graphics_device_ == nullptr) {
+    finish_playback();
+    return -1;
+  }
+  ticks_per_second_ = scene->get_beats_per_minute() * scene->get_beat_subdivision() *
+                      4.266666666666667;
+  return 0;
+}
+
+i32 PlayerC::ticks_at(i32 milliseconds) const {
+  return milliseconds_to_ticks(milliseconds, time_base_->beats_per_minute,
+                               time_base_->beat_subdivision);
+}
+
+void PlayerC::draw_frame(i32 time, const std::function<void(GraphicsDeviceC*)>& before_present) {
+  SceneC* scene = document_->get_scene();
+  GraphicsDeviceC* device = graphics_device_;
+  time_base_->set_playing(1);
+  device->activate();
+  device->begin_scene();
+  const float* background = scene->get_background_colour();
+  device->clear_device(kClearAll,
+                       ColorC(background[0], background[1], background[2], background[3]), 1.0f,
+                       0);
+  device->push_state();
+  scene->evaluate(time, document_->get_device_list(), time_base_.get());
+  device->pop_state();
+  device->end_scene();
+  if (before_present) {
+    before_present(device);
+  }
+  device->present();
+  if (++frame_count_ == 1) {
+    korv::debug_log("first frame presented\n");
+  }
+}
+
+i32 PlayerC::run() {
+  if (start_playback(true) != 0) {
+    return -1;
+  }
+  clock_.start(clock_start_position_, ticks_per_second_);
+  const i32 length = document_->get_scene()->get_length();
+  void* window = graphics_device_->get_hwnd();
+  for (;;) {
+    const DeviceWindowEventC event = poll_device_window(window);
+    if (event == DeviceWindowEventC::quit) {
+      break;
+    }
+    if (event == DeviceWindowEventC::handled) {
+      continue;
+    }
+    const i32 time = ticks_at(clock_.read());
+    if (time >= length) {
+      break;
+    }
+    draw_frame(time);
+  }
+  finish_playback();
+  return 0;
+}
+
+void PlayerC::finish_playback() {
+  stop_music();
+  graphics_device_ = nullptr;
+  access_.set_scene(nullptr);
+  access_.set_file_list(nullptr);
+  access_.set_device_list(nullptr);
+  // The scene goes first, then the file list, then the devices with their windows.
+  document_.reset();
+  document_present_ = false;
+  time_base_.reset();
+  if (music_opened_) {
+    close_sound();
+    music_opened_ = false;
+  }
+}

@@ -1,0 +1,106 @@
+// PlayerC plays one document: it owns the class registry, the loaded document (scene,
+// file list, devices), the time base while playing, the demo clock and the frame loop.
+// demo's start-up code fills its registry, hands it the music and the document and
+// calls run; korv play does the same with loose files, and korv render drives the
+// frames itself through start_playback, draw_frame and finish_playback.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/document/document.h"
+#include "engine/document/document_access.h"
+#include "engine/registry/class_registry.h"
+#include "player/core/demo_clock.h"
+
+class GraphicsDeviceC;
+class TimeBaseC;
+
+using i32 = std::int32_t;
+
+// The control identifier of the device window.
+inline constexpr u32 kPlayerDeviceControlId = 123;
+
+class PlayerC {
+ public:
+  using ProgressCallback = void (*)(float fraction);
+
+  PlayerC();
+  PlayerC(const PlayerC&) = delete;
+  PlayerC& operator=(const PlayerC&) = delete;
+  // Releases the document (scene, file list, devices) and the time base, then the
+  // registry unloads the modules its folder scan loaded.
+  ~PlayerC();
+
+  // Stores the flag and the instance handle, makes the empty device list and registers
+  // the built-in scene classes. Always true.
+  bool initialise(void* instance, bool full_screen);
+  // The in-memory MP3 stream; not copied, it must outlive the run.
+  void set_music_data(const void* data, i32 size);
+  // The full-screen size; 0 takes the document's layout size.
+  void set_screen_size(i32 width, i32 height);
+  void set_progress_callback(ProgressCallback callback);
+
+  // 0 when the document loaded. Otherwise a "Load Error" box said why and the result is
+  // the opening's code (3 cannot open, 6 wrong format) or the reader's.
+  i32 load_document_file(const char* path);
+  // 3 at once, without a box and leaving no document, for null bytes or size 0.
+  i32 load_document_memory(const void* data, i32 size);
+
+  // Plays the loaded document once from the start position to the scene's length, or
+  // until the device window asks to quit; then releases the document and closes the
+  // sound. 0 after playback, -1 when there is no document or no device could start.
+  i32 run();
+
+  ClassRegistryC& get_class_registry() { return registry_; }
+
+  // Beyond the demo: where the clock starts (ticks), and the window's size instead of
+  // the layout size (0 keeps the layout size). Used by korv.
+  void set_start_position(i32 ticks) { clock_start_position_ = ticks; }
+  void set_window_size(i32 width, i32 height);
+  // Frames drawn since the last start_playback.
+  std::uint64_t get_frame_count() const { return frame_count_; }
+  // The document being played (null before a load and after a run).
+  DocumentC* get_document() const { return document_.get(); }
+
+  // run in three steps, for callers that choose the frame times themselves. start_playback
+  // does everything before the frame loop but the clock (no music when with_music is
+  // false) and returns 0, or -1 after shutting down again.
+  i32 start_playback(bool with_music);
+  // Draws one frame at scene time (ticks); before_present sees the finished back buffer.
+  void draw_frame(i32 time, const std::function<void(GraphicsDeviceC*)>& before_present = {});
+  void finish_playback();
+  GraphicsDeviceC* get_graphics_device() const { return graphics_device_; }
+
+ private:
+  bool has_document() const;
+  bool start_devices();
+  i32 ticks_at(i32 milliseconds) const;
+  void show_load_failure(const DocumentLoadReportC& report);
+  DocumentC& document();
+
+  // Declared first so the modules of the folder scan are unloaded after the document
+  // released every object they made.
+  ClassRegistryC registry_;
+  std::unique_ptr<DocumentC> document_;
+  bool document_present_ = false;
+  std::unique_ptr<TimeBaseC> time_base_;
+  DocumentAccessC access_;
+  DemoClockC clock_;
+  void* instance_ = nullptr;
+  bool full_screen_ = false;
+  i32 clock_start_position_ = 0;
+  double ticks_per_second_ = 0.0;
+  const void* music_data_ = nullptr;
+  i32 music_data_size_ = 0;
+  i32 full_screen_width_ = 0;
+  i32 full_screen_height_ = 0;
+  i32 window_width_ = 0;
+  i32 window_height_ = 0;
+  ProgressCallback progress_ = nullptr;
+  GraphicsDeviceC* graphics_device_ = nullptr;
+  bool music_opened_ = false;
+  std::uint64_t frame_count_ = 0;
+};

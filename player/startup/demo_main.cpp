@@ -1,0 +1,133 @@
+#include "player/startup/demo_main.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "gldevice/opengl_device_desc.h"
+#include "platform/debug_log.h"
+#include "platform/executable.h"
+#include "platform/folder.h"
+#include "player/core/player.h"
+#include "player/resources.h"
+#include "player/startup/command_line.h"
+#include "player/startup/fatal_exit.h"
+#include "player/startup/module_loading.h"
+#include "player/startup/resource_export.h"
+#include "player/startup/setup_choices.h"
+#include "player/window/device_window.h"
+
+namespace {
+
+// "music.mp3" of the file modes; the player reads it in place for the whole run.
+std::vector<char> music_file_bytes;
+
+// Reads "music.mp3" from the current folder whole, or ends the process.
+void read_music_file() {
+  std::FILE* file = std::fopen("music.mp3", "rb");
+  if (file == nullptr) {
+    fatal_exit("loading music failed.", 10);
+  }
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    size = std::ftell(file);
+  }
+  // The stream's length travels as a 32-bit count.
+  if (size < 0 || size > std::numeric_limits<std::int32_t>::max() ||
+      std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    fatal_exit("loading music failed.", 10);
+  }
+  music_file_bytes.resize(static_cast<std::size_t>(size));
+  const std::size_t read = std::fread(music_file_bytes.data(), 1, music_file_bytes.size(), file);
+  std::fclose(file);
+  if (read != music_file_bytes.size()) {
+    fatal_exit("loading music failed.", 10);
+  }
+}
+
+std::int32_t resource_size(std::span<const std::byte> bytes) {
+  return bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
+             ? 0
+             : static_cast<std::int32_t>(bytes.size());
+}
+
+void load_music_and_document(PlayerC& player, bool from_files) {
+  std::int32_t result = 0;
+  if (from_files) {
+    read_music_file();
+    player.set_music_data(music_file_bytes.data(),
+                          static_cast<std::int32_t>(music_file_bytes.size()));
+    result = player.load_document_file("demo.dmo");
+  } else {
+    const std::span<const std::byte> music = find_resource_bytes("MP3", "music");
+    const std::int32_t music_size = resource_size(music);
+    player.set_music_data(music_size > 0 ? music.data() : nullptr, music_size);
+    const std::span<const std::byte> document = find_resource_bytes("DMO", "demo");
+    const std::int32_t document_size = resource_size(document);
+    result = player.load_document_memory(document_size > 0 ? document.data() : nullptr,
+                                         document_size);
+  }
+  if (result != 0) {
+    fatal_exit("loading demo failed.", 10);
+  }
+}
+
+}  // namespace
+
+void post_loading_progress(float fraction) {
+  // The loading window reads the fraction truncated to a whole number.
+  const int value = std::isfinite(fraction) && fraction > 0.0f ? static_cast<int>(fraction) : 0;
+  korv::debug_logf("loading progress %d (%.3f)\n", value, static_cast<double>(fraction));
+}
+
+int demo_main(int argc, char** argv) {
+  StartupModeC mode = StartupModeC::normal;
+  if (!read_command_line(argc, argv, mode)) {
+    fatal_exit("Invalid command-line parameters.", 1);
+  }
+  const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  switch (mode) {
+    case StartupModeC::export_modules:
+      export_modules(program);
+      return 0;
+    case StartupModeC::export_data:
+      export_data(program);
+      return 0;
+    case StartupModeC::export_all:
+      export_modules(program);
+      export_data(program);
+      return 0;
+    default:
+      break;
+  }
+
+  if (!run_setup()) {
+    return 0;
+  }
+  const bool modules_from_files = takes_modules_from_files(mode);
+  const std::string folder = korv::executable_folder();
+
+  PlayerC player;
+  ClassRegistryC& registry = player.get_class_registry();
+  registry.load_plugins(korv::join_path(folder, "plugins").c_str());
+  load_sound_library(modules_from_files);
+  registry.register_classdesc(opengl_device_class_desc());
+  for (const char* name : kPluginModuleNames) {
+    load_plugin_module(registry, name, modules_from_files);
+  }
+  const SetupChoicesC& choices = setup_choices();
+  player.initialise(nullptr, choices.full_screen);
+  player.set_screen_size(640, 480);
+  const ScreenSizeC size = full_screen_size(choices.resolution_index);
+  player.set_screen_size(size.width, size.height);
+  player.set_progress_callback(post_loading_progress);
+  load_music_and_document(player, takes_data_from_files(mode));
+
+  hide_cursor();
+  const int result = player.run();
+  show_cursor();
+  return result;
+}

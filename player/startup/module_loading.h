@@ -1,0 +1,18 @@
+// demo's modules: the sound library and the four plug-in modules, loaded as files from
+// the executable's own folder (modes "/sd", "/sa") or mapped from the bundle (all
+// other modes). A module that cannot be had ends the process with
+// "<name> failed to be loaded." and exit code 1. Loaded modules stay until exit.
+#pragma once
+
+class ClassRegistryC;
+
+// In the order they are loaded and exported.
+inline constexpr const char* kSoundModuleName = "fmod.so";
+inline constexpr const char* kPluginModuleNames[] = {"wzr.so", "img.so", "jp2.so", "png2.so"};
+inline constexpr const char* kAllModuleNames[] = {"fmod.so", "wzr.so", "img.so", "jp2.so",
+                                                  "png2.so"};
+
+// Loads or maps fmod.so and binds the sound table from it.
+void load_sound_library(bool from_file);
+// Loads or maps one plug-in module and registers every class it describes.
+void load_plugin_module(ClassRegistryC& registry, const char* name, bool from_file);
