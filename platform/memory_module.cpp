@@ -23,6 +23,8 @@ constexpr unsigned char kHostClass = ELFCLASS64;
 constexpr unsigned char kHostClass = ELFCLASS32;
 #endif
 
+// The system loader maps the program headers' file ranges as they stand; a range past
+// the end of a cut-short image would fault on first touch instead of failing the load.
 bool is_shared_object_image(std::span<const std::uint8_t> image, std::string& error) {
   if (image.size() < EI_NIDENT || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0) {
     error = "not a shared object (no ELF header)";
@@ -31,6 +33,25 @@ bool is_shared_object_image(std::span<const std::uint8_t> image, std::string& er
   if (image[EI_CLASS] != kHostClass) {
     error = "a shared object for another word size";
     return false;
+  }
+  ElfW(Ehdr) header;
+  if (image.size() < sizeof header) {
+    error = "the ELF header is cut short";
+    return false;
+  }
+  std::memcpy(&header, image.data(), sizeof header);
+  if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phoff > image.size() ||
+      header.e_phnum > (image.size() - header.e_phoff) / sizeof(ElfW(Phdr))) {
+    error = "the program header table lies outside the image";
+    return false;
+  }
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment;
+    std::memcpy(&segment, image.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (segment.p_offset > image.size() || segment.p_filesz > image.size() - segment.p_offset) {
+      error = "segment " + std::to_string(i) + " lies outside the image (cut short?)";
+      return false;
+    }
   }
   return true;
 }
