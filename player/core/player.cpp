@@ -1,5 +1,7 @@
 #include "player/core/player.h"
 
+#include <string_view>
+
 #include "animation/device/graphics_device.h"
 #include "animation/device/viewport.h"
 #include "animation/effects/effect_base.h"
@@ -51,13 +53,25 @@ void PlayerC::set_window_size(i32 width, i32 height) {
 
 void PlayerC::set_progress_callback(ProgressCallback callback) { progress_ = callback; }
 
+void PlayerC::set_message_callback(MessageCallback callback) { message_ = std::move(callback); }
+
+void PlayerC::show_message(const char* text, const char* caption) const {
+  if (message_) {
+    message_(text, caption);
+    return;
+  }
+  // Load errors carry an icon; the device boxes are plain.
+  const bool plain = std::string_view(caption) == "Error";
+  show_player_message(text, caption,
+                      plain ? korv::MessageBoxIcon::none : korv::MessageBoxIcon::error);
+}
+
 DocumentC& PlayerC::document() {
   if (!document_) {
     document_ = std::make_unique<DocumentC>();
   }
-  document_->set_message_box([](const char* text, const char* caption) {
-    show_player_message(text, caption, korv::MessageBoxIcon::error);
-  });
+  document_->set_message_box(
+      [this](const char* text, const char* caption) { show_message(text, caption); });
   if (progress_ != nullptr) {
     document_->set_progress_callback(progress_);
   } else {
@@ -68,7 +82,7 @@ DocumentC& PlayerC::document() {
 
 void PlayerC::show_load_failure(const DocumentLoadReportC& report) {
   if (report.result != CHUNK_OK && !report.failure_text.empty()) {
-    show_player_message(report.failure_text.c_str(), "Load Error", korv::MessageBoxIcon::error);
+    show_message(report.failure_text.c_str(), "Load Error");
   }
 }
 
@@ -125,8 +139,7 @@ bool PlayerC::start_devices() {
       if (!graphics->init_device(instance_, nullptr, kPlayerDeviceControlId,
                                  DEVICE_WINDOW_FULL_SCREEN, full_screen_width_,
                                  full_screen_height_, 0, &access_)) {
-        show_player_message("Could not initialise graphics device (init fullscreen).", "Error",
-                            korv::MessageBoxIcon::none);
+        show_message("Could not initialise graphics device (init fullscreen).", "Error");
         return false;
       }
     } else {
@@ -135,8 +148,7 @@ bool PlayerC::start_devices() {
       if (!graphics->init_device(instance_, nullptr, kPlayerDeviceControlId,
                                  DEVICE_WINDOW_TOP_LEVEL, own_size ? window_width_ : layout_width,
                                  own_size ? window_height_ : layout_height, 0, &access_)) {
-        show_player_message("Could not initialise graphics device (init windowed).", "Error",
-                            korv::MessageBoxIcon::none);
+        show_message("Could not initialise graphics device (init windowed).", "Error");
         return false;
       }
     }

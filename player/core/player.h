@@ -26,6 +26,9 @@ inline constexpr u32 kPlayerDeviceControlId = 123;
 class PlayerC {
  public:
   using ProgressCallback = void (*)(float fraction);
+  // Where the player's and the document reader's messages go (text, caption); by
+  // default the player's message boxes.
+  using MessageCallback = std::function<void(const char* text, const char* caption)>;
 
   PlayerC();
   PlayerC(const PlayerC&) = delete;
@@ -42,6 +45,7 @@ class PlayerC {
   // The full-screen size; 0 takes the document's layout size.
   void set_screen_size(i32 width, i32 height);
   void set_progress_callback(ProgressCallback callback);
+  void set_message_callback(MessageCallback callback);
 
   // 0 when the document loaded. Otherwise a "Load Error" box said why and the result is
   // the opening's code (3 cannot open, 6 wrong format) or the reader's.
@@ -79,6 +83,7 @@ class PlayerC {
   bool start_devices();
   i32 ticks_at(i32 milliseconds) const;
   void show_load_failure(const DocumentLoadReportC& report);
+  void show_message(const char* text, const char* caption) const;
   DocumentC& document();
 
   // Declared first so the modules of the folder scan are unloaded after the document
@@ -100,6 +105,7 @@ class PlayerC {
   i32 window_width_ = 0;
   i32 window_height_ = 0;
   ProgressCallback progress_ = nullptr;
+  MessageCallback message_;
   GraphicsDeviceC* graphics_device_ = nullptr;
   bool music_opened_ = false;
   std::uint64_t frame_count_ = 0;

@@ -4,6 +4,8 @@
 // "<name> failed to be loaded." and exit code 1. Loaded modules stay until exit.
 #pragma once
 
+#include <string>
+
 class ClassRegistryC;
 
 // In the order they are loaded and exported.
@@ -16,3 +18,8 @@ inline constexpr const char* kAllModuleNames[] = {"fmod.so", "wzr.so", "img.so",
 void load_sound_library(bool from_file);
 // Loads or maps one plug-in module and registers every class it describes.
 void load_plugin_module(ClassRegistryC& registry, const char* name, bool from_file);
+
+// The same without ending the process, for tools that play with whatever modules are
+// there: false when the file cannot be loaded (or lacks the plug-in entry points).
+bool bind_sound_library_file(const std::string& path);
+bool register_module_file(ClassRegistryC& registry, const std::string& path);

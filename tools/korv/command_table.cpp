@@ -4,7 +4,9 @@
 // one new file defining korv_command_<name> and one entry here.
 #define KORV_COMMAND_LIST(X) \
   X(dump)                    \
-  X(eval)
+  X(eval)                    \
+  X(play)                    \
+  X(render)
 
 #define KORV_DECLARE_COMMAND(name) extern const KorvCommandC korv_command_##name;
 KORV_COMMAND_LIST(KORV_DECLARE_COMMAND)

@@ -1,0 +1,72 @@
+#include "tools/korv/playback_setup.h"
+
+#include <charconv>
+#include <filesystem>
+
+#include "engine/registry/class_registry.h"
+#include "gldevice/opengl_device_desc.h"
+#include "platform/executable.h"
+#include "platform/folder.h"
+#include "player/core/player.h"
+#include "player/startup/module_loading.h"
+
+namespace {
+
+constexpr std::int32_t kLargestSide = 16384;
+
+bool file_exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace
+
+PlaybackSetupC set_up_player(PlayerC& player, bool with_sound) {
+  PlaybackSetupC setup;
+  const std::string folder = korv::executable_folder();
+  ClassRegistryC& registry = player.get_class_registry();
+  registry.load_plugins(korv::join_path(folder, "plugins").c_str());
+  if (with_sound) {
+    const std::string path = korv::join_path(folder, kSoundModuleName);
+    setup.sound_library = file_exists(path) && bind_sound_library_file(path);
+    if (!setup.sound_library) {
+      setup.warnings.push_back(std::string(kSoundModuleName) +
+                               " failed to be loaded: playing without music.");
+    }
+  }
+  registry.register_classdesc(opengl_device_class_desc());
+  for (const char* name : kPluginModuleNames) {
+    const std::string path = korv::join_path(folder, name);
+    if (!file_exists(path)) {
+      continue;
+    }
+    if (!register_module_file(registry, path)) {
+      setup.warnings.push_back(std::string(name) + " failed to be loaded.");
+    }
+  }
+  return setup;
+}
+
+bool parse_size(const std::string& text, std::int32_t& width, std::int32_t& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) {
+    return false;
+  }
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const auto first = std::from_chars(begin, begin + x, width);
+  const auto second = std::from_chars(begin + x + 1, end, height);
+  return first.ec == std::errc() && first.ptr == begin + x && x > 0 &&
+         second.ec == std::errc() && second.ptr == end && begin + x + 1 != end && width > 0 &&
+         height > 0 && width <= kLargestSide && height <= kLargestSide;
+}
+
+bool parse_ticks(const std::string& text, std::int32_t& ticks) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') {
+    ++begin;
+  }
+  const auto result = std::from_chars(begin, end, ticks);
+  return result.ec == std::errc() && result.ptr == end && begin != end;
+}

@@ -1,0 +1,25 @@
+// What korv play and korv render set up around a PlayerC, as demo does with loose
+// files: the "plugins" folder beside korv, the sound library and the named modules
+// (wzr, img, jp2, png2) found in korv's own folder, the OpenGL device driver. A module
+// that is missing or cannot be loaded is a warning, not a failure: documents that do
+// not use its classes still play.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class PlayerC;
+
+struct PlaybackSetupC {
+  std::vector<std::string> warnings;
+  bool sound_library = false;  // fmod.so was loaded and bound
+};
+
+// with_sound: also load and bind fmod.so.
+PlaybackSetupC set_up_player(PlayerC& player, bool with_sound);
+
+// "640x480" -> 640, 480; false for anything else or a side outside 1..16384.
+bool parse_size(const std::string& text, std::int32_t& width, std::int32_t& height);
+// A whole number of ticks ("-5", "+20", "2048").
+bool parse_ticks(const std::string& text, std::int32_t& ticks);
