@@ -167,20 +167,12 @@ int Mp3DecoderC::open_source(void* source, bool from_memory) {
 std::size_t Mp3DecoderC::read(std::int16_t* out, std::size_t max_frames) {
   if (handle_ == nullptr || finished_ || max_frames == 0) return 0;
   auto* bytes = reinterpret_cast<unsigned char*>(out);
-  const std::size_t wanted = max_frames * BYTES_PER_FRAME;
   std::size_t got = 0;
-  for (int idle = 0; got < wanted && idle < MAX_IDLE_READS;) {
-    std::size_t done = 0;
-    const int status = mpg123_read(handle_, bytes + got, wanted - got, &done);
-    got += done;
-    if (status == MPG123_DONE || (status != MPG123_OK && status != MPG123_NEW_FORMAT)) {
-      finished_ = true;
-      break;
-    }
-    idle = done == 0 ? idle + 1 : 0;
-    if (done > 0) break;  // one decoder call per read keeps the time per call short
+  for (int attempt = 0; attempt < MAX_IDLE_READS && got == 0; ++attempt) {
+    const int status = mpg123_read(handle_, bytes, max_frames * BYTES_PER_FRAME, &got);
+    if (status != MPG123_OK && status != MPG123_NEW_FORMAT) break;  // the end, or damage
   }
-  if (got < wanted && !finished_ && got == 0) finished_ = true;
+  if (got == 0) finished_ = true;
   const std::size_t frames = got / BYTES_PER_FRAME;
   position_ += static_cast<std::int64_t>(frames);
   return frames;

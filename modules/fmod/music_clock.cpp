@@ -1,6 +1,7 @@
 #include "modules/fmod/music_clock.h"
 
 #include <algorithm>
+#include <limits>
 
 MusicClockC::MusicClockC(int rate, ModeE mode, std::int64_t latency_frames)
     : rate_(rate), mode_(mode), latency_(std::max<std::int64_t>(latency_frames, 0)) {}
@@ -19,6 +20,7 @@ void MusicClockC::restart(std::int64_t frames, TimeT now) {
   current_ = SegmentS{};
   previous_ = SegmentS{};
   anchored_ = false;
+  ended_ = false;
 }
 
 void MusicClockC::set_position(std::int64_t frames, TimeT now) {
@@ -54,30 +56,36 @@ void MusicClockC::on_callback(std::int64_t device_begin, std::int64_t buffer_fra
     }
     next_frame_ += mixed_frames;
   }
+  if (!anchored_) first_device_ = device_begin;
   anchored_ = true;
   anchor_device_end_ = device_begin + buffer_frames;
   anchor_time_ = now;
 }
 
 std::int64_t MusicClockC::sample_position(TimeT now) const {
-  if (!anchored_ || current_.frames < 0) return base_;
+  if (!anchored_) return base_;
   // The device frame playing now: the end of the last buffer handed over, less the
   // device's buffer, moved on by the time since; never past what it was handed.
   const std::int64_t device = std::min(
       anchor_device_end_ - latency_ + frames_since(anchor_time_, now), anchor_device_end_);
-  for (const SegmentS* segment : {&current_, &previous_}) {
+  SegmentS last = current_;
+  if (last.frames < 0) {
+    if (!ended_) return base_;
+    last = SegmentS{first_device_, base_, 0};
+  }
+  if (ended_) last.frames = std::numeric_limits<std::int64_t>::max() / 2;
+  for (const SegmentS* segment : {static_cast<const SegmentS*>(&last), &previous_}) {
     if (segment->frames >= 0 && device >= segment->device_start) {
       return segment->stream_start + std::min(device - segment->device_start, segment->frames);
     }
   }
-  return previous_.frames >= 0 ? previous_.stream_start : current_.stream_start;
+  return previous_.frames >= 0 ? previous_.stream_start : last.stream_start;
 }
 
 std::int64_t MusicClockC::position(TimeT now) {
   if (!running_) return base_;
-  std::int64_t position = mode_ == ModeE::STEADY ? base_ + frames_since(started_, now)
-                                                 : std::max(base_, sample_position(now));
-  if (end_ >= 0) position = std::min(position, std::max(end_, base_));
+  const std::int64_t position = mode_ == ModeE::STEADY ? base_ + frames_since(started_, now)
+                                                       : std::max(base_, sample_position(now));
   floor_ = std::max(floor_, position);
   return floor_;
 }

@@ -4,7 +4,9 @@
 //  - STEADY: the steady clock since play started, for drivers that only pretend to play
 //    (SDL's dummy and disk drivers sleep whole milliseconds per buffer, so counting
 //    what their callback takes runs fast).
-// While playing the position never goes back; only set_position() moves it back.
+// While playing the position never goes back; only set_position() moves it back. After
+// the music's last frame it goes on in time (the rest is silence), so a demo whose
+// music ends early, or is cut short by damage, still plays to its end.
 // Not thread safe: the caller serialises (the audio device lock).
 #pragma once
 
@@ -22,8 +24,8 @@ class MusicClockC {
   ModeE mode() const { return mode_; }
   bool running() const { return running_; }
 
-  // The stream's last frame; the position never passes it. Negative: not known.
-  void set_end(std::int64_t frames) { end_ = frames; }
+  // The stream has given its last frame: the device frames after it count as time.
+  void set_ended(bool ended) { ended_ = ended; }
   // Where play (re)starts; keeps running if running.
   void set_position(std::int64_t frames, TimeT now);
   // first_frame: the stream frame the next callback takes first.
@@ -55,7 +57,7 @@ class MusicClockC {
   const ModeE mode_;
   const std::int64_t latency_;
   bool running_ = false;
-  std::int64_t end_ = -1;
+  bool ended_ = false;
   std::int64_t base_ = 0;   // position when play (re)started or stopped
   std::int64_t floor_ = 0;  // the last position reported
   TimeT started_{};
@@ -64,6 +66,7 @@ class MusicClockC {
   SegmentS current_;
   SegmentS previous_;
   bool anchored_ = false;
+  std::int64_t first_device_ = 0;  // device frame of the first callback since (re)start
   std::int64_t anchor_device_end_ = 0;
   TimeT anchor_time_{};
 };

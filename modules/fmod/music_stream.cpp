@@ -7,6 +7,9 @@
 namespace {
 // 4 MP3 frames: short enough that a seek waits little for the decoder to let go.
 constexpr std::size_t PIECE_FRAMES = 4608;
+// Decoded at once by an open or a seek, before the decoder thread takes over: about
+// 0.4 s at 44.1 kHz, so play can start even if that thread is slow to be scheduled.
+constexpr std::size_t PRIME_FRAMES = 16384;
 // The ring drains at most this fast; the decoder looks again after this long.
 constexpr auto REFILL_INTERVAL = std::chrono::milliseconds(10);
 }  // namespace
@@ -21,6 +24,7 @@ std::unique_ptr<MusicStreamC> MusicStreamC::open(std::unique_ptr<Mp3DecoderC> de
   {
     std::lock_guard lock(stream->mutex_);
     has_audio = stream->decode_piece();
+    stream->prime();
   }
   if (!has_audio) {
     error = FSOUND_ERR_FILE_FORMAT;
@@ -58,6 +62,11 @@ bool MusicStreamC::decode_piece() {
     decoded_all_.store(true, std::memory_order_release);
   }
   return frames > 0;
+}
+
+void MusicStreamC::prime() {
+  while (ring_.readable() < PRIME_FRAMES && decode_piece()) {
+  }
 }
 
 void MusicStreamC::decode_loop() {
@@ -100,7 +109,7 @@ void MusicStreamC::seek(std::int64_t frame) {
       length_.store(decoder_->position(), std::memory_order_release);
       decoded_all_.store(true, std::memory_order_release);
     } else {
-      decode_piece();
+      prime();
     }
   }
   wake_.notify_all();

@@ -1,7 +1,8 @@
 // A music stream: its decoder runs ahead on a thread of its own into a ring of decoded
-// frames, so the audio callback only copies. Seeking is sample exact. Opening decodes
-// the first frames at once, so a stream that opens has audio and its first sample is
-// ready; the rest is decoded as the ring drains, never the whole stream up front.
+// frames, so the audio callback only copies. Seeking is sample exact. Opening and
+// seeking decode the first frames at once, so a stream that opens has audio and its
+// first samples are ready; the rest is decoded as the ring drains, never the whole
+// stream up front.
 #pragma once
 
 #include <atomic>
@@ -47,6 +48,8 @@ class MusicStreamC {
   explicit MusicStreamC(std::unique_ptr<Mp3DecoderC> decoder);
   // Decodes one piece into the ring; the caller holds mutex_. False when nothing came.
   bool decode_piece();
+  // Decodes until the ring holds a good start; the caller holds mutex_.
+  void prime();
   void decode_loop();
 
   std::unique_ptr<Mp3DecoderC> decoder_;

@@ -104,7 +104,6 @@ FSOUND_STREAM* SoundSystemC::open_stream(const char* name_or_data, unsigned int 
     }
     const auto mode_of_clock = output_.keeps_time() ? MusicClockC::ModeE::SAMPLES : MusicClockC::ModeE::STEADY;
     auto entry = std::make_unique<OpenStreamS>(std::move(music), mode_of_clock, output_.buffer_frames());
-    entry->clock.set_end(entry->stream->length());
     auto* handle = reinterpret_cast<FSOUND_STREAM*>(entry.get());
     streams_.push_back(std::move(entry));
     error_ = FSOUND_ERR_NONE;
@@ -182,7 +181,6 @@ bool SoundSystemC::set_stream_time(FSOUND_STREAM* stream, int milliseconds) {
   const std::int64_t frame = static_cast<std::int64_t>(milliseconds) * entry->stream->rate() / 1000;
   std::lock_guard lock(output_);
   entry->stream->seek(frame);
-  entry->clock.set_end(entry->stream->length());
   entry->clock.set_position(entry->stream->read_position(), now());
   error_ = FSOUND_ERR_NONE;
   return true;
@@ -230,7 +228,7 @@ void SoundSystemC::mix(std::int16_t* out, int frames, std::int64_t device_frame,
         sum[2 * i + 1] += piece[2 * i + 1] * slot.gain_right / UNITY_GAIN;
       }
       slot.stream->clock.on_callback(device_frame + done, count, got, time);
-      if (music.ended()) slot.stream->clock.set_end(music.length());
+      slot.stream->clock.set_ended(music.ended());
     }
     for (int i = 0; i < count * 2; ++i) {
       out[2 * done + i] = static_cast<std::int16_t>(std::clamp(sum[i], -32768, 32767));

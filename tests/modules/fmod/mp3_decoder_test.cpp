@@ -198,7 +198,10 @@ TEST(Mp3Decoder, BrokenVectorsFromTheCorpusFailCleanlyOrPlayWhatTheyCan) {
     }
     const auto frames = static_cast<std::int64_t>(decode_rest(decoder).size() / 2);
     EXPECT_GT(frames, 0);
-    EXPECT_LE(frames, decoder.length() + 1152);
+    // Decoding goes on past damage the decoder can resync over, but stays within what
+    // the bytes can hold: at most 1152 samples for every 24 bytes, resampled to 44.1 kHz.
+    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    EXPECT_LE(frames, (bytes / 24 + 1) * 1152 * 44100 / 8000);
   }
   for (const char* name : {"iso_vectors/l3-nonstandard-small.bit", "iso_vectors/fuzz_l3-compl-cut.mp3"}) {
     Mp3DecoderC decoder(44100);

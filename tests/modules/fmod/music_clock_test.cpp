@@ -27,8 +27,6 @@ TEST(MusicClock, SteadyClockFollowsTimeAndHoldsWhenStopped) {
   EXPECT_EQ(clock.position_ms(T0 + 3s), 1500u);
   clock.start(0, T0 + 4s);  // resumes where it stopped
   EXPECT_EQ(clock.position_ms(T0 + 4100ms), 1600u);
-  clock.set_end(2 * RATE);
-  EXPECT_EQ(clock.position_ms(T0 + 60s), 2000u);
 }
 
 TEST(MusicClock, SetPositionIsTheOnlyWayBack) {
@@ -70,7 +68,7 @@ TEST(MusicClock, SamplesClockNeverPassesWhatTheDeviceWasHanded) {
   EXPECT_EQ(clock.position(at_frames(10 * BUFFER + 100)), BUFFER + 100);
 }
 
-TEST(MusicClock, SamplesClockHoldsThroughSilenceAndAtTheEnd) {
+TEST(MusicClock, SamplesClockHoldsWhileTheDecoderIsBehindAndGoesOnAfterTheEnd) {
   MusicClockC clock(RATE, MusicClockC::ModeE::SAMPLES, BUFFER);
   clock.start(5000, T0);  // after a seek to frame 5000
   clock.on_callback(0, BUFFER, BUFFER, at_frames(0));
@@ -81,10 +79,25 @@ TEST(MusicClock, SamplesClockHoldsThroughSilenceAndAtTheEnd) {
   EXPECT_EQ(clock.position(at_frames(3 * BUFFER)), 5000 + BUFFER + 512);
   clock.on_callback(3 * BUFFER, BUFFER, BUFFER, at_frames(3 * BUFFER));  // music again
   EXPECT_NEAR(clock.position(at_frames(3 * BUFFER + 200)), 5000 + BUFFER + 512 + 200, 1);
-  clock.on_callback(4 * BUFFER, BUFFER, 100, at_frames(4 * BUFFER));  // the stream ends
-  clock.on_callback(5 * BUFFER, BUFFER, 0, at_frames(5 * BUFFER));
-  EXPECT_EQ(clock.position(at_frames(5 * BUFFER + 300)), 5000 + BUFFER + 512 + BUFFER + 100);
-  EXPECT_EQ(clock.position(at_frames(50 * BUFFER)), 5000 + BUFFER + 512 + BUFFER + 100);
+  // The music ends 100 frames into the next buffer; the silence after it is time.
+  const std::int64_t last_frame = 5000 + BUFFER + 512 + BUFFER + 100;
+  clock.on_callback(4 * BUFFER, BUFFER, 100, at_frames(4 * BUFFER));
+  clock.set_ended(true);
+  EXPECT_NEAR(clock.position(at_frames(4 * BUFFER + 100)), last_frame, 1);
+  EXPECT_NEAR(clock.position(at_frames(4 * BUFFER + 600)), last_frame + 500, 1);
+  for (int k = 5; k < 50; ++k) clock.on_callback(k * BUFFER, BUFFER, 0, at_frames(k * BUFFER));
+  EXPECT_NEAR(clock.position(at_frames(49 * BUFFER + 10)), last_frame + 45 * BUFFER - 90, 1);
+}
+
+TEST(MusicClock, PlayAfterTheEndGoesOnInTime) {
+  MusicClockC clock(RATE, MusicClockC::ModeE::SAMPLES, BUFFER);
+  clock.set_position(RATE, T0);
+  clock.start(RATE, T0);
+  clock.on_callback(0, BUFFER, 0, at_frames(0));  // nothing left to play
+  clock.set_ended(true);
+  EXPECT_EQ(clock.position(at_frames(0)), RATE);
+  clock.on_callback(BUFFER, BUFFER, 0, at_frames(BUFFER));
+  EXPECT_NEAR(clock.position(at_frames(BUFFER + 50)), RATE + BUFFER + 50, 1);
 }
 
 TEST(MusicClock, JitteryCallbacksNeverMoveTheClockBack) {

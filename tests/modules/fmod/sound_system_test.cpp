@@ -170,20 +170,21 @@ TEST_F(SoundSystem, ClockOnTheDummyDriverIsTheSteadyClockAndNeverGoesBack) {
   std::this_thread::sleep_for(30ms);
   EXPECT_GE(sound_.stream_time(stream), stopped + 29);
 
-  // A seek moves it, then it runs to the end of the music and stays there.
+  // A seek moves it; it runs through the end of the music and on in time.
   const auto before_seek = Clock::now();
   ASSERT_TRUE(sound_.set_stream_time(stream, 1400));
+  const auto seek_returned = Clock::now();
   const int after_seek = sound_.stream_time(stream);
   EXPECT_GE(after_seek, 1400);
   EXPECT_LE(after_seek, 1400 + ms_between(before_seek, Clock::now()) + 1);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(sound_.stream_time(stream), 1500);
   // The device takes the last samples in its own time.
   for (auto give_up = Clock::now() + 10s; !sound_.find_stream(stream)->ended() && Clock::now() < give_up;) {
     std::this_thread::sleep_for(5ms);
   }
   EXPECT_TRUE(sound_.find_stream(stream)->ended());
-  EXPECT_EQ(sound_.stream_time(stream), 1500);
+  std::this_thread::sleep_until(seek_returned + 250ms);
+  const auto after_end = Clock::now();
+  EXPECT_GE(sound_.stream_time(stream), 1400 + ms_between(seek_returned, after_end) - 1);  // > 1500
   EXPECT_TRUE(sound_.close_stream(stream));
 }
 
@@ -233,7 +234,6 @@ TEST_F(SoundSystem, DeviceReceivesTheMusicSampleForSample) {
     SCOPED_TRACE(pass.pan);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "2", 1);  // ms per buffer: plays faster than real time
     ASSERT_TRUE(sound_.init(44100, 32, 0));
     ASSERT_EQ(sound_.output().driver(), "disk");
     FSOUND_STREAM* stream = sound_.open_stream(CHIRP.c_str(), FILE_MODE, 0);
