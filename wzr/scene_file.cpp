@@ -63,11 +63,42 @@ Vector3C scan_vector(std::string_view line) {
   return v;
 }
 
-// The number after the first occurrence of label ("A:") in a face line.
-void scan_face_field(std::string_view line, std::string_view label, std::int32_t& value) {
-  const std::size_t at = line.find(label);
-  if (at != std::string_view::npos) {
-    LineScanC(line.substr(at)).skip_word().read_int(value);
+// The numbers after the first occurrences of "A:", "B:", "C:" and "SG:" in a face line
+// (each read as "%*s %d" from there), in one pass over the line's colons.
+void scan_face_fields(std::string_view line, std::int32_t& a, std::int32_t& b, std::int32_t& c,
+                      std::int32_t& group) {
+  std::size_t found[4] = {std::string_view::npos, std::string_view::npos, std::string_view::npos,
+                          std::string_view::npos};
+  int missing = 4;
+  for (std::size_t colon = line.find(':'); colon != std::string_view::npos && missing > 0;
+       colon = line.find(':', colon + 1)) {
+    if (colon == 0) {
+      continue;
+    }
+    int field = -1;
+    std::size_t start = colon - 1;
+    switch (line[colon - 1]) {
+      case 'A': field = 0; break;
+      case 'B': field = 1; break;
+      case 'C': field = 2; break;
+      case 'G':
+        if (colon >= 2 && line[colon - 2] == 'S') {
+          field = 3;
+          start = colon - 2;
+        }
+        break;
+      default: break;
+    }
+    if (field >= 0 && found[field] == std::string_view::npos) {
+      found[field] = start;
+      --missing;
+    }
+  }
+  std::int32_t* const values[4] = {&a, &b, &c, &group};
+  for (int i = 0; i < 4; ++i) {
+    if (found[i] != std::string_view::npos) {
+      LineScanC(line.substr(found[i])).skip_word().read_int(*values[i]);
+    }
   }
 }
 
@@ -213,24 +244,42 @@ bool SceneFileC::load_file(const char* path, ImportInterfaceC* import_interface)
     add_message(std::string("cannot open ") + path);
     return false;
   }
-  std::string bytes;
+  // The whole file in one read into memory nobody has touched yet (a zero-filled
+  // buffer would cost a second pass); what a size that cannot be told, or a file that
+  // grew meanwhile, leaves over is read in pieces.
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    size = std::ftell(file);
+    std::rewind(file);
+  }
+  std::unique_ptr<char[]> data;
+  std::size_t length = 0;
+  if (size > 0) {
+    data.reset(new char[static_cast<std::size_t>(size)]);
+    length = std::fread(data.get(), 1, static_cast<std::size_t>(size), file);
+  }
+  std::string rest;
   char buffer[1 << 16];
-  bool failed = false;
-  for (;;) {
+  while (!std::ferror(file)) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    bytes.append(buffer, got);
-    if (got < sizeof buffer) {
-      failed = std::ferror(file) != 0;
+    if (got == 0) {
       break;
     }
+    rest.append(buffer, got);
   }
+  const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) {
     add_message(std::string("cannot read ") + path);
     return false;
   }
-  return read_text(bytes, import_interface);
+  if (!rest.empty()) {
+    rest.insert(0, data.get(), length);
+    return read_text(rest, import_interface);
+  }
+  return read_text(std::string_view(data.get(), length), import_interface);
 }
+
 
 bool SceneFileC::read_text(std::string_view bytes, ImportInterfaceC* import_interface) {
   if (bytes.empty()) {
@@ -821,12 +870,9 @@ void SceneFileC::read_mesh(SceneItemC& item) {
             std::int32_t a = 0;
             std::int32_t b = 0;
             std::int32_t c = 0;
-            scan_face_field(element, "A:", a);
-            scan_face_field(element, "B:", b);
-            scan_face_field(element, "C:", c);
             // A face line without "SG:" keeps the group of the face before it.
             std::int32_t group = static_cast<std::int32_t>(smoothing_group);
-            scan_face_field(element, "SG:", group);
+            scan_face_fields(element, a, b, c, group);
             smoothing_group = static_cast<std::uint32_t>(group);
             mesh.add_face_index(a);
             mesh.add_face_index(b);
@@ -838,6 +884,7 @@ void SceneFileC::read_mesh(SceneItemC& item) {
     } else if (word == "*MESH_NUMTVERTEX") {
       texture_vertex_count = scan_int(line);
     } else if (word == "*MESH_TVERTLIST") {
+      mesh.reserve_texture_vertices(room_for(texture_vertex_count));
       if (!read_counted_list(texture_vertex_count, [&](std::string_view element) {
             Vector2C uv;
             LineScanC(element).skip_word().skip_int().read_float(uv.x).read_float(uv.y);
@@ -848,6 +895,7 @@ void SceneFileC::read_mesh(SceneItemC& item) {
     } else if (word == "*MESH_NUMCVERTEX") {
       colour_count = scan_int(line);
     } else if (word == "*MESH_CVERTLIST") {
+      mesh.reserve_colours(room_for(colour_count));
       if (!read_counted_list(colour_count, [&](std::string_view element) {
             Vector3C rgb;
             LineScanC(element).skip_word().skip_int().read_float(rgb.x).read_float(rgb.y).read_float(rgb.z);
@@ -858,6 +906,7 @@ void SceneFileC::read_mesh(SceneItemC& item) {
     } else if (word == "*MESH_NUMTVFACES") {
       texture_face_count = scan_int(line);
     } else if (word == "*MESH_TFACELIST") {
+      mesh.reserve_texture_faces(room_for(texture_face_count));
       if (!read_counted_list(texture_face_count, [&](std::string_view element) {
             std::int32_t index[3] = {0, 0, 0};
             LineScanC(element).skip_word().skip_int().read_int(index[0]).read_int(index[1]).read_int(index[2]);
@@ -870,6 +919,7 @@ void SceneFileC::read_mesh(SceneItemC& item) {
     } else if (word == "*MESH_NUMCVFACES") {
       colour_face_count = scan_int(line);
     } else if (word == "*MESH_CFACELIST") {
+      mesh.reserve_colour_faces(room_for(colour_face_count));
       if (!read_counted_list(colour_face_count, [&](std::string_view element) {
             std::int32_t index[3] = {0, 0, 0};
             LineScanC(element).skip_word().skip_int().read_int(index[0]).read_int(index[1]).read_int(index[2]);

@@ -83,8 +83,8 @@ void MeshC::finish() {
   const std::size_t face_count = face_indices_.size() / 3;
   const std::size_t corner_count = face_count * 3;
   const std::size_t vertex_count = vertices_.size();
-  face_normals_.assign(face_count, Vector3C());
-  corner_normals_.assign(corner_count, Vector3C());
+  face_normals_.assign(face_count, Packed3{0.0f, 0.0f, 0.0f});
+  corner_normals_.assign(corner_count, Packed3{0.0f, 0.0f, 0.0f});
   for (std::size_t f = 0; f < face_count; ++f) {
     const std::int32_t a = face_indices_[3 * f];
     const std::int32_t b = face_indices_[3 * f + 1];
@@ -92,10 +92,10 @@ void MeshC::finish() {
     // A face naming a vertex that does not exist has no normal.
     if (valid_index(a, vertex_count) && valid_index(b, vertex_count) &&
         valid_index(c, vertex_count)) {
-      const Vector3C& va = vertices_[static_cast<std::size_t>(a)];
-      const Vector3C e1 = vertices_[static_cast<std::size_t>(b)] - va;
-      const Vector3C e2 = vertices_[static_cast<std::size_t>(c)] - va;
-      face_normals_[f] = e1.cross(e2).normalize();
+      const Vector3C va = unpack(vertices_[static_cast<std::size_t>(a)]);
+      const Vector3C e1 = unpack(vertices_[static_cast<std::size_t>(b)]) - va;
+      const Vector3C e2 = unpack(vertices_[static_cast<std::size_t>(c)]) - va;
+      face_normals_[f] = pack(e1.cross(e2).normalize());
     }
   }
 
@@ -121,6 +121,7 @@ void MeshC::finish() {
   auto group_of_corner = [&](std::uint32_t corner) {
     return get_smoothing_group(static_cast<std::int32_t>(corner / 3));
   };
+  auto face_normal = [&](std::uint32_t corner) { return unpack(face_normals_[corner / 3]); };
 
   std::vector<MaskSum> sums;
   std::vector<Vector3C> shared;
@@ -132,13 +133,13 @@ void MeshC::finish() {
     if (n <= kDirectCornerLimit) {
       for (const std::uint32_t* i = begin; i != end; ++i) {
         const std::uint32_t g = group_of_corner(*i);
-        Vector3C sum = face_normals_[*i / 3];
+        Vector3C sum = face_normal(*i);
         for (const std::uint32_t* j = begin; j != end; ++j) {
           if (group_of_corner(*j) & g) {
-            sum += face_normals_[*j / 3];
+            sum += face_normal(*j);
           }
         }
-        corner_normals_[*i] = sum.normalize();
+        corner_normals_[*i] = pack(sum.normalize());
       }
       continue;
     }
@@ -152,7 +153,7 @@ void MeshC::finish() {
       if (sums.empty() || sums.back().mask != mask) {
         sums.push_back({mask, Vector3C()});
       }
-      sums.back().sum += face_normals_[corner / 3];
+      sums.back().sum += face_normal(corner);
     }
     std::uint32_t used = 0;
     for (const MaskSum& s : sums) {
@@ -186,7 +187,7 @@ void MeshC::finish() {
       while (sums[k].mask != mask) {
         ++k;
       }
-      corner_normals_[corner] = (face_normals_[corner / 3] + shared[k]).normalize();
+      corner_normals_[corner] = pack((face_normal(corner) + shared[k]).normalize());
     }
   }
 }
@@ -217,16 +218,13 @@ std::vector<Vector3C> corner_normals_by_definition(const std::vector<std::int32_
 
 namespace {
 
+// A counted list; elements are written as their floats or integers, in order.
 template <typename T>
 u32 write_list(ChunkSaverC* saver, u32 id, const std::vector<T>& list) {
   saver->begin_chunk(id, 1);
   write_i32(saver, static_cast<std::int32_t>(list.size()));
   for (const T& element : list) {
-    if constexpr (std::is_same_v<T, Vector3C>) {
-      write_vec3(saver, element);
-    } else if constexpr (std::is_same_v<T, Vector2C>) {
-      write_vec2(saver, element);
-    } else if constexpr (std::is_same_v<T, ColorC>) {
+    if constexpr (std::is_same_v<T, ColorC>) {
       write_vec3(saver, Vector3C(element.r, element.g, element.b));
     } else {
       saver->write(&element, sizeof element);
@@ -265,13 +263,13 @@ u32 MeshC::load(ChunkLoaderC* loader) {
       case 0x1002:
         result = read_float_list(loader, 3, floats);
         for (std::size_t i = 0; i + 2 < floats.size(); i += 3) {
-          vertices_.emplace_back(floats[i], floats[i + 1], floats[i + 2]);
+          vertices_.push_back({floats[i], floats[i + 1], floats[i + 2]});
         }
         return result;
       case 0x1003:
         result = read_float_list(loader, 2, floats);
         for (std::size_t i = 0; i + 1 < floats.size(); i += 2) {
-          texture_vertices_.emplace_back(floats[i], floats[i + 1]);
+          texture_vertices_.push_back({floats[i], floats[i + 1]});
         }
         return result;
       case 0x1004:

@@ -25,11 +25,11 @@ class MeshC {
   virtual std::int32_t get_type() const { return SCENE_TYPE_MESH; }
 
   void add_face_index(std::int32_t index) { face_indices_.push_back(index); }
-  void add_vertex(const Vector3C& v) { vertices_.push_back(v); }
-  void add_corner_normal(const Vector3C& n) { corner_normals_.push_back(n); }
-  void add_face_normal(const Vector3C& n) { face_normals_.push_back(n); }
+  void add_vertex(const Vector3C& v) { vertices_.push_back(pack(v)); }
+  void add_corner_normal(const Vector3C& n) { corner_normals_.push_back(pack(n)); }
+  void add_face_normal(const Vector3C& n) { face_normals_.push_back(pack(n)); }
   void add_texture_face_index(std::int32_t index) { texture_face_indices_.push_back(index); }
-  void add_texture_vertex(const Vector2C& uv) { texture_vertices_.push_back(uv); }
+  void add_texture_vertex(const Vector2C& uv) { texture_vertices_.push_back({uv.x, uv.y}); }
   void add_colour_face_index(std::int32_t index) { colour_face_indices_.push_back(index); }
   void add_colour(const ColorC& c) { colours_.push_back(c); }
   void add_smoothing_group(std::uint32_t mask) { smoothing_groups_.push_back(mask); }
@@ -50,10 +50,13 @@ class MeshC {
   std::int32_t get_texture_face_index(std::int32_t i) const { return at(texture_face_indices_, i); }
   std::int32_t get_colour_face_index(std::int32_t i) const { return at(colour_face_indices_, i); }
   std::uint32_t get_smoothing_group(std::int32_t face) const;
-  Vector3C get_vertex(std::int32_t i) const { return at(vertices_, i); }
-  Vector3C get_corner_normal(std::int32_t i) const { return at(corner_normals_, i); }
-  Vector3C get_face_normal(std::int32_t i) const { return at(face_normals_, i); }
-  Vector2C get_texture_vertex(std::int32_t i) const { return at(texture_vertices_, i); }
+  Vector3C get_vertex(std::int32_t i) const { return unpack(at(vertices_, i)); }
+  Vector3C get_corner_normal(std::int32_t i) const { return unpack(at(corner_normals_, i)); }
+  Vector3C get_face_normal(std::int32_t i) const { return unpack(at(face_normals_, i)); }
+  Vector2C get_texture_vertex(std::int32_t i) const {
+    const Packed2 uv = at(texture_vertices_, i);
+    return {uv.x, uv.y};
+  }
   ColorC get_colour(std::int32_t i) const { return at(colours_, i); }
 
   u32 save(ChunkSaverC* saver) const;
@@ -66,17 +69,35 @@ class MeshC {
   // Derives the face normals and the corner normals (the smoothed normal of every
   // face corner), replacing earlier ones.
   void finish();
-  // Direct access for morphing, which rewrites the positions in place.
-  std::vector<Vector3C>& vertices() { return vertices_; }
-  const std::vector<Vector3C>& vertices() const { return vertices_; }
+  // Morphing rewrites the positions in place; out of range does nothing.
+  void set_vertex(std::int32_t i, const Vector3C& v) {
+    if (i >= 0 && static_cast<std::size_t>(i) < vertices_.size()) {
+      vertices_[static_cast<std::size_t>(i)] = pack(v);
+    }
+  }
   // Reserves room for lists whose length a file announces (a hint only).
   void reserve_vertices(std::size_t n) { vertices_.reserve(n); }
   void reserve_faces(std::size_t n) {
     face_indices_.reserve(3 * n);
     smoothing_groups_.reserve(n);
   }
+  void reserve_texture_vertices(std::size_t n) { texture_vertices_.reserve(n); }
+  void reserve_colours(std::size_t n) { colours_.reserve(n); }
+  void reserve_texture_faces(std::size_t n) { texture_face_indices_.reserve(3 * n); }
+  void reserve_colour_faces(std::size_t n) { colour_face_indices_.reserve(3 * n); }
 
  private:
+  // The math types carry a virtual destructor, which would double the memory (and the
+  // time to fill it) of large meshes; the lists keep bare floats.
+  struct Packed3 {
+    float x, y, z;
+  };
+  struct Packed2 {
+    float x, y;
+  };
+  static Packed3 pack(const Vector3C& v) { return {v.x, v.y, v.z}; }
+  static Vector3C unpack(const Packed3& p) { return {p.x, p.y, p.z}; }
+
   template <typename T>
   static std::int32_t count(const std::vector<T>& list) {
     return static_cast<std::int32_t>(list.size());
@@ -91,10 +112,10 @@ class MeshC {
   std::vector<std::int32_t> texture_face_indices_;
   std::vector<std::int32_t> colour_face_indices_;
   std::vector<std::uint32_t> smoothing_groups_;
-  std::vector<Vector3C> vertices_;
-  std::vector<Vector3C> corner_normals_;
-  std::vector<Vector3C> face_normals_;
-  std::vector<Vector2C> texture_vertices_;
+  std::vector<Packed3> vertices_;
+  std::vector<Packed3> corner_normals_;
+  std::vector<Packed3> face_normals_;
+  std::vector<Packed2> texture_vertices_;
   std::vector<ColorC> colours_;
 };
 

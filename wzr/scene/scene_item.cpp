@@ -37,8 +37,11 @@ void SceneItemC::evaluate(std::int32_t scene_time, std::int32_t) {
   }
   if (morph_track_ != nullptr) {
     if (MeshC* mesh = get_mesh()) {
-      std::vector<Vector3C>& vertices = mesh->vertices();
-      morph_track_->evaluate(scene_time, morph_targets_, vertices.data(), vertices.size());
+      morph_blend_.resize(static_cast<std::size_t>(mesh->get_vertex_count()));
+      morph_track_->evaluate(scene_time, morph_targets_, morph_blend_.data(), morph_blend_.size());
+      for (std::size_t v = 0; v < morph_blend_.size(); ++v) {
+        mesh->set_vertex(static_cast<std::int32_t>(v), morph_blend_[v]);
+      }
     }
     morph_changed_ = true;
   }

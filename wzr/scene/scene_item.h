@@ -118,6 +118,7 @@ class SceneItemC : public SceneObjectC {
   std::int32_t mesh_index_ = 0;
   MorphTargetList morph_targets_;
   std::unique_ptr<MorphTrackC> morph_track_;
+  std::vector<Vector3C> morph_blend_;  // kept between frames to spare an allocation
 };
 
 // A new scene item of an item kind; unknown kinds give a plain item.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 class LineScanC {
@@ -44,3 +45,75 @@ inline bool opens_block(std::string_view line) {
 // cut to 511 characters; empty when the line has no double quote.
 std::string_view quoted_text(std::string_view line);
 inline constexpr std::size_t kMaxQuotedLength = 511;
+
+// The scanning steps sit here so that the reader's loops over list lines inline them.
+inline void LineScanC::skip_space() {
+  while (position_ < text_.size() && is_line_space(text_[position_])) {
+    ++position_;
+  }
+}
+
+inline LineScanC& LineScanC::skip_word() {
+  if (failed_) {
+    return *this;
+  }
+  skip_space();
+  const std::size_t start = position_;
+  while (position_ < text_.size() && !is_line_space(text_[position_])) {
+    ++position_;
+  }
+  failed_ = position_ == start;
+  return *this;
+}
+
+inline bool LineScanC::scan_int(std::int32_t& out) {
+  skip_space();
+  std::size_t p = position_;
+  bool negative = false;
+  if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) {
+    negative = text_[p] == '-';
+    ++p;
+  }
+  const std::size_t digits = p;
+  std::int64_t value = 0;
+  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  while (p < text_.size() && text_[p] >= '0' && text_[p] <= '9') {
+    // Values beyond 32 bits saturate rather than wrap.
+    if (value < kLimit) {
+      value = value * 10 + (text_[p] - '0');
+    }
+    ++p;
+  }
+  if (p == digits) {
+    return false;
+  }
+  position_ = p;
+  if (negative) {
+    value = -value;
+  }
+  if (value > std::numeric_limits<std::int32_t>::max()) {
+    value = std::numeric_limits<std::int32_t>::max();
+  } else if (value < std::numeric_limits<std::int32_t>::min()) {
+    value = std::numeric_limits<std::int32_t>::min();
+  }
+  out = static_cast<std::int32_t>(value);
+  return true;
+}
+
+inline LineScanC& LineScanC::skip_int() {
+  if (!failed_) {
+    std::int32_t ignored = 0;
+    failed_ = !scan_int(ignored);
+  }
+  return *this;
+}
+
+inline LineScanC& LineScanC::read_int(std::int32_t& out) {
+  if (!failed_) {
+    failed_ = !scan_int(out);
+    if (!failed_) {
+      ++converted_;
+    }
+  }
+  return *this;
+}

@@ -1,6 +1,11 @@
 #include "wzr/text/scene_text.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 std::string_view SceneTextC::next_line() {
   if (at_end()) {
@@ -13,6 +18,25 @@ std::string_view SceneTextC::next_line() {
   std::size_t end = start;
   std::size_t text_end = limit;
   bool text_cut = false;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time up to the first CR, LF or NUL; the byte loop below then
+  // settles which one it is.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  while (end + 16 <= limit) {
+    __m128i chunk;
+    std::memcpy(&chunk, data + end, 16);
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)),
+                                      _mm_cmpeq_epi8(chunk, nul));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) {
+      end += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      break;
+    }
+    end += 16;
+  }
+#endif
   while (end < limit) {
     const unsigned char c = static_cast<unsigned char>(data[end]);
     if (c <= '\r') {

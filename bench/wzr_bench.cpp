@@ -1,0 +1,270 @@
+// Scene file reading speed: a generated scene text of more than 100 MB (many textured,
+// coloured meshes and animated nodes), read from memory and from the file; finishing
+// one mesh of a million faces; and, when Debian's assimp-utils is installed, the time
+// `assimp info` takes for the same file.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "wzr/scene/mesh.h"
+#include "wzr/scene/scene_item.h"
+#include "wzr/scene_file.h"
+
+namespace {
+
+constexpr int kMeshCount = 72;
+constexpr int kGrid = 60;  // vertices per side of every mesh
+constexpr int kKeys = 200;
+
+std::string& scene_text() {
+  static std::string text;
+  return text;
+}
+
+std::filesystem::path scene_path() {
+  return std::filesystem::temp_directory_path() / "korv_wzr_bench.ase";
+}
+
+void append(std::string& out, const char* format, auto... values) {
+  char line[256];
+  const int n = std::snprintf(line, sizeof line, format, values...);
+  out.append(line, static_cast<std::size_t>(n));
+}
+
+std::string generate_scene() {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> jitter(-0.25f, 0.25f);
+  std::string out;
+  out.reserve(std::size_t{120} << 20);
+  out += "*3DSMAX_ASCIIEXPORT\t200\r\n*SCENE {\r\n\t*SCENE_FIRSTFRAME 0\r\n"
+         "\t*SCENE_LASTFRAME 1000\r\n\t*SCENE_FRAMESPEED 30\r\n\t*SCENE_TICKSPERFRAME 160\r\n}\r\n";
+  out += "*MATERIAL_LIST {\r\n\t*MATERIAL_COUNT 1\r\n\t*MATERIAL 0 {\r\n\t\t*MATERIAL_SHINE 0.5\r\n"
+         "\t\t*MAP_DIFFUSE {\r\n\t\t\t*BITMAP \"maps\\\\tiles.png\"\r\n\t\t}\r\n\t}\r\n}\r\n";
+  const int vertices = kGrid * kGrid;
+  const int faces = 2 * (kGrid - 1) * (kGrid - 1);
+  for (int m = 0; m < kMeshCount; ++m) {
+    append(out, "*GEOMOBJECT {\r\n\t*NODE_NAME \"Mesh%d\"\r\n", m);
+    if (m > 0) {
+      append(out, "\t*NODE_PARENT \"Mesh%d\"\r\n", m / 2);
+    }
+    out += "\t*NODE_TM {\r\n\t\t*TM_POS 1.0000\t2.0000\t3.0000\r\n\t\t*TM_ROTAXIS 0.0000\t0.0000\t1.0000\r\n"
+           "\t\t*TM_ROTANGLE 0.5000\r\n\t\t*TM_SCALE 1.0000\t1.0000\t1.0000\r\n"
+           "\t\t*TM_SCALEAXIS 0.0000\t0.0000\t0.0000\r\n\t\t*TM_SCALEAXISANG 0.0000\r\n\t}\r\n";
+    append(out, "\t*MESH {\r\n\t\t*MESH_NUMVERTEX %d\r\n\t\t*MESH_NUMFACES %d\r\n", vertices, faces);
+    out += "\t\t*MESH_VERTEX_LIST {\r\n";
+    for (int v = 0; v < vertices; ++v) {
+      append(out, "\t\t\t*MESH_VERTEX %5d\t%.4f\t%.4f\t%.4f\r\n", v, v % kGrid + jitter(random),
+             v / kGrid + jitter(random), jitter(random) * 40.0f);
+    }
+    out += "\t\t}\r\n\t\t*MESH_FACE_LIST {\r\n";
+    int f = 0;
+    for (int y = 0; y + 1 < kGrid; ++y) {
+      for (int x = 0; x + 1 < kGrid; ++x) {
+        const int a = y * kGrid + x;
+        const unsigned group = 1u << ((x / 8) % 4);
+        append(out, "\t\t\t*MESH_FACE %5d:    A: %5d B: %5d C: %5d AB:    1 BC:    1 CA:    0 SG: %u\t*MESH_MTLID 0\r\n",
+               f++, a, a + 1, a + kGrid + 1, group);
+        append(out, "\t\t\t*MESH_FACE %5d:    A: %5d B: %5d C: %5d AB:    1 BC:    1 CA:    0 SG: %u\t*MESH_MTLID 0\r\n",
+               f++, a, a + kGrid + 1, a + kGrid, group);
+      }
+    }
+    append(out, "\t\t}\r\n\t\t*MESH_NUMTVERTEX %d\r\n\t\t*MESH_TVERTLIST {\r\n", vertices);
+    for (int v = 0; v < vertices; ++v) {
+      append(out, "\t\t\t*MESH_TVERT %5d\t%.4f\t%.4f\t0.0000\r\n", v,
+             static_cast<float>(v % kGrid) / kGrid, static_cast<float>(v / kGrid) / kGrid);
+    }
+    append(out, "\t\t}\r\n\t\t*MESH_NUMTVFACES %d\r\n\t\t*MESH_TFACELIST {\r\n", faces);
+    f = 0;
+    for (int y = 0; y + 1 < kGrid; ++y) {
+      for (int x = 0; x + 1 < kGrid; ++x) {
+        const int a = y * kGrid + x;
+        append(out, "\t\t\t*MESH_TFACE %5d\t%d\t%d\t%d\r\n", f++, a, a + 1, a + kGrid + 1);
+        append(out, "\t\t\t*MESH_TFACE %5d\t%d\t%d\t%d\r\n", f++, a, a + kGrid + 1, a + kGrid);
+      }
+    }
+    append(out, "\t\t}\r\n\t\t*MESH_NUMCVERTEX %d\r\n\t\t*MESH_CVERTLIST {\r\n", vertices);
+    for (int v = 0; v < vertices; ++v) {
+      append(out, "\t\t\t*MESH_VERTCOL %5d\t%.4f\t%.4f\t%.4f\r\n", v, (v % 7) / 7.0f,
+             (v % 11) / 11.0f, (v % 13) / 13.0f);
+    }
+    append(out, "\t\t}\r\n\t\t*MESH_NUMCVFACES %d\r\n\t\t*MESH_CFACELIST {\r\n", faces);
+    f = 0;
+    for (int y = 0; y + 1 < kGrid; ++y) {
+      for (int x = 0; x + 1 < kGrid; ++x) {
+        const int a = y * kGrid + x;
+        append(out, "\t\t\t*MESH_CFACE %5d\t%d\t%d\t%d\r\n", f++, a, a + 1, a + kGrid + 1);
+        append(out, "\t\t\t*MESH_CFACE %5d\t%d\t%d\t%d\r\n", f++, a, a + kGrid + 1, a + kGrid);
+      }
+    }
+    out += "\t\t}\r\n\t}\r\n\t*MATERIAL_REF 0\r\n\t*TM_ANIMATION {\r\n\t\t*CONTROL_POS_TCB {\r\n";
+    for (int k = 0; k < kKeys; ++k) {
+      append(out, "\t\t\t*CONTROL_TCB_POS_KEY %d\t%.4f\t%.4f\t%.4f\t0.0000\t0.0000\t0.0000\t0.0000\t0.0000\r\n",
+             k * 800, jitter(random) * 100, jitter(random) * 100, jitter(random) * 100);
+    }
+    out += "\t\t}\r\n\t\t*CONTROL_ROT_TCB {\r\n";
+    for (int k = 0; k < kKeys; ++k) {
+      append(out, "\t\t\t*CONTROL_TCB_ROT_KEY %d\t0.0000\t0.0000\t1.0000\t%.4f\t0.0000\t0.0000\t0.0000\t0.0000\t0.0000\r\n",
+             k * 800, 0.3f + jitter(random));
+    }
+    out += "\t\t}\r\n\t}\r\n}\r\n";
+  }
+  return out;
+}
+
+void BM_ReadSceneFromMemory(benchmark::State& state) {
+  const std::string& text = scene_text();
+  for (auto _ : state) {
+    SceneFileC reader;
+    benchmark::DoNotOptimize(reader.read_text(text, nullptr));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadSceneFromMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadSceneFromFile(benchmark::State& state) {
+  const std::string path = scene_path().string();
+  for (auto _ : state) {
+    SceneFileC reader;
+    benchmark::DoNotOptimize(reader.load_file(path.c_str(), nullptr));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(scene_text().size()));
+}
+BENCHMARK(BM_ReadSceneFromFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A grid of 708 x 708 vertices: 1,000,000 faces (smoothing groups in bands).
+MeshC& million_face_mesh() {
+  static MeshC mesh;
+  if (mesh.get_vertex_count() == 0) {
+    constexpr int n = 708;
+    for (int y = 0; y < n; ++y) {
+      for (int x = 0; x < n; ++x) {
+        mesh.add_vertex(Vector3C(static_cast<float>(x), static_cast<float>(y),
+                                 static_cast<float>((x * 7 + y * 3) % 5)));
+      }
+    }
+    int faces = 0;
+    for (int y = 0; y + 1 < n && faces < 1000000; ++y) {
+      for (int x = 0; x + 1 < n && faces < 1000000; ++x) {
+        const int a = y * n + x;
+        for (int i : {a, a + 1, a + n + 1, a, a + n + 1, a + n}) {
+          mesh.add_face_index(i);
+        }
+        mesh.add_smoothing_group(1u << ((x / 16) % 3));
+        mesh.add_smoothing_group(1u << ((x / 16) % 3));
+        faces += 2;
+      }
+    }
+  }
+  return mesh;
+}
+
+void BM_FinishMillionFaceMesh(benchmark::State& state) {
+  MeshC& mesh = million_face_mesh();
+  for (auto _ : state) {
+    mesh.finish();
+    benchmark::DoNotOptimize(mesh.get_corner_normal(0));
+  }
+  state.counters["faces"] = mesh.get_face_count();
+}
+BENCHMARK(BM_FinishMillionFaceMesh)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first read of a process also pays the kernel for every page of the new scene's
+// memory, as an import in a fresh player does; later reads reuse freed memory.
+void time_first_read() {
+  const std::clock_t start = std::clock();
+  {
+    SceneFileC reader;
+    reader.read_text(scene_text(), nullptr);
+  }
+  const double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  std::printf("first read in this process: %.3f s of CPU time, %.0f MB/s\n", cpu,
+              static_cast<double>(scene_text().size()) / (1 << 20) / cpu);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU seconds of a shell command's children, from the shell's own "times" report
+// (second line: user and system time of the children, as "1m2.345s 0m0.678s").
+double child_cpu_seconds(const std::string& command, int& status) {
+  std::FILE* pipe = popen(("sh -c '" + command + " >/dev/null 2>&1; echo $?; times'").c_str(), "r");
+  if (pipe == nullptr) {
+    status = -1;
+    return 0.0;
+  }
+  char line[256];
+  std::vector<std::string> lines;
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    lines.emplace_back(line);
+  }
+  pclose(pipe);
+  status = lines.empty() ? -1 : std::atoi(lines[0].c_str());
+  if (lines.size() < 3) {
+    return 0.0;
+  }
+  double total = 0.0;
+  int minutes = 0;
+  double seconds = 0.0;
+  const char* p = lines[2].c_str();
+  for (int field = 0; field < 2; ++field) {
+    int used = 0;
+    if (std::sscanf(p, " %dm%lfs%n", &minutes, &seconds, &used) == 2) {
+      total += minutes * 60 + seconds;
+      p += used;
+    }
+  }
+  return total;
+}
+
+void compare_with_assimp() {
+  const std::string path = scene_path().string();
+  const double megabytes = static_cast<double>(scene_text().size()) / (1 << 20);
+  if (std::system("command -v assimp >/dev/null 2>&1") != 0) {
+    std::printf("assimp is not installed (Debian: assimp-utils); no comparison\n");
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start = std::clock();
+  {
+    SceneFileC reader;
+    reader.load_file(path.c_str(), nullptr);
+  }
+  const double ours_cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  const double ours_wall = seconds_since(start);
+  const auto their_start = std::chrono::steady_clock::now();
+  int status = 0;
+  const double theirs_cpu = child_cpu_seconds("assimp info " + path, status);
+  const double theirs_wall = seconds_since(their_start);
+  std::printf("scene file %.1f MB read from the file, CPU time: ours %.3f s (%.0f MB/s), "
+              "assimp info %.3f s (%.0f MB/s, exit %d): %.1fx\n",
+              megabytes, ours_cpu, megabytes / ours_cpu, theirs_cpu, megabytes / theirs_cpu, status,
+              theirs_cpu / ours_cpu);
+  std::printf("  wall clock: ours %.3f s, assimp info %.3f s: %.1fx\n", ours_wall, theirs_wall,
+              theirs_wall / ours_wall);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  scene_text() = generate_scene();
+  std::ofstream(scene_path(), std::ios::binary) << scene_text();
+  std::printf("generated %s: %.1f MB, %d meshes of %d faces\n", scene_path().c_str(),
+              static_cast<double>(scene_text().size()) / (1 << 20), kMeshCount,
+              2 * (kGrid - 1) * (kGrid - 1));
+  benchmark::Initialize(&argc, argv);
+  time_first_read();
+  benchmark::RunSpecifiedBenchmarks();
+  compare_with_assimp();
+  std::filesystem::remove(scene_path());
+  return 0;
+}
