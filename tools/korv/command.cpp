@@ -42,7 +42,10 @@ bool CommandArgumentsC::parse(const std::vector<std::string>& words,
       help_ = true;
       continue;
     }
-    if (word.rfind("--", 0) != 0) {
+    // "-o" is the short form of an option named "o".
+    const bool short_form = word.size() == 2 && word[1] != '-' &&
+                            find_option(options, word.substr(1)) != nullptr;
+    if (word.rfind("--", 0) != 0 && !short_form) {
       // A lone "-5" is a number, not an option.
       if (word.find_first_not_of("-0123456789") == std::string::npos) {
         positional_.push_back(word);
@@ -51,7 +54,7 @@ bool CommandArgumentsC::parse(const std::vector<std::string>& words,
       error = "unknown option " + printable(word);
       return false;
     }
-    std::string name = word.substr(2);
+    std::string name = word.substr(short_form ? 1 : 2);
     std::string value;
     bool has_value = false;
     if (const std::size_t equals = name.find('='); equals != std::string::npos) {

@@ -22,7 +22,7 @@ void print_command_help(const KorvCommandC& command) {
   if (!command.options.empty()) {
     std::puts("\noptions:");
     for (const OptionSpecC& option : command.options) {
-      std::string name = std::string("--") + option.name;
+      std::string name = std::string(option.name[1] == '\0' ? "-" : "--") + option.name;
       if (option.argument != nullptr) {
         name += std::string(" ") + option.argument;
       }

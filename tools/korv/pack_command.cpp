@@ -1,0 +1,155 @@
+// korv pack: makes a production player by appending a resource bundle (the five
+// modules, the document and the music) to a copy of a built demo.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "player/bundle/bundle_format.h"
+#include "player/bundle/bundle_writer.h"
+#include "player/bundle/resource_bundle.h"
+#include "player/startup/module_loading.h"
+#include "tools/korv/command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr OptionSpecC kOptions[] = {
+    {"player", "FILE", "the demo executable to copy (a bundle it already carries is replaced)"},
+    {"doc", "DOC", "the document to carry"},
+    {"music", "MP3", "the music to carry"},
+    {"modules", "DIR", "folder of fmod.so, wzr.so, img.so, jp2.so, png2.so (default: the player's)"},
+    {"o", "OUT", "the player to write"},
+};
+
+bool read_file(const fs::path& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::error_code code;
+  const bool regular = fs::is_regular_file(path, code);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = regular && in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size < 0) {
+    error = "cannot read " + path.string();
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  if (in.gcount() != size) {
+    error = "cannot read " + path.string() + " whole";
+    return false;
+  }
+  return true;
+}
+
+// The bare player: its bytes without a bundle it may already carry.
+bool read_player(const fs::path& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+  if (!read_file(path, bytes, error)) {
+    return false;
+  }
+  ResourceBundleC bundle;
+  if (bundle.read(bytes) == BundleReadResult::damaged) {
+    error = path.string() + " carries a damaged resource bundle: " + bundle.error();
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(bundle.start()));
+  return true;
+}
+
+// Writes beside out and renames, so a failed run never leaves half a player and the
+// player being copied may itself be the output.
+bool write_player(const fs::path& out, const std::vector<std::uint8_t>& player,
+                  const std::vector<std::uint8_t>& bundle, std::string& error) {
+  fs::path partial = out;
+  partial += ".partial";
+  {
+    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(player.data()),
+               static_cast<std::streamsize>(player.size()));
+    file.write(reinterpret_cast<const char*>(bundle.data()),
+               static_cast<std::streamsize>(bundle.size()));
+    file.close();
+    if (!file) {
+      std::error_code ignored;
+      fs::remove(partial, ignored);
+      error = "cannot write " + out.string();
+      return false;
+    }
+  }
+  std::error_code code;
+  fs::permissions(partial,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  code);
+  if (!code) {
+    fs::rename(partial, out, code);
+  }
+  if (code) {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    error = "cannot write " + out.string() + ": " + code.message();
+    return false;
+  }
+  return true;
+}
+
+int run_pack(const CommandArgumentsC& arguments) {
+  if (!arguments.positional().empty()) {
+    return korv_usage_error("pack", "takes no words besides its options");
+  }
+  const std::string* player_path = arguments.value("player");
+  const std::string* document_path = arguments.value("doc");
+  const std::string* music_path = arguments.value("music");
+  const std::string* out_path = arguments.value("o");
+  if (player_path == nullptr || document_path == nullptr || music_path == nullptr ||
+      out_path == nullptr) {
+    return korv_usage_error("pack", "--player, --doc, --music and -o are needed");
+  }
+  const std::string* modules_option = arguments.value("modules");
+  const fs::path modules_folder = modules_option != nullptr
+                                      ? fs::path(*modules_option)
+                                      : fs::path(*player_path).parent_path();
+
+  std::string error;
+  std::vector<std::uint8_t> player;
+  if (!read_player(*player_path, player, error)) {
+    return korv_fail("pack", error);
+  }
+  BundleWriterC writer;
+  const auto add = [&](const char* type, const char* name, const fs::path& path) {
+    std::vector<std::uint8_t> bytes;
+    return read_file(path, bytes, error) && writer.add(type, name, std::move(bytes), error);
+  };
+  for (const char* module : kAllModuleNames) {
+    if (!add(kResourceTypeModule, module, modules_folder / module)) {
+      return korv_fail("pack", error);
+    }
+  }
+  if (!add(kResourceTypeDocument, kResourceNameDocument, *document_path) ||
+      !add(kResourceTypeMusic, kResourceNameMusic, *music_path)) {
+    return korv_fail("pack", error);
+  }
+  const std::vector<std::uint8_t> bundle = writer.write(player.size());
+  if (!write_player(*out_path, player, bundle, error)) {
+    return korv_fail("pack", error);
+  }
+  std::printf("%s: player %zu bytes, bundle %zu bytes\n", out_path->c_str(), player.size(),
+              bundle.size());
+  return KORV_EXIT_OK;
+}
+
+}  // namespace
+
+extern const KorvCommandC korv_command_pack = {
+    "pack",
+    "make a production player: a copy of demo carrying its modules, document and music",
+    "korv pack --player demo --doc DOC --music MP3 [--modules DIR] -o OUT",
+    "Appends a resource bundle to a copy of the player: the modules fmod.so, wzr.so,\n"
+    "img.so, jp2.so and png2.so (type DLL), the document (DMO demo) and the music\n"
+    "(MP3 music). OUT is executable; demo /ea writes the carried files back out. The\n"
+    "bundle's bytes are described in docs/bundle.md.",
+    kOptions,
+    run_pack,
+};
