@@ -1,0 +1,259 @@
+#include "wzr/report/scene_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "wzr/importer/wzr_importer.h"
+#include "wzr/scene/camera.h"
+#include "wzr/scene/camera_item.h"
+#include "wzr/scene/light.h"
+#include "wzr/scene/material.h"
+#include "wzr/scene/mesh.h"
+#include "wzr/scene/scene_item.h"
+#include "wzr/scene/scene_tree.h"
+
+namespace {
+
+const char* kind_name(std::uint8_t kind) {
+  static const char* const kNames[] = {"plain", "billboard", "stream",  "warp",
+                                       "pnoise", "crossarray", "texture"};
+  return kind < std::size(kNames) ? kNames[kind] : "plain";
+}
+
+const char* helper_name(std::uint8_t helper_class) {
+  static const char* const kNames[] = {"",        "Dummy",   "PointHelper", "Tape",     "GridHelp",
+                                       "Protractor", "Compass", "CylGizmo",    "BoxGyzmo", "SphereGizmo"};
+  return helper_class < std::size(kNames) ? kNames[helper_class] : "";
+}
+
+std::string number(double value) {
+  if (!std::isfinite(value)) {
+    return "null";
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", c);
+          out += escape;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string vector_text(const Vector3C& v) {
+  return "[" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + "]";
+}
+
+std::string quat_text(const QuatC& q) {
+  return "[" + number(q.x) + ", " + number(q.y) + ", " + number(q.z) + ", " + number(q.w) + "]";
+}
+
+// A JSON object or a block of "name: value" lines, built field by field.
+class FieldsC {
+ public:
+  explicit FieldsC(bool json) : json_(json) {}
+  FieldsC& add(const std::string& name, const std::string& value) {
+    fields_.emplace_back(name, value);
+    return *this;
+  }
+  std::string json() const {
+    std::string out = "{";
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      out += (i ? ", " : "") + quoted(fields_[i].first) + ": " + fields_[i].second;
+    }
+    return out + "}";
+  }
+  std::string text() const {
+    std::string out;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      out += (i ? "  " : "") + fields_[i].first + " " + fields_[i].second;
+    }
+    return out;
+  }
+  std::string str() const { return json_ ? json() : text(); }
+
+ private:
+  bool json_;
+  std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+std::string list(bool json, const std::vector<std::string>& items, const std::string& indent) {
+  std::string out;
+  if (json) {
+    out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      out += (i ? ",\n" : "\n") + indent + "  " + items[i];
+    }
+    return out + (items.empty() ? "]" : "\n" + indent + "]");
+  }
+  for (const std::string& item : items) {
+    out += indent + "  " + item + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string describe_scene(WzrImporterC& importer, bool json, std::optional<std::int32_t> at) {
+  const SceneObjectList& roots = *importer.get_scenegraph();
+  std::vector<std::string> root_names;
+  for (const auto& root : roots) {
+    root_names.push_back(json ? quoted(root->get_name()) : root->get_name());
+  }
+  std::vector<std::string> nodes;
+  long node_count = 0;
+  for_each_node(roots, [&](SceneObjectC* node) {
+    ++node_count;
+    FieldsC fields(json);
+    fields.add("name", quoted(node->get_name()))
+        .add("id", std::to_string(node->get_item_id()))
+        .add("type", node->get_type() == SCENE_TYPE_CAMERA_ITEM ? "\"camera\"" : "\"item\"")
+        .add("kind", quoted(kind_name(node->get_item_kind())))
+        .add("parent", quoted(node->get_parent_name()));
+    if (node->get_type() == SCENE_TYPE_ITEM) {
+      auto* item = static_cast<SceneItemC*>(node);
+      fields.add("mesh", std::to_string(item->get_mesh_index()))
+          .add("material", std::to_string(item->get_material_index()))
+          .add("helper_class", quoted(helper_name(item->get_helper_class())));
+      if (at) {
+        item->evaluate(*at, 0);
+        fields.add("position", vector_text(item->get_position()))
+            .add("rotation", quat_text(item->get_rotation()))
+            .add("scale", vector_text(item->get_scale()))
+            .add("scale_axis", quat_text(item->get_scale_axis()));
+      }
+    } else if (node->get_type() == SCENE_TYPE_CAMERA_ITEM) {
+      fields.add("camera", std::to_string(static_cast<CameraItemC*>(node)->get_camera_index()));
+    }
+    if (at) {
+      fields.add("world_position", vector_text(node->get_world_position(roots, *at)));
+    }
+    nodes.push_back(fields.str());
+  });
+  std::vector<std::string> meshes;
+  long vertices = 0;
+  long faces = 0;
+  for (std::int32_t i = 0; i < importer.get_geometry_count(); ++i) {
+    const MeshC* mesh = importer.get_geometry(i);
+    vertices += mesh->get_vertex_count();
+    faces += mesh->get_face_count();
+    meshes.push_back(FieldsC(json)
+                         .add("index", std::to_string(i))
+                         .add("vertices", std::to_string(mesh->get_vertex_count()))
+                         .add("faces", std::to_string(mesh->get_face_count()))
+                         .add("texture_vertices", std::to_string(mesh->get_texture_vertex_count()))
+                         .add("colours", std::to_string(mesh->get_colour_count()))
+                         .str());
+  }
+  std::vector<std::string> cameras;
+  for (std::int32_t i = 0; i < importer.get_camera_count(); ++i) {
+    CameraC* camera = importer.get_camera(i);
+    if (at) {
+      camera->evaluate(*at, 0);
+    }
+    FieldsC fields(json);
+    fields.add("name", quoted(camera->get_name()))
+        .add("fov", number(camera->get_field_of_view()))
+        .add("near", number(camera->get_near()))
+        .add("far", number(camera->get_far()));
+    if (at) {
+      fields.add("position", vector_text(camera->get_position()))
+          .add("target", vector_text(camera->get_target_position()))
+          .add("roll", number(camera->get_roll()));
+    }
+    cameras.push_back(fields.str());
+  }
+  std::vector<std::string> lights;
+  for (std::int32_t i = 0; i < importer.get_light_count(); ++i) {
+    LightC* light = importer.get_light(i);
+    if (at) {
+      light->evaluate(*at, 0);
+    }
+    const ColorC& c = light->get_diffuse();
+    lights.push_back(FieldsC(json)
+                         .add("name", quoted(light->get_name()))
+                         .add("position", vector_text(light->get_position()))
+                         .add("colour", "[" + number(c.r) + ", " + number(c.g) + ", " + number(c.b) + "]")
+                         .add("intensity", number(light->get_intensity()))
+                         .str());
+  }
+  std::vector<std::string> materials;
+  for (std::int32_t i = 0; i < importer.get_material_count(); ++i) {
+    const MaterialC* material = importer.get_material(i);
+    materials.push_back(FieldsC(json)
+                            .add("index", std::to_string(i))
+                            .add("texture", quoted(material->get_texture_path()))
+                            .add("texture_found", material->get_texture() != nullptr ? "true" : "false")
+                            .str());
+  }
+  std::int32_t speed = 0, ticks = 0, first = 0, last = 0;
+  importer.get_time_parameters(speed, ticks, first, last);
+  const std::string timing = FieldsC(json)
+                                 .add("frame_speed", std::to_string(speed))
+                                 .add("ticks_per_frame", std::to_string(ticks))
+                                 .add("first_frame", std::to_string(first))
+                                 .add("last_frame", std::to_string(last))
+                                 .str();
+  const std::string totals = FieldsC(json)
+                                 .add("root_items", std::to_string(roots.size()))
+                                 .add("nodes", std::to_string(node_count))
+                                 .add("meshes", std::to_string(importer.get_geometry_count()))
+                                 .add("vertices", std::to_string(vertices))
+                                 .add("faces", std::to_string(faces))
+                                 .add("cameras", std::to_string(importer.get_camera_count()))
+                                 .add("lights", std::to_string(importer.get_light_count()))
+                                 .add("materials", std::to_string(importer.get_material_count()))
+                                 .str();
+  std::vector<std::string> messages;
+  for (const std::string& message : importer.get_load_messages()) {
+    messages.push_back(json ? quoted(message) : message);
+  }
+  std::ostringstream out;
+  if (json) {
+    out << "{\n  \"file\": " << quoted(importer.get_filename()) << ",\n";
+    if (at) {
+      out << "  \"at\": " << *at << ",\n";
+    }
+    out << "  \"root_items\": " << list(true, root_names, "  ") << ",\n"
+        << "  \"nodes\": " << list(true, nodes, "  ") << ",\n"
+        << "  \"meshes\": " << list(true, meshes, "  ") << ",\n"
+        << "  \"cameras\": " << list(true, cameras, "  ") << ",\n"
+        << "  \"lights\": " << list(true, lights, "  ") << ",\n"
+        << "  \"materials\": " << list(true, materials, "  ") << ",\n"
+        << "  \"timing\": " << timing << ",\n"
+        << "  \"totals\": " << totals << ",\n"
+        << "  \"messages\": " << list(true, messages, "  ") << "\n}\n";
+  } else {
+    out << "file " << importer.get_filename() << "\n";
+    if (at) {
+      out << "at scene tick " << *at << "\n";
+    }
+    out << "root items:\n" << list(false, root_names, "") << "nodes:\n" << list(false, nodes, "")
+        << "meshes:\n" << list(false, meshes, "") << "cameras:\n" << list(false, cameras, "")
+        << "lights:\n" << list(false, lights, "") << "materials:\n" << list(false, materials, "")
+        << "timing: " << timing << "\ntotals: " << totals << "\n";
+    if (!messages.empty()) {
+      out << "problems:\n" << list(false, messages, "");
+    }
+  }
+  return out.str();
+}
