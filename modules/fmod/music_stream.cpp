@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+
 #include "modules/fmod/fsound_error.h"
 
 namespace {

@@ -5,7 +5,6 @@
 // and the decoder threads are the library's own.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
