@@ -20,6 +20,13 @@ std::string hex32(std::uint32_t value) {
   return text;
 }
 
+// Class identifier halves as every other report writes them: eight digits.
+std::string class_half(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", value);
+  return text;
+}
+
 class BytesC {
  public:
   BytesC(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end)
@@ -133,8 +140,8 @@ class TreeReaderC {
       return false;
     }
     JsonValueC id = JsonValueC::array();
-    id.push(hex32(first));
-    id.push(hex32(second));
+    id.push(class_half(first));
+    id.push(class_half(second));
     fields.set("class", std::move(id));
     fields.set("class_name", name);
     count_class(ClassIdentifierC(first, second), name, kind);

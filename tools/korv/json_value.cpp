@@ -4,6 +4,18 @@
 #include <cmath>
 #include <cstdio>
 
+bool JsonValueC::is_flat_list(const std::vector<JsonValueC>& items) {
+  if (items.size() > 4) {
+    return false;
+  }
+  for (const JsonValueC& item : items) {
+    if (item.is_container() || (item.kind_ == Kind::string && item.text_.size() > 16)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 JsonValueC JsonValueC::array() {
   JsonValueC value;
   value.kind_ = Kind::array;
@@ -119,11 +131,7 @@ void JsonValueC::write_json(std::string& out, int depth) const {
     return;
   }
   // Short lists of plain values (vectors, colours, class identifiers) stay on one line.
-  bool flat = !is_object && items_.size() <= 4;
-  for (const JsonValueC& item : items_) {
-    flat = flat && !item.is_container() && item.kind_ != Kind::string;
-  }
-  if (flat) {
+  if (!is_object && is_flat_list(items_)) {
     out += '[';
     for (std::size_t i = 0; i < items_.size(); ++i) {
       if (i > 0) {
@@ -155,23 +163,6 @@ std::string JsonValueC::to_json() const {
   out += '\n';
   return out;
 }
-
-namespace {
-
-bool is_flat_list(const std::vector<JsonValueC>& items) {
-  if (items.size() > 4) {
-    return false;
-  }
-  for (const JsonValueC& item : items) {
-    if (item.kind() == JsonValueC::Kind::array || item.kind() == JsonValueC::Kind::object ||
-        item.kind() == JsonValueC::Kind::string) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 void JsonValueC::write_outline(std::string& out, int depth, bool in_list_item) const {
   const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');

@@ -45,6 +45,8 @@ class JsonValueC {
   void write_json(std::string& out, int depth) const;
   void write_outline(std::string& out, int depth, bool in_list_item) const;
   void write_scalar(std::string& out, bool quoted) const;
+  // Up to four numbers or short strings: written on one line.
+  static bool is_flat_list(const std::vector<JsonValueC>& items);
   bool is_container() const { return kind_ == Kind::array || kind_ == Kind::object; }
 
   Kind kind_ = Kind::null;

@@ -157,7 +157,7 @@ int run_render(const CommandArgumentsC& arguments) {
     return korv_fail("render", "loading " + path + " failed: " +
                                    (messages.empty() ? std::string("no document") : messages.back()));
   }
-  const SceneC* scene = player.get_document()->get_scene();
+  SceneC* scene = player.get_document()->get_scene();
   const double ticks_per_second =
       scene->get_beats_per_minute() * scene->get_beat_subdivision() * 4.266666666666667;
   if (!(ticks_per_second > 0.0)) {
