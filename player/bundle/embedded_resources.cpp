@@ -21,7 +21,8 @@ const ResourceBundleC& executable_bundle() {
         korv::debug_logf("resource bundle: %zu entries\n", read_bundle.entries().size());
         break;
       case BundleReadResult::missing:
-        std::fputs("the program carries no resources (korv pack adds them)\n", stderr);
+        // A player straight from the build: the caller's message names what it missed.
+        korv::debug_log("resource bundle: none (korv pack adds one)\n");
         break;
       case BundleReadResult::damaged:
         std::fprintf(stderr, "the program's resources are damaged: %s\n",

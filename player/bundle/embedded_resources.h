@@ -11,8 +11,8 @@
 #include "player/bundle/resource_bundle.h"
 
 // The running executable's bundle, read on the first call. A missing or damaged bundle
-// is empty; the first call then writes one line saying why on stderr (the player's
-// own message follows when it looks a resource up in vain).
+// is empty; for a damaged one the first call writes one line saying why on stderr (the
+// player's own message follows when it looks a resource up in vain).
 const ResourceBundleC& executable_bundle();
 
 // Bytes of the executable's resource of that type and name (letter case ignored),

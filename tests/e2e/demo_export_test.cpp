@@ -1,0 +1,261 @@
+// demo's export switches on players that korv pack made: every carried file comes back
+// out beside the executable byte for byte, in the fixed order (the five modules, then
+// demo.dmo, then music.mp3); damaged bundles end with the export failure, never a
+// crash; and korv pack's own refusals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/process_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using e2e::ProcessResultC;
+
+// The files an "/ea" export writes, in the order it writes them, with the resource name
+// its failure message gives.
+struct ExportedFileC {
+  const char* file;
+  const char* resource;
+};
+constexpr ExportedFileC kExportOrder[] = {
+    {"fmod.so", "fmod.so"}, {"wzr.so", "wzr.so"}, {"img.so", "img.so"},
+    {"jp2.so", "jp2.so"},   {"png2.so", "png2.so"}, {"demo.dmo", "demo"},
+    {"music.mp3", "music"},
+};
+constexpr std::size_t kModuleCount = 5;
+
+Bytes read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class DemoExport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("korv_export_e2e_" + std::to_string(std::random_device{}()));
+    fs::create_directories(root_);
+  }
+  static void TearDownTestSuite() { fs::remove_all(root_); }
+
+  void SetUp() override {
+    if (!fs::exists(DEMO_EXECUTABLE)) {
+      GTEST_SKIP() << "demo is not built (" << DEMO_EXECUTABLE << ")";
+    }
+  }
+
+  // Inputs for korv pack in root/name/in: distinct bytes for every carried file (the
+  // export modes never look inside them).
+  fs::path make_inputs(const std::string& name, std::uint32_t seed) {
+    const fs::path in = root_ / name / "in";
+    fs::create_directories(in);
+    std::mt19937 random(seed);
+    for (const ExportedFileC& exported : kExportOrder) {
+      Bytes bytes(1000 + random() % 50000);
+      for (std::uint8_t& byte : bytes) {
+        byte = static_cast<std::uint8_t>(random());
+      }
+      write_bytes(in / exported.file, bytes);
+    }
+    return in;
+  }
+
+  ProcessResultC pack(const fs::path& player, const fs::path& in, const fs::path& out) {
+    return e2e::run_process(root_, KORV_EXECUTABLE,
+                            {"pack", "--player", player.string(), "--doc", (in / "demo.dmo").string(),
+                             "--music", (in / "music.mp3").string(), "--modules", in.string(),
+                             "-o", out.string()},
+                            {});
+  }
+
+  // A packed player alone in root/name/player/demo.
+  fs::path packed_player(const std::string& name, const fs::path& in) {
+    const fs::path folder = root_ / name / "player";
+    fs::create_directories(folder);
+    const ProcessResultC packed = pack(DEMO_EXECUTABLE, in, folder / "demo");
+    EXPECT_EQ(packed.exit_code, 0) << packed.err;
+    return folder / "demo";
+  }
+
+  // Runs the player from another folder, so that what lands beside it was put there
+  // because it is beside it.
+  ProcessResultC run(const fs::path& player, const std::string& the_switch) {
+    const fs::path elsewhere = root_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    auto env = e2e::headless_env();
+    return e2e::run_process(elsewhere, player.string(), {the_switch}, env);
+  }
+
+  static std::vector<std::string> files_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static fs::path root_;
+};
+
+fs::path DemoExport::root_;
+
+TEST_F(DemoExport, AllComesBackByteForByteBesideThePlayer) {
+  const fs::path in = make_inputs("all", 1);
+  const fs::path player = packed_player("all", in);
+  EXPECT_EQ(fs::status(player).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+
+  const ProcessResultC result = run(player, "/ea");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  for (const ExportedFileC& exported : kExportOrder) {
+    const fs::path out = player.parent_path() / exported.file;
+    ASSERT_TRUE(fs::exists(out)) << exported.file;
+    EXPECT_EQ(read_bytes(out), read_bytes(in / exported.file)) << exported.file;
+  }
+  EXPECT_EQ(files_in(root_ / "elsewhere"), std::vector<std::string>{});
+}
+
+TEST_F(DemoExport, ModulesOnlyAndDataOnly) {
+  struct SwitchC {
+    const char* text;
+    std::size_t first;  // the part of kExportOrder it writes
+    std::size_t end;
+  };
+  const SwitchC switches[] = {{"/ed", 0, kModuleCount},
+                              {"/EM", kModuleCount, std::size(kExportOrder)},
+                              {"/eD", 0, kModuleCount}};
+  const fs::path in = make_inputs("parts", 2);
+  for (const SwitchC& the_switch : switches) {
+    const fs::path player = packed_player(std::string("parts_") + (the_switch.text + 1), in);
+    const ProcessResultC result = run(player, the_switch.text);
+    ASSERT_EQ(result.exit_code, 0) << the_switch.text << ": " << result.err;
+    std::vector<std::string> expected = {"demo"};
+    for (std::size_t i = the_switch.first; i < the_switch.end; ++i) {
+      expected.push_back(kExportOrder[i].file);
+      EXPECT_EQ(read_bytes(player.parent_path() / kExportOrder[i].file),
+                read_bytes(in / kExportOrder[i].file))
+          << the_switch.text << " " << kExportOrder[i].file;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files_in(player.parent_path()), expected) << the_switch.text;
+  }
+}
+
+// A target that cannot be written (a folder stands in its place) stops "/ea" there: what
+// came before it is out, what comes after is not.
+TEST_F(DemoExport, AllIsWrittenInItsFixedOrder) {
+  const fs::path in = make_inputs("order", 3);
+  for (std::size_t blocked = 0; blocked < std::size(kExportOrder); ++blocked) {
+    const fs::path player = packed_player("order_" + std::to_string(blocked), in);
+    const fs::path folder = player.parent_path();
+    fs::create_directories(folder / kExportOrder[blocked].file);
+    const ProcessResultC result = run(player, "/ea");
+    EXPECT_EQ(result.exit_code, 1) << kExportOrder[blocked].file;
+    EXPECT_EQ(result.err, std::string("Fatal Error: ") + kExportOrder[blocked].resource +
+                              " failed to be exported.\n");
+    for (std::size_t i = 0; i < std::size(kExportOrder); ++i) {
+      const fs::path out = folder / kExportOrder[i].file;
+      if (i < blocked) {
+        EXPECT_EQ(read_bytes(out), read_bytes(in / kExportOrder[i].file))
+            << kExportOrder[i].file << " before " << kExportOrder[blocked].file;
+      } else if (i > blocked) {
+        EXPECT_FALSE(fs::exists(out)) << kExportOrder[i].file << " after " << kExportOrder[blocked].file;
+      }
+    }
+  }
+}
+
+TEST_F(DemoExport, DamagedBundleEndsWithTheExportFailure) {
+  const fs::path in = make_inputs("damaged", 4);
+  const fs::path good = packed_player("damaged", in);
+  const Bytes bytes = read_bytes(good);
+  struct DamageC {
+    const char* what;
+    Bytes file;
+    bool reported;  // stderr says the bundle is damaged (a cut-off trailer is just absent)
+  };
+  Bytes lost_middle = bytes;
+  lost_middle.erase(lost_middle.end() - 5000, lost_middle.end() - 100);
+  Bytes huge_size = bytes;
+  // The trailer's index offset, pushed past the end of the file.
+  huge_size[huge_size.size() - 10] = 0x7f;
+  const DamageC damages[] = {
+      {"the last bytes cut off", Bytes(bytes.begin(), bytes.end() - 7), false},
+      {"half the bundle lost", Bytes(bytes.begin(), bytes.end() - 30000), false},
+      {"bytes lost before the trailer", lost_middle, true},
+      {"an index offset beyond the file", huge_size, true},
+  };
+  for (const DamageC& damage : damages) {
+    const fs::path folder = root_ / "damaged" / damage.what;
+    fs::create_directories(folder);
+    write_bytes(folder / "demo", damage.file);
+    fs::permissions(folder / "demo", fs::perms::owner_all);
+    const ProcessResultC result = run(folder / "demo", "/ea");
+    EXPECT_EQ(result.exit_code, 1) << damage.what << ": " << result.err;
+    EXPECT_NE(result.err.find("Fatal Error: fmod.so failed to be exported.\n"), std::string::npos)
+        << damage.what << ": " << result.err;
+    EXPECT_EQ(result.err.find("damaged") != std::string::npos, damage.reported)
+        << damage.what << ": " << result.err;
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{"demo"}) << damage.what;
+  }
+}
+
+TEST_F(DemoExport, RepackingReplacesTheCarriedFiles) {
+  const fs::path first_in = make_inputs("repack_first", 5);
+  const fs::path second_in = make_inputs("repack_second", 6);
+  const fs::path first = packed_player("repack_first", first_in);
+  const fs::path second = root_ / "repack_second" / "player" / "demo";
+  fs::create_directories(second.parent_path());
+  const ProcessResultC packed = pack(first, second_in, second);
+  ASSERT_EQ(packed.exit_code, 0) << packed.err;
+  const ProcessResultC fresh_pack = pack(DEMO_EXECUTABLE, second_in, root_ / "repack_fresh");
+  ASSERT_EQ(fresh_pack.exit_code, 0) << fresh_pack.err;
+  EXPECT_EQ(read_bytes(second), read_bytes(root_ / "repack_fresh"))
+      << "packing a packed player equals packing the bare one";
+
+  // Packing over the player being read leaves a whole player.
+  ASSERT_EQ(pack(first, second_in, first).exit_code, 0);
+  const ProcessResultC result = run(first, "/ea");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  for (const ExportedFileC& exported : kExportOrder) {
+    EXPECT_EQ(read_bytes(first.parent_path() / exported.file), read_bytes(second_in / exported.file))
+        << exported.file;
+  }
+}
+
+TEST_F(DemoExport, PackRefusesWhatItCannotCarry) {
+  const fs::path in = make_inputs("refused", 7);
+  fs::remove(in / "jp2.so");
+  const fs::path out = root_ / "refused" / "demo";
+  const ProcessResultC missing_module = pack(DEMO_EXECUTABLE, in, out);
+  EXPECT_EQ(missing_module.exit_code, 1);
+  EXPECT_NE(missing_module.err.find("jp2.so"), std::string::npos) << missing_module.err;
+  EXPECT_FALSE(fs::exists(out));
+
+  const fs::path damaged = root_ / "refused" / "damaged_player";
+  Bytes bytes = read_bytes(packed_player("refused_source", make_inputs("refused_source", 8)));
+  bytes[bytes.size() - 10] = 0x7f;
+  write_bytes(damaged, bytes);
+  const ProcessResultC damaged_player = pack(damaged, make_inputs("refused_again", 9), out);
+  EXPECT_EQ(damaged_player.exit_code, 1);
+  EXPECT_NE(damaged_player.err.find("damaged"), std::string::npos) << damaged_player.err;
+  EXPECT_FALSE(fs::exists(out));
+
+  const ProcessResultC no_output = e2e::run_process(
+      root_, KORV_EXECUTABLE, {"pack", "--player", DEMO_EXECUTABLE, "--doc", "x", "--music", "y"}, {});
+  EXPECT_EQ(no_output.exit_code, 2) << no_output.err;
+}
+
+}  // namespace
