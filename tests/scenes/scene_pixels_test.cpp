@@ -269,9 +269,13 @@ TEST_F(ScenePixels, ASceneToImageTextureShowsTheNestedScene) {
   access.initialize_all(1);
   ASSERT_EQ(SceneBufferPoolC::instance().get_entry_count(), 1);
 
-  // The nested bottom-left quarter is green; the texture's filtering blends the
-  // columns where the 640-unit layout meets the 512-texel seam.
-  EXPECT_PICTURE(draw(0), {kBlue, {{0, 0, 320, 240, kGreen}, {319, 0, 321, 480, kAny}}});
+  // The nested bottom-left quarter is green. Linear filtering blends the columns at the
+  // quarter's edge and, as the texture repeats, the first and last columns.
+  EXPECT_PICTURE(draw(0), {kBlue,
+                           {{0, 0, 320, 240, kGreen},
+                            {319, 0, 321, 480, kAny},
+                            {0, 0, 1, 480, kAny},
+                            {639, 0, 640, 480, kAny}}});
 }
 
 TEST_F(ScenePixels, ASceneToImageWithoutSceneDrawsNothing) {
