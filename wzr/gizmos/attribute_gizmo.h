@@ -6,14 +6,14 @@
 
 #include "animation/math/color.h"
 #include "animation/math/vector2.h"
+#include "animation/params/color_param.h"
+#include "animation/params/file_param.h"
+#include "animation/params/int_param.h"
+#include "animation/params/vector2_param.h"
 #include "wzr/gizmos/param_table_gizmo.h"
 
 class CameraC;
-class ColorParamC;
-class FileParamC;
-class IntParamC;
 class LightGizmoC;
-class Vector2ParamC;
 class WzrImporterC;
 class WzrPlayerEffectC;
 

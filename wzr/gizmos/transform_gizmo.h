@@ -3,9 +3,8 @@
 #pragma once
 
 #include "animation/math/vector2.h"
+#include "animation/params/vector2_param.h"
 #include "wzr/gizmos/param_table_gizmo.h"
-
-class Vector2ParamC;
 
 class TransformGizmoC : public ParamTableGizmoC {
  public:

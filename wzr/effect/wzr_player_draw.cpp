@@ -1,0 +1,279 @@
+// WzrPlayerEffectC, second part: drawing the node tree in the nine modes.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "animation/device/device_object.h"
+#include "animation/files/file_handle.h"
+#include "animation/files/image_importable.h"
+#include "wzr/effect/wzr_player_effect.h"
+#include "wzr/gizmos/render_gizmo.h"
+#include "wzr/importer/wzr_importer.h"
+#include "wzr/scene/material.h"
+#include "wzr/scene/mesh.h"
+#include "wzr/scene/scene_item.h"
+
+namespace {
+
+constexpr float kRadiansToDegrees = 57.295776f;
+void draw_array(const SceneItemC& item) {
+  if (!item.has_array() || item.get_array_vertex_count() == 0) {
+    return;
+  }
+  glInterleavedArrays(item.get_array_format(), 0, item.get_array().data());
+  glDrawArrays(item.get_primitive(), 0, static_cast<GLsizei>(item.get_array_vertex_count()));
+}
+
+// Scene files give rotations the way the modelling program's row-vector matrices turn
+// them (the node matrix of a rotation of angle a about an axis turns by -a in the
+// right-handed sense that glRotatef uses), so they are issued with the angle negated.
+void rotate(const QuatC& rotation, float sense) {
+  Vector3C axis;
+  float angle = 0.0f;
+  rotation.to_axis_angle(axis, angle);
+  glRotatef(-sense * angle * kRadiansToDegrees, axis.x, axis.y, axis.z);
+}
+
+void node_transform(const SceneItemC& item) {
+  const Vector3C& p = item.get_position();
+  glTranslatef(p.x, p.y, p.z);
+  rotate(item.get_rotation(), 1.0f);
+  rotate(item.get_scale_axis(), 1.0f);
+  const Vector3C& s = item.get_scale();
+  glScalef(s.x, s.y, s.z);
+  rotate(item.get_scale_axis(), -1.0f);
+}
+
+}  // namespace
+
+void WzrPlayerEffectC::render_item(SceneObjectC* node, FrameC& frame) {
+  if (frame.importer == nullptr || node == nullptr) {
+    return;
+  }
+  node->evaluate(frame.scene_time, frame.effect_time);
+  // Scene trees may nest deeper than OpenGL's matrix stack: past it, the matrix is kept
+  // here instead.
+  const bool on_stack = frame.matrix_depth + 1 < frame.matrix_stack_room;
+  GLfloat saved[16];
+  if (on_stack) {
+    glPushMatrix();
+  } else {
+    glGetFloatv(GL_MODELVIEW_MATRIX, saved);
+  }
+  ++frame.matrix_depth;
+  if (node->get_type() == SCENE_TYPE_ITEM) {
+    auto* item = static_cast<SceneItemC*>(node);
+    node_transform(*item);
+    item->refresh_array();
+    if (mode_ >= 0 && mode_ < 9) {
+      draw_node(item, frame);
+    }
+  }
+  for (const auto& child : node->get_children()) {
+    render_item(child.get(), frame);
+  }
+  --frame.matrix_depth;
+  if (on_stack) {
+    glPopMatrix();
+  } else {
+    glLoadMatrixf(saved);
+  }
+}
+
+bool WzrPlayerEffectC::bind_texture(MaterialC* material, FrameC& frame) {
+  FileHandleC* texture = material->get_texture();
+  ImportableBaseC* importable = texture != nullptr ? texture->get_importable() : nullptr;
+  if (importable == nullptr ||
+      importable->get_super_class_id() != SuperClassIdC(SUPERCLASS_IMAGE_IMPORTER)) {
+    return false;
+  }
+  glEnable(GL_TEXTURE_2D);
+  static_cast<ImageImportableC*>(importable)->bind_image(frame.device, 40);
+  return true;
+}
+
+MaterialC* WzrPlayerEffectC::set_material(SceneItemC* item, const MeshC& mesh, FrameC& frame,
+                                          bool& textured) {
+  MaterialC* material = frame.importer->get_material(item->get_material_index());
+  textured = false;
+  if (material == nullptr) {
+    return nullptr;
+  }
+  material->evaluate(frame.scene_time);
+  const float alpha = wire_color_.a;
+  const GLfloat ambient[4] = {material->ambient.r, material->ambient.g,
+                              material->ambient.b * 0.25f, 1.0f};
+  const GLfloat diffuse[4] = {material->diffuse.r, material->diffuse.g, material->diffuse.b,
+                              material->opacity * alpha};
+  const GLfloat specular[4] = {material->specular.r, material->specular.g, material->specular.b,
+                               1.0f};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+  // 2 - trunc(shine * -126), kept to the exponents OpenGL takes (0 to 128).
+  const float shininess = 2.0f - std::trunc(material->get_shine() * -126.0f);
+  glMateriali(GL_FRONT_AND_BACK, GL_SHININESS,
+              shininess >= 0.0f ? static_cast<GLint>(std::min(shininess, 128.0f)) : 0);
+  textured = mesh.has_texture_vertices() && bind_texture(material, frame);
+  if (!textured) {
+    glDisable(GL_TEXTURE_2D);
+  }
+  return material;
+}
+
+void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
+  const MeshC* mesh = frame.importer->get_geometry(item->get_mesh_index());
+  if (mesh == nullptr) {
+    return;
+  }
+  const float alpha = wire_color_.a;
+  MaterialC* material = nullptr;
+  bool textured = false;
+  switch (mode_) {
+    case 0:
+    case 1:
+    case 2: {
+      material = frame.importer->get_material(item->get_material_index());
+      if (material == nullptr) {
+        return;
+      }
+      material->evaluate(frame.scene_time);
+      const float opacity = material->opacity * alpha;
+      if (mode_ == 2 && render_->get_cache().depth_test != 0) {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glColor4f(1.0f, 1.0f, 1.0f, opacity);
+        draw_array(*item);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      }
+      glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+      const ColorC& wire = mode_ == 0 ? item->get_wire_color() : wire_color_;
+      glColor4f(wire.r, wire.g, wire.b, opacity);
+      draw_array(*item);
+      glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+      return;
+    }
+    case 3:
+      if ((material = set_material(item, *mesh, frame, textured)) == nullptr) {
+        return;
+      }
+      glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+      glColor4f(material->diffuse.r, material->diffuse.g, material->diffuse.b,
+                material->opacity * alpha);
+      draw_array(*item);
+      glDisable(GL_TEXTURE_2D);
+      return;
+    case 4: {
+      if ((material = set_material(item, *mesh, frame, textured)) == nullptr) {
+        return;
+      }
+      const float opacity = material->opacity * alpha;
+      glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+      const ColorC& wire = item->get_wire_color();
+      glColor4f(wire.r, wire.g, wire.b, opacity);
+      draw_array(*item);
+      const RenderGizmoC::CacheC& cache = render_->get_cache();
+      glPolygonOffset(cache.polygon_offset_factor, cache.polygon_offset_units);
+      glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+      glColor4f(material->diffuse.r, material->diffuse.g, material->diffuse.b, opacity);
+      draw_array(*item);
+      glDisable(GL_TEXTURE_2D);
+      return;
+    }
+    case 5: {
+      if ((material = set_material(item, *mesh, frame, textured)) == nullptr) {
+        return;
+      }
+      glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+      draw_flat(*mesh, *material, textured);
+      glDisable(GL_TEXTURE_2D);
+      return;
+    }
+    case 6:
+      if ((material = set_material(item, *mesh, frame, textured)) == nullptr) {
+        return;
+      }
+      draw_array(*item);
+      glDisable(GL_TEXTURE_2D);
+      return;
+    case 7: {
+      material = frame.importer->get_material(item->get_material_index());
+      if (material == nullptr) {
+        return;
+      }
+      material->evaluate(frame.scene_time);
+      textured = mesh->has_texture_vertices() && bind_texture(material, frame);
+      if (!textured) {
+        glDisable(GL_TEXTURE_2D);
+      }
+      glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+      draw_vertex_colours(*mesh, *material, textured);
+      glDisable(GL_TEXTURE_2D);
+      return;
+    }
+    case 8: {
+      material = frame.importer->get_material(item->get_material_index());
+      if (material == nullptr) {
+        return;
+      }
+      material->evaluate(frame.scene_time);
+      if (!bind_texture(material, frame)) {
+        glDisable(GL_TEXTURE_2D);
+      }
+      glColor4f(material->diffuse.r, material->diffuse.g, material->diffuse.b,
+                material->opacity * alpha);
+      draw_array(*item);
+      glDisable(GL_TEXTURE_2D);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void WzrPlayerEffectC::draw_flat(const MeshC& mesh, const MaterialC& material, bool textured) {
+  const std::int32_t corners = mesh.get_face_count() * 3;
+  glBegin(GL_TRIANGLES);
+  for (std::int32_t i = 0; i < corners; ++i) {
+    glColor4f(material.diffuse.r, material.diffuse.g, material.diffuse.b,
+              material.opacity * wire_color_.a);
+    if (i % 3 == 0) {
+      const Vector3C n = mesh.get_face_normal(i / 3);
+      glNormal3f(n.x, n.y, n.z);
+    }
+    if (textured) {
+      const Vector2C uv = mesh.get_texture_vertex(mesh.get_texture_face_index(i));
+      glTexCoord2f(uv.x, uv.y);
+    }
+    const Vector3C v = mesh.get_vertex(mesh.get_face_index(i));
+    glVertex3f(v.x, v.y, v.z);
+  }
+  glEnd();
+}
+
+void WzrPlayerEffectC::draw_vertex_colours(const MeshC& mesh, const MaterialC& material,
+                                           bool textured) {
+  const std::int32_t corners = mesh.get_face_count() * 3;
+  const bool coloured = mesh.has_colours();
+  const float alpha = wire_color_.a;
+  glBegin(GL_TRIANGLES);
+  for (std::int32_t i = 0; i < corners; ++i) {
+    if (coloured) {
+      const ColorC c = mesh.get_colour(mesh.get_colour_face_index(i));
+      glColor4f(c.r, c.g, c.b, alpha);
+    } else {
+      glColor4f(material.diffuse.r, material.diffuse.g, material.diffuse.b,
+                material.opacity * alpha);
+    }
+    const Vector3C n = mesh.get_corner_normal(i);
+    glNormal3f(n.x, n.y, n.z);
+    if (textured) {
+      const Vector2C uv = mesh.get_texture_vertex(mesh.get_texture_face_index(i));
+      glTexCoord2f(uv.x, uv.y);
+    }
+    const Vector3C v = mesh.get_vertex(mesh.get_face_index(i));
+    glVertex3f(v.x, v.y, v.z);
+  }
+  glEnd();
+}

@@ -1,0 +1,146 @@
+// The "WZR Player" effect: draws one imported WZR scene with OpenGL into a rectangle
+// of the layout, seen through one of the scene's cameras, with its lights, materials
+// and morphs, in one of nine drawing modes, behind an optional border, with fog and
+// render state from its gizmos. Gizmos 0-4 are its own (Transform, Attributes, Render,
+// Fog, Border); the scene's light gizmos follow, then the nodes' custom attribute
+// gizmos (listed, not owned). Operation 37, after EffectBaseC's 0-36, hands out the
+// view matrix of the last frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "animation/effects/effect_base.h"
+#include "animation/math/box2.h"
+#include "animation/math/color.h"
+#include "animation/math/matrix2.h"
+#include "animation/math/vector2.h"
+#include "wzr/importer/wzr_importer.h"
+
+class AttributeGizmoC;
+class BorderGizmoC;
+class CameraC;
+class DeviceObjectC;
+class FogGizmoC;
+class LightGizmoC;
+class MaterialC;
+class MeshC;
+class RenderGizmoC;
+class SceneItemC;
+class SceneObjectC;
+class TransformGizmoC;
+
+// The device the effect draws with: the OpenGL device driver.
+inline const ClassIdentifierC kWzrOpenGLDeviceClassId{0x00000000, 0x00002710};
+
+class WzrPlayerEffectC : public EffectBaseC {
+ public:
+  enum : i32 { GIZMO_TRANSFORM, GIZMO_ATTRIBUTES, GIZMO_RENDER, GIZMO_FOG, GIZMO_BORDER, GIZMO_OWN_COUNT };
+
+  // Creates the five gizmos and enables the vertex array client state, so an OpenGL
+  // context must be current.
+  WzrPlayerEffectC();
+  // Restore data of origin: shares its gizmos once restored.
+  explicit WzrPlayerEffectC(RestorableC* origin) : EffectBaseC(origin) {}
+
+  static WzrPlayerEffectC* create_new();
+
+  WzrPlayerEffectC* create() override;
+  WzrPlayerEffectC* create(RestorableC* origin) override;
+  // Each of the five gizmos copies its counterpart; the listed gizmos are the same.
+  void copy(RestorableC* source) override;
+  void restore(RestorableC* source) override;
+  u32 save(ChunkSaverC* saver) override;
+  // The next eval_state rebuilds the camera labels and the gizmo lists.
+  u32 load(ChunkLoaderC* loader) override;
+
+  i32 get_gizmo_count() override;
+  GizmoBaseC* get_gizmo(i32 index) override;
+  ClassIdentifierC get_class_id() override;
+  const char* get_class_name() override;
+  void set_default_file(i32 time, FileHandleC* file) override;
+  ParameterBaseC* get_default_param(i32 kind) override;
+  // Inside the bounding box as its corners were computed (a mirrored box holds nothing).
+  bool hit_test(const Vector2C& point) override;
+  void initialize(u32 reason, DeviceListC* device_list, TimeBaseC* time_context) override;
+  void eval_state(i32 time, DeviceListC* device_list, TimeBaseC* time_context) override;
+  Box2C get_bbox() override;
+  const Matrix2C& get_transform_matrix() override;
+  // 37: the model-view matrix right after the camera was set (16 floats, OpenGL order).
+  virtual const float* get_view_matrix();
+
+  TransformGizmoC* get_transform_gizmo() const { return transform_; }
+  AttributeGizmoC* get_attribute_gizmo() const { return attributes_; }
+  RenderGizmoC* get_render_gizmo() const { return render_; }
+  FogGizmoC* get_fog_gizmo() const { return fog_; }
+  BorderGizmoC* get_border_gizmo() const { return border_; }
+
+  // The lists the Attributes gizmo rebuilds for a new scene file.
+  void clear_listed_gizmos();
+  void list_light_gizmo(LightGizmoC* gizmo);
+  void list_attribute_gizmo(GizmoBaseC* gizmo);
+  i32 get_light_gizmo_count() const { return static_cast<i32>(light_gizmos_.size()); }
+  i32 get_attribute_gizmo_count() const { return static_cast<i32>(attribute_gizmos_.size()); }
+
+  // What the last eval_state computed.
+  i32 get_scene_time() const { return scene_time_; }
+  i32 get_effect_time() const { return effect_time_; }
+  float get_aspect() const { return aspect_; }
+  CameraC* get_camera() const { return camera_; }
+  i32 get_mode() const { return mode_; }
+  const Vector2C* get_border_corners() const { return border_corners_; }
+  i32 get_fog_mode() const { return fog_mode_; }
+  // OpenGL lights issued by the last frame (the scene may have more than OpenGL has).
+  i32 get_issued_light_count() const { return issued_lights_; }
+
+ protected:
+  // Releases the five gizmos unless this is restore data.
+  ~WzrPlayerEffectC() override;
+
+ private:
+  struct FrameC {
+    WzrImporterC* importer;
+    DeviceObjectC* device;
+    i32 scene_time;
+    i32 effect_time;
+    i32 matrix_depth;  // how deep the node tree is nested below the frame's matrix
+    i32 matrix_stack_room;
+  };
+
+  void set_lights(WzrImporterC* importer);
+  void render_item(SceneObjectC* node, FrameC& frame);
+  void draw_node(SceneItemC* item, FrameC& frame);
+  // Evaluates the node's material and sets its colours and texture (textured tells
+  // whether a texture was bound); null when the node has no material.
+  MaterialC* set_material(SceneItemC* item, const MeshC& mesh, FrameC& frame, bool& textured);
+  // Binds M's texture when it has one whose importer is an image; false otherwise.
+  bool bind_texture(MaterialC* material, FrameC& frame);
+  void draw_flat(const MeshC& mesh, const MaterialC& material, bool textured);
+  void draw_vertex_colours(const MeshC& mesh, const MaterialC& material, bool textured);
+
+  TransformGizmoC* transform_ = nullptr;
+  AttributeGizmoC* attributes_ = nullptr;
+  RenderGizmoC* render_ = nullptr;
+  FogGizmoC* fog_ = nullptr;
+  BorderGizmoC* border_ = nullptr;
+  std::vector<LightGizmoC*> light_gizmos_;
+  std::vector<GizmoBaseC*> attribute_gizmos_;
+
+  Matrix2C layout_transform_;
+  Box2C bbox_;
+  Vector2C border_corners_[4];
+  i32 scene_time_ = 0;
+  float aspect_ = 1.0f;
+  CameraC* camera_ = nullptr;
+  i32 mode_ = 0;
+  ColorC wire_color_{1.0f, 1.0f, 1.0f, 1.0f};
+  i32 fog_mode_ = 0;
+  ColorC fog_color_{1.0f, 1.0f, 1.0f, 1.0f};
+  float fog_density_ = 0.05f;
+  float fog_start_ = 100.0f;
+  float fog_end_ = 1000.0f;
+  float view_matrix_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  i32 effect_time_ = 0;
+  bool needs_refresh_ = false;
+  i32 issued_lights_ = 0;
+};
