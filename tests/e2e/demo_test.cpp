@@ -1,0 +1,324 @@
+// demo as users and automation run it: copies of the built player in folders of their
+// own beside fmod.so, wzr.so and stand-ins for the image modules (modules that describe
+// no classes), with the player test effects in the plugins folder. Every run is
+// headless (offscreen video, dummy audio, KORV_HEADLESS=1) and has a time limit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/player_probe_ids.h"
+#include "tests/e2e/process_run.h"
+#include "tests/player/player_document.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ProcessResultC;
+using player_test::DocumentSpecC;
+
+constexpr const char* kModules[] = {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so"};
+
+fs::path built_module(const std::string& name) {
+  if (name == "fmod.so") return FMOD_MODULE;
+  if (name == "wzr.so") return WZR_MODULE;
+  return STANDIN_MODULE;
+}
+
+// What the probe effects wrote.
+struct ProbeLogC {
+  std::vector<std::string> lines;
+  std::vector<int> eval_times;
+  std::set<std::string> sizes;  // viewport sizes seen, "320x240"
+  bool escape = false;
+};
+
+ProbeLogC read_probe(const fs::path& path) {
+  ProbeLogC log;
+  log.lines = e2e::text_lines(e2e::read_text_file(path));
+  for (const std::string& line : log.lines) {
+    if (line.rfind("eval ", 0) == 0) {
+      std::istringstream in(line.substr(5));
+      int time = 0;
+      std::string size;
+      in >> time >> size;
+      log.eval_times.push_back(time);
+      log.sizes.insert(size);
+    } else if (line == "escape") {
+      log.escape = true;
+    }
+  }
+  return log;
+}
+
+// The fatal message is the last thing a run says.
+std::string last_line(const std::string& text) {
+  const std::vector<std::string> lines = e2e::text_lines(text);
+  return lines.empty() ? std::string() : lines.back();
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+class Demo : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("korv_demo_e2e_" + std::to_string(std::random_device{}()));
+    fs::create_directories(root_);
+  }
+  static void TearDownTestSuite() { fs::remove_all(root_); }
+
+  // A folder with demo, the modules (but those left out) and the probe effects.
+  fs::path make_folder(const std::string& name, std::vector<std::string> left_out = {}) {
+    const fs::path folder = root_ / name;
+    fs::create_directories(folder / "plugins");
+    fs::copy_file(DEMO_EXECUTABLE, folder / "demo", fs::copy_options::overwrite_existing);
+    for (const char* module : kModules) {
+      if (std::find(left_out.begin(), left_out.end(), module) == left_out.end()) {
+        fs::copy_file(built_module(module), folder / module, fs::copy_options::overwrite_existing);
+      }
+    }
+    fs::copy_file(PLAYER_PROBE_MODULE, folder / "plugins" / "player_probe.so",
+                  fs::copy_options::overwrite_existing);
+    return folder;
+  }
+
+  static void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  static void write_document(const fs::path& folder, const DocumentSpecC& spec) {
+    const std::vector<std::uint8_t> bytes = player_test::write_player_document(spec);
+    ASSERT_FALSE(bytes.empty());
+    write_bytes(folder / "demo.dmo", bytes);
+  }
+
+  static void copy_music(const fs::path& folder) {
+    fs::copy_file(fs::path(KORV_SOURCE_DIR) / "tests/fixtures/sound/chirp_1500ms.mp3",
+                  folder / "music.mp3", fs::copy_options::overwrite_existing);
+  }
+
+  static DocumentSpecC probe_document(std::int32_t length) {
+    DocumentSpecC spec;
+    spec.length = length;
+    spec.effects = {{player_probe::kProbeEffectId, "probe", 0, 0x7fffff00}};
+    return spec;
+  }
+
+  ProcessResultC run(const fs::path& folder, std::vector<std::string> arguments,
+                     std::map<std::string, std::optional<std::string>> extra = {}) {
+    auto env = e2e::headless_env();
+    env["KORV_PROBE_LOG"] = (folder / "probe.log").string();
+    for (const auto& [name, value] : extra) {
+      env[name] = value;
+    }
+    fs::remove(folder / "probe.log");
+    return e2e::run_process(folder, (folder / "demo").string(), arguments, env);
+  }
+
+  static fs::path root_;
+};
+
+fs::path Demo::root_;
+
+TEST_F(Demo, TwoArgumentsAreRefused) {
+  const fs::path folder = make_folder("two_arguments");
+  write_document(folder, probe_document(100));
+  copy_music(folder);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/sa", "/sa"}, std::vector<std::string>{"a", "b"}}) {
+    const ProcessResultC result = run(folder, arguments);
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.err, "Fatal Error: Invalid command-line parameters.\n");
+    EXPECT_FALSE(fs::exists(folder / "probe.log")) << "nothing was played";
+  }
+}
+
+TEST_F(Demo, UnknownArgumentStartsTheNormalMode) {
+  const fs::path folder = make_folder("unknown_argument");
+  write_document(folder, probe_document(100));
+  copy_music(folder);
+  const ProcessResultC normal = run(folder, {});
+  const ProcessResultC unknown = run(folder, {"/play"});
+  EXPECT_EQ(unknown.exit_code, normal.exit_code);
+  EXPECT_EQ(unknown.err, normal.err);
+  // This copy carries no bundle: the normal mode looks for its modules there.
+  EXPECT_EQ(normal.exit_code, 1);
+  EXPECT_EQ(last_line(normal.err), "Fatal Error: fmod.so failed to be loaded.");
+}
+
+TEST_F(Demo, PlaysASmallDocumentToItsEndFromFiles) {
+  const fs::path folder = make_folder("small_document");
+  write_document(folder, probe_document(1024));  // half a second
+  copy_music(folder);
+  const ProcessResultC result = run(folder, {"/SA"});  // capitals select the same mode
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(count_of(result.err, "Error"), 0u) << result.err;
+  const ProbeLogC probe = read_probe(folder / "probe.log");
+  ASSERT_FALSE(probe.lines.empty());
+  EXPECT_EQ(probe.lines.front(), "init 1");
+  ASSERT_FALSE(probe.eval_times.empty());
+  EXPECT_TRUE(std::is_sorted(probe.eval_times.begin(), probe.eval_times.end()));
+  EXPECT_LT(probe.eval_times.back(), 1024);
+  // The window has the document's layout size.
+  EXPECT_EQ(probe.sizes, (std::set<std::string>{"320x240"}));
+}
+
+TEST_F(Demo, SceneOfLengthZeroShowsNoFrame) {
+  const fs::path folder = make_folder("length_zero");
+  write_document(folder, probe_document(0));
+  copy_music(folder);
+  const ProcessResultC result = run(folder, {"/sa"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const ProbeLogC probe = read_probe(folder / "probe.log");
+  EXPECT_EQ(probe.lines, (std::vector<std::string>{"init 1"}));
+}
+
+TEST_F(Demo, EscapeInTheDeviceWindowEndsPlayback) {
+  const fs::path folder = make_folder("escape");
+  DocumentSpecC spec = probe_document(2048 * 3600);  // an hour
+  spec.effects.push_back({player_probe::kEscapeEffectId, "escape", 0, 0x7fffff00});
+  write_document(folder, spec);
+  copy_music(folder);
+  const ProcessResultC result = run(folder, {"/sa"});
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const ProbeLogC probe = read_probe(folder / "probe.log");
+  EXPECT_TRUE(probe.escape);
+  EXPECT_FALSE(probe.eval_times.empty());
+}
+
+TEST_F(Demo, MissingMusicEndsBeforeTheDocumentIsRead) {
+  const fs::path folder = make_folder("missing_music");
+  write_bytes(folder / "demo.dmo", {'n', 'o', 't', ' ', 'a', ' ', 'd', 'o', 'c'});
+  const ProcessResultC result = run(folder, {"/sa"});
+  EXPECT_EQ(result.exit_code, 10);
+  EXPECT_EQ(result.err, "Fatal Error: loading music failed.\n") << "the document is not read";
+}
+
+TEST_F(Demo, DocumentThatCannotBeReadEndsWithTen) {
+  const fs::path folder = make_folder("bad_document");
+  write_bytes(folder / "demo.dmo", {'n', 'o', 't', ' ', 'a', ' ', 'd', 'o', 'c'});
+  copy_music(folder);
+  const ProcessResultC result = run(folder, {"/sa"});
+  EXPECT_EQ(result.exit_code, 10);
+  EXPECT_EQ(result.err,
+            "Load Error: File is in wrong format.\nFatal Error: loading demo failed.\n");
+  fs::remove(folder / "demo.dmo");
+  const ProcessResultC missing = run(folder, {"/sa"});
+  EXPECT_EQ(missing.exit_code, 10);
+  EXPECT_EQ(missing.err,
+            "Load Error: Cannot open file for input.\nFatal Error: loading demo failed.\n");
+}
+
+TEST_F(Demo, ModuleThatCannotBeLoadedIsFatal) {
+  for (const char* module : kModules) {
+    const fs::path folder = make_folder(std::string("missing_") + module, {module});
+    write_document(folder, probe_document(100));
+    copy_music(folder);
+    for (const char* mode : {"/sa", "/sd"}) {
+      const ProcessResultC result = run(folder, {mode});
+      EXPECT_EQ(result.exit_code, 1) << module << " " << mode;
+      EXPECT_EQ(result.err, "Fatal Error: " + std::string(module) + " failed to be loaded.\n")
+          << mode;
+    }
+    // A file that is no module at all reads the same.
+    write_bytes(folder / module, {'E', 'L', 'F', '?'});
+    const ProcessResultC damaged = run(folder, {"/sa"});
+    EXPECT_EQ(damaged.exit_code, 1);
+    EXPECT_EQ(damaged.err, "Fatal Error: " + std::string(module) + " failed to be loaded.\n");
+  }
+}
+
+TEST_F(Demo, DeviceThatCannotStartEndsWithMinusOne) {
+  const fs::path folder = make_folder("no_video");
+  write_document(folder, probe_document(1024));
+  copy_music(folder);
+  const ProcessResultC result =
+      run(folder, {"/sa"}, {{"KORV_HEADLESS", std::nullopt}, {"SDL_VIDEODRIVER", "no_such_driver"},
+                            {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+  EXPECT_EQ(result.exit_code, 255);  // -1
+  EXPECT_NE(result.err.find("Error: Could not initialise graphics device (init windowed).\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(read_probe(folder / "probe.log").lines, (std::vector<std::string>{}));
+}
+
+TEST_F(Demo, SetupChoiceComesFromKorvSetup) {
+  const fs::path folder = make_folder("setup_choice");
+  write_document(folder, probe_document(200));
+  copy_music(folder);
+  const ProcessResultC window = run(folder, {"/sa"}, {{"KORV_SETUP", "window"}});
+  ASSERT_EQ(window.exit_code, 0) << window.err;
+  EXPECT_EQ(read_probe(folder / "probe.log").sizes, (std::set<std::string>{"320x240"}));
+  // Full screen on the offscreen driver covers its 1024 x 768 desktop.
+  const ProcessResultC full = run(folder, {"/sa"}, {{"KORV_SETUP", "fullscreen"}});
+  ASSERT_EQ(full.exit_code, 0) << full.err;
+  EXPECT_EQ(read_probe(folder / "probe.log").sizes, (std::set<std::string>{"1024x768"}));
+}
+
+TEST_F(Demo, ExportSwitchesNameTheFirstMissingResource) {
+  const fs::path folder = make_folder("export_plain");
+  // A player without a bundle has nothing to write: modules start with fmod.so, data
+  // with the document.
+  const ProcessResultC modules = run(folder, {"/ed"});
+  EXPECT_EQ(modules.exit_code, 1);
+  EXPECT_EQ(last_line(modules.err), "Fatal Error: fmod.so failed to be exported.");
+  const ProcessResultC data = run(folder, {"/EM"});
+  EXPECT_EQ(data.exit_code, 1);
+  EXPECT_EQ(last_line(data.err), "Fatal Error: demo failed to be exported.");
+  EXPECT_FALSE(fs::exists(folder / "demo.dmo"));
+}
+
+// A player carrying its production, as korv pack makes it.
+class PackedDemo : public Demo {
+ protected:
+  // Packs demo with the modules, document and music of folder; false when korv cannot pack.
+  bool pack(const fs::path& folder, const fs::path& out) {
+    const ProcessResultC result = e2e::run_process(
+        folder, KORV_EXECUTABLE,
+        {"pack", "--player", (folder / "demo").string(), "--doc", (folder / "demo.dmo").string(),
+         "--music", (folder / "music.mp3").string(), "--modules", folder.string(), "-o",
+         out.string()},
+        e2e::headless_env());
+    return result.exit_code == 0;
+  }
+};
+
+TEST_F(PackedDemo, DataModeWithoutMusicFileExitsWithTen) {
+  const fs::path source = make_folder("pack_source");
+  write_document(source, probe_document(512));
+  copy_music(source);
+  const fs::path folder = root_ / "packed_sm";
+  fs::create_directories(folder);
+  if (!pack(source, folder / "demo")) {
+    GTEST_SKIP() << "korv cannot pack players yet";
+  }
+  // Modules come from the bundle; music.mp3 and demo.dmo would come from files.
+  const ProcessResultC result = run(folder, {"/sm"});
+  EXPECT_EQ(result.exit_code, 10);
+  EXPECT_EQ(result.err, "Fatal Error: loading music failed.\n");
+  EXPECT_FALSE(fs::exists(folder / "probe.log"));
+
+  // Without a switch everything comes from the bundle and the production plays.
+  fs::create_directories(folder / "plugins");
+  fs::copy_file(PLAYER_PROBE_MODULE, folder / "plugins" / "player_probe.so");
+  const ProcessResultC played = run(folder, {});
+  ASSERT_EQ(played.exit_code, 0) << played.err;
+  const ProbeLogC probe = read_probe(folder / "probe.log");
+  ASSERT_FALSE(probe.eval_times.empty());
+  EXPECT_LT(probe.eval_times.back(), 512);
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// korv play and korv render as users run them, on documents that use the player test
+// effects (in the plugins folder of a copy of korv): play in a window of a chosen size
+// and from a chosen time, render frame by frame at fixed steps of scene time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/player_probe_ids.h"
+#include "tests/e2e/process_run.h"
+#include "tests/player/player_document.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ProcessResultC;
+using player_test::DocumentSpecC;
+
+std::vector<int> eval_times(const fs::path& log) {
+  std::vector<int> times;
+  for (const std::string& line : e2e::text_lines(e2e::read_text_file(log))) {
+    if (line.rfind("eval ", 0) == 0) {
+      times.push_back(std::stoi(line.substr(5)));
+    }
+  }
+  return times;
+}
+
+std::vector<std::string> eval_sizes(const fs::path& log) {
+  std::vector<std::string> sizes;
+  for (const std::string& line : e2e::text_lines(e2e::read_text_file(log))) {
+    if (line.rfind("eval ", 0) == 0) {
+      sizes.push_back(line.substr(line.rfind(' ') + 1));
+    }
+  }
+  return sizes;
+}
+
+// Width and height from a PNG file's header; 0, 0 when it is not one.
+std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& path) {
+  const std::string bytes = e2e::read_text_file(path);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+    return {0, 0};
+  }
+  auto big_endian = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+  };
+  return {big_endian(16), big_endian(20)};
+}
+
+std::vector<std::string> files_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class KorvPlayback : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("korv_play_e2e_" + std::to_string(std::random_device{}()));
+    fs::create_directories(root_ / "plugins");
+    fs::copy_file(KORV_EXECUTABLE, root_ / "korv");
+    fs::copy_file(FMOD_MODULE, root_ / "fmod.so");
+    fs::copy_file(PLAYER_PROBE_MODULE, root_ / "plugins" / "player_probe.so");
+  }
+  static void TearDownTestSuite() { fs::remove_all(root_); }
+
+  static std::string document(const std::string& name, std::int32_t length) {
+    DocumentSpecC spec;
+    spec.length = length;
+    spec.layout_width = 160;
+    spec.layout_height = 120;
+    spec.effects = {{player_probe::kProbeEffectId, "probe", 0, 0x7fffff00}};
+    const std::vector<std::uint8_t> bytes = player_test::write_player_document(spec);
+    const fs::path path = root_ / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+
+  ProcessResultC korv(const std::vector<std::string>& arguments) {
+    auto env = e2e::headless_env();
+    env["KORV_PROBE_LOG"] = log().string();
+    fs::remove(log());
+    return e2e::run_process(root_, (root_ / "korv").string(), arguments, env);
+  }
+
+  static fs::path log() { return root_ / "probe.log"; }
+
+  static fs::path root_;
+};
+
+fs::path KorvPlayback::root_;
+
+TEST_F(KorvPlayback, PlayRunsTheDocumentToItsEnd) {
+  const ProcessResultC result = korv({"play", document("play.dmo", 410)});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("played ", 0), 0u) << result.out;
+  const std::vector<int> times = eval_times(log());
+  ASSERT_FALSE(times.empty());
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+  EXPECT_LT(times.back(), 410);
+  EXPECT_EQ(eval_sizes(log()).front(), "160x120");
+}
+
+TEST_F(KorvPlayback, PlayTakesAWindowSizeAndAStartTime) {
+  const ProcessResultC result =
+      korv({"play", document("play_options.dmo", 1434), "--window", "200x100", "--from", "1024"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::vector<int> times = eval_times(log());
+  ASSERT_FALSE(times.empty());
+  EXPECT_GE(times.front(), 1024);
+  EXPECT_EQ(eval_sizes(log()).front(), "200x100");
+}
+
+TEST_F(KorvPlayback, PlayRefusesWhatItCannotUse) {
+  EXPECT_EQ(korv({"play"}).exit_code, 2);
+  EXPECT_EQ(korv({"play", document("refused.dmo", 10), "--window", "wide"}).exit_code, 2);
+  EXPECT_EQ(korv({"play", document("refused.dmo", 10), "--window", "20x20", "--fullscreen"}).exit_code, 2);
+  const ProcessResultC missing = korv({"play", (root_ / "nothing.dmo").string()});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("Cannot open file for input."), std::string::npos) << missing.err;
+  EXPECT_EQ(e2e::text_lines(missing.err).size(), 1u) << missing.err;
+}
+
+TEST_F(KorvPlayback, RenderDrawsEveryStepOnceAtItsOwnTime) {
+  const fs::path out = root_ / "frames";
+  // One second at 10 frames per second: frame k at trunc(k x 2048 / 10).
+  const ProcessResultC result =
+      korv({"render", document("render.dmo", 2048), "--out", out.string(), "--fps", "10",
+            "--size", "64x48"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(eval_times(log()),
+            (std::vector<int>{0, 204, 409, 614, 819, 1024, 1228, 1433, 1638, 1843}));
+  std::vector<std::string> expected;
+  for (int k = 0; k < 10; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", k);
+    expected.push_back(name);
+  }
+  EXPECT_EQ(files_in(out), expected);
+  EXPECT_EQ(png_size(out / "frame_000000.png"), (std::pair<std::uint32_t, std::uint32_t>{64, 48}));
+  EXPECT_EQ(png_size(out / "frame_000009.png"), (std::pair<std::uint32_t, std::uint32_t>{64, 48}));
+}
+
+TEST_F(KorvPlayback, RenderRangesAndChosenFrames) {
+  const std::string doc = document("render_range.dmo", 2048);
+  const fs::path range = root_ / "range";
+  ProcessResultC result = korv({"render", doc, "--out", range.string(), "--fps", "4", "--from",
+                                "100", "--to", "1124"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(eval_times(log()), (std::vector<int>{100, 612}));
+  EXPECT_EQ(files_in(range), (std::vector<std::string>{"frame_000000.png", "frame_000001.png"}));
+  EXPECT_EQ(png_size(range / "frame_000001.png"), (std::pair<std::uint32_t, std::uint32_t>{160, 120}))
+      << "the layout size by default";
+
+  const fs::path chosen = root_ / "chosen";
+  result = korv({"render", doc, "--out", chosen.string(), "--frames", "30,3,30"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(eval_times(log()), (std::vector<int>{102, 1024}));
+  EXPECT_EQ(files_in(chosen), (std::vector<std::string>{"frame_000003.png", "frame_000030.png"}));
+}
+
+TEST_F(KorvPlayback, RenderRefusesWhatItCannotDo) {
+  const std::string doc = document("render_refused.dmo", 100);
+  EXPECT_EQ(korv({"render", doc}).exit_code, 2) << "--out is needed";
+  EXPECT_EQ(korv({"render", doc, "--out", (root_ / "x").string(), "--fps", "0"}).exit_code, 2);
+  EXPECT_EQ(korv({"render", doc, "--out", (root_ / "x").string(), "--frames", "1,,2"}).exit_code, 2);
+  EXPECT_EQ(korv({"render", doc, "--out", (root_ / "x").string(), "--size", "0x10"}).exit_code, 2);
+  const ProcessResultC video = korv({"render", doc, "--out", (root_ / "x").string(), "--video", "a.mp4"});
+  EXPECT_EQ(video.exit_code, 1);
+  EXPECT_NE(video.err.find("--video is not available yet"), std::string::npos) << video.err;
+}
+
+}  // namespace

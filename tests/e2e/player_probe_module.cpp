@@ -1,0 +1,99 @@
+// Effects for the player's end-to-end tests, as a plug-in module a copy of demo finds in
+// its plugins folder. They store themselves like the document test effect, so tests
+// write documents with that class under these identifiers.
+//   "Probe Effect"  appends "init <reason>" and "eval <time> <width>x<height>" (the
+//                   device viewport's size) to the file KORV_PROBE_LOG names.
+//   "Escape Effect" presses Escape in the device window at its first frame.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "animation/device/device_list.h"
+#include "animation/device/graphics_device.h"
+#include "animation/device/viewport.h"
+#include "animation/plugin/plugin_export.h"
+#include "tests/e2e/player_probe_ids.h"
+#include "tests/engine/document/document_test_classes.h"
+
+namespace {
+
+using document_test::DocTestDescC;
+using document_test::DocTestEffectC;
+
+void append_probe_line(const char* line) {
+  const char* path = std::getenv("KORV_PROBE_LOG");
+  if (path == nullptr || path[0] == '\0') {
+    return;
+  }
+  if (std::FILE* file = std::fopen(path, "a")) {
+    std::fputs(line, file);
+    std::fclose(file);
+  }
+}
+
+GraphicsDeviceC* graphics_device(DeviceListC* devices) {
+  return devices != nullptr ? static_cast<GraphicsDeviceC*>(devices->find_device_by_super_class(
+                                  SuperClassIdC(SUPERCLASS_GRAPHICS_DEVICE)))
+                            : nullptr;
+}
+
+class ProbeEffectC : public DocTestEffectC {
+ public:
+  using DocTestEffectC::DocTestEffectC;
+  ProbeEffectC* create() override { return new ProbeEffectC(get_class_id(), get_class_name()); }
+
+  void initialize(u32 reason, DeviceListC*, TimeBaseC*) override {
+    char line[64];
+    std::snprintf(line, sizeof line, "init %u\n", reason);
+    append_probe_line(line);
+  }
+  void eval_state(i32 time, DeviceListC* devices, TimeBaseC*) override {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (GraphicsDeviceC* device = graphics_device(devices)) {
+      if (auto* viewport = static_cast<ViewportC*>(
+              device->query_interface(SuperClassIdC(SUPERCLASS_VIEWPORT)))) {
+        width = viewport->get_width();
+        height = viewport->get_height();
+      }
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "eval %d %dx%d\n", time, width, height);
+    append_probe_line(line);
+  }
+};
+
+class EscapeEffectC : public DocTestEffectC {
+ public:
+  using DocTestEffectC::DocTestEffectC;
+  EscapeEffectC* create() override { return new EscapeEffectC(get_class_id(), get_class_name()); }
+
+  void eval_state(i32, DeviceListC* devices, TimeBaseC*) override {
+    GraphicsDeviceC* device = graphics_device(devices);
+    if (pressed_ || device == nullptr || device->get_hwnd() == nullptr) {
+      return;
+    }
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(device->get_hwnd()));
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&key);
+    pressed_ = true;
+    append_probe_line("escape\n");
+  }
+
+ private:
+  bool pressed_ = false;
+};
+
+DocTestDescC<ProbeEffectC> probe_desc{player_probe::kProbeEffectId, "Probe Effect",
+                                      SUPERCLASS_EFFECT, CLASS_TYPE_EFFECT};
+DocTestDescC<EscapeEffectC> escape_desc{player_probe::kEscapeEffectId, "Escape Effect",
+                                        SUPERCLASS_EFFECT, CLASS_TYPE_EFFECT};
+
+}  // namespace
+
+KORV_PLUGIN_EXPORTS("player_probe.so - player test effects", &probe_desc, &escape_desc)
