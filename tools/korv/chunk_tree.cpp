@@ -185,7 +185,7 @@ class TreeReaderC {
           std::string text;
           ok = in.text(text);
           fields.set(id == DOCUMENT_CHUNK_MUSIC ? "music" : "creator", text);
-          return end;
+          return fields_end(ok, begin, end, id);
         }
         case DOCUMENT_CHUNK_DEVICE:
           ok = read_class_head(in, fields, "device");
@@ -215,13 +215,13 @@ class TreeReaderC {
               fields.set(names[i], values[i]);
             }
           }
-          return end;
+          return fields_end(ok, begin, end, id);
         }
         case SCENE_CHUNK_OPTION: {
           std::int32_t option = 0;
           ok = in.i32(option);
           fields.set("option", option);
-          return end;
+          return fields_end(ok, begin, end, id);
         }
         case SCENE_CHUNK_BACKGROUND: {
           JsonValueC colour = JsonValueC::array();
@@ -231,7 +231,7 @@ class TreeReaderC {
             colour.push(channel);
           }
           fields.set("background", std::move(colour));
-          return end;
+          return fields_end(ok, begin, end, id);
         }
         case SCENE_CHUNK_LAYER:
           inner = Context::layer;
@@ -242,7 +242,7 @@ class TreeReaderC {
           ok = in.text(name) && in.i32(time);
           fields.set("label", name);
           fields.set("time", time);
-          return end;
+          return fields_end(ok, begin, end, id);
         }
         default:
           known = false;
@@ -267,11 +267,15 @@ class TreeReaderC {
     } else {
       known = false;
     }
+    return ok ? in.position() : fields_end(ok, begin, end, id);
+  }
+
+  // Records that are only fields end here; fields cut short are noted.
+  std::size_t fields_end(bool ok, std::size_t begin, std::size_t end, std::uint32_t id) {
     if (!ok) {
       note(begin, "the fields of chunk " + hex32(id) + " run past its end");
-      return end;
     }
-    return in.position();
+    return end;
   }
 
   void read_contents(std::size_t begin, std::size_t end, std::uint32_t id, std::uint32_t version,
