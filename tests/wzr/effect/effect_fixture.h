@@ -73,12 +73,21 @@ class EffectFixture : public ::testing::Test {
 
   // One frame as the player draws it, read back before the swap.
   FrameImageC render(std::int32_t time = 0, const ColorC& background = ColorC(0, 0, 0, 1)) {
+    open_frame(background);
+    effect_->eval_state(time, &devices_, &time_base_);
+    gl_error_ = glGetError();
+    return close_frame();
+  }
+
+  // The frame bracket in two halves, so a test can read OpenGL state the effect left
+  // before the device's pop_state restores it.
+  void open_frame(const ColorC& background = ColorC(0, 0, 0, 1)) {
     device_->activate();
     device_->begin_scene();
     device_->clear_device(15, background, 1.0f, 0);
     device_->push_state();
-    effect_->eval_state(time, &devices_, &time_base_);
-    gl_error_ = glGetError();
+  }
+  FrameImageC close_frame() {
     device_->pop_state();
     device_->end_scene();
     FrameImageC frame;
