@@ -12,6 +12,8 @@
 #include "player/sound/music.h"
 #include "player/window/device_window.h"
 #include "player/window/player_message.h"
+#include "scenes/scene_classes.h"
+#include "scenes/scene_classes.h"
 
 namespace {
 
@@ -31,8 +33,8 @@ bool PlayerC::initialise(void* instance, bool full_screen) {
   instance_ = instance;
   document_ = std::make_unique<DocumentC>();
   document_present_ = false;
-  // The built-in scene classes ("Scene", "Scene to Image", "Scene Effect") are
-  // registered here, in that order, once the scenes library provides them.
+  // The built-in scene classes come after the device driver and the modules.
+  register_scene_classes(registry_);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/debug_log.h"
 #include "platform/executable.h"
 #include "platform/folder.h"
+#include "scenes/scene_classes.h"
 
 namespace {
 
@@ -26,12 +27,13 @@ ToolboxC::ToolboxC(std::string module_folder) {
     module_folder = korv::executable_folder();
   }
   // The player's order: the plugins folder first (its classes win), then the device
-  // driver, then the named modules.
+  // driver, then the named modules, then the built-in scene classes.
   registry_.load_plugins(korv::join_path(module_folder, "plugins").c_str());
   registry_.register_classdesc(opengl_device_class_desc());
   for (const char* name : kNamedModules) {
     load_named_module(module_folder, name);
   }
+  register_scene_classes(registry_);
 }
 
 ToolboxC::~ToolboxC() = default;
