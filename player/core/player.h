@@ -38,7 +38,7 @@ class PlayerC {
   ~PlayerC();
 
   // Stores the flag and the instance handle, makes the empty device list and registers
-  // the built-in scene classes. Always true.
+  // the built-in scene classes ("Scene", "Scene to Image", "Scene Effect"). Always true.
   bool initialise(void* instance, bool full_screen);
   // The in-memory MP3 stream; not copied, it must outlive the run.
   void set_music_data(const void* data, i32 size);

@@ -17,6 +17,7 @@
 #include "gldevice/opengl_device_desc.h"
 #include "player/core/player.h"
 #include "player/sound/sound_binding.h"
+#include "player/window/device_window.h"
 #include "tests/engine/document/document_test_classes.h"
 #include "tests/player/player_document.h"
 
@@ -304,6 +305,29 @@ TEST_F(Player, FramesAreClearedToTheBackgroundColour) {
     EXPECT_NEAR(pixel[1], 128, 1);
     EXPECT_EQ(pixel[2], 0);
   }
+}
+
+TEST_F(Player, InitialiseRegistersTheSceneClassesInOrder) {
+  ClassRegistryC& registry = player.get_class_registry();
+  const std::int32_t before = registry.get_class_count();
+  player.initialise(nullptr, false);
+  ASSERT_EQ(registry.get_class_count(), before + 3);
+  EXPECT_STREQ(registry.get_classdesc_at(before)->get_class_name(), "Scene");
+  EXPECT_STREQ(registry.get_classdesc_at(before + 1)->get_class_name(), "Scene to Image");
+  EXPECT_STREQ(registry.get_classdesc_at(before + 2)->get_class_name(), "Scene Effect");
+}
+
+TEST_F(Player, CursorStaysHiddenWhileTheDeviceWindowComesAndGoes) {
+  player.initialise(nullptr, false);
+  DocumentSpecC spec;
+  ASSERT_EQ(load(spec), 0);
+  hide_cursor();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  ASSERT_EQ(player.start_playback(false), 0);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "the window does not bring it back";
+  player.finish_playback();
+  show_cursor();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 TEST_F(Player, DeviceThatCannotStartEndsRunWithMinusOne) {
