@@ -162,7 +162,9 @@ TEST_F(Demo, PlaysASmallDocumentToItsEndFromFiles) {
   const fs::path folder = make_folder("small_document");
   write_document(folder, probe_document(1024));  // half a second
   copy_music(folder);
-  const ProcessResultC result = run(folder, {"/SA"});  // capitals select the same mode
+  const fs::path trace = folder / "sound_trace.txt";
+  // Capitals select the same mode.
+  const ProcessResultC result = run(folder, {"/SA"}, {{"KORV_SOUND_TRACE", trace.string()}});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(count_of(result.err, "Error"), 0u) << result.err;
   const ProbeLogC probe = read_probe(folder / "probe.log");
@@ -173,6 +175,15 @@ TEST_F(Demo, PlaysASmallDocumentToItsEndFromFiles) {
   EXPECT_LT(probe.eval_times.back(), 1024);
   // The window has the document's layout size.
   EXPECT_EQ(probe.sizes, (std::set<std::string>{"320x240"}));
+
+  // The music played from memory on the sound library's clock, and was closed at the end.
+  const std::string calls = e2e::read_text_file(trace);
+  const std::string music_size = std::to_string(fs::file_size(folder / "music.mp3"));
+  EXPECT_NE(calls.find("Called: FSOUND_Init(44100, 32, 0) = 1\n"), std::string::npos) << calls;
+  EXPECT_NE(calls.find(", 32811, " + music_size + ") = "), std::string::npos) << calls;
+  EXPECT_GE(count_of(calls, "Called: FSOUND_Stream_GetTime("), probe.eval_times.size());
+  EXPECT_NE(calls.find("Called: FSOUND_Stream_Stop("), std::string::npos);
+  EXPECT_EQ(calls.substr(calls.size() - 22), "Called: FSOUND_Close()");
 }
 
 TEST_F(Demo, SceneOfLengthZeroShowsNoFrame) {
@@ -279,6 +290,23 @@ TEST_F(Demo, ExportSwitchesNameTheFirstMissingResource) {
   EXPECT_EQ(data.exit_code, 1);
   EXPECT_EQ(last_line(data.err), "Fatal Error: demo failed to be exported.");
   EXPECT_FALSE(fs::exists(folder / "demo.dmo"));
+}
+
+TEST_F(Demo, ExportsThePluginInterfaceAndNothingElseOfItsCode) {
+  const fs::path folder = make_folder("exports");
+  const ProcessResultC result = e2e::run_process(folder, "/usr/bin/nm",
+                                                 {"-D", "--defined-only", "demo"}, {});
+  if (result.exit_code != 0) {
+    GTEST_SKIP() << "nm is not available";
+  }
+  for (const char* name : {"_Z15get_api_versionv", "_Z13get_classdesci",
+                           "_Z19get_classdesc_countv", "_Z12get_dll_namev"}) {
+    EXPECT_NE(result.out.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
+  }
+  // The player's own classes stay private, so modules never bind to the player's copy
+  // of the shared library.
+  EXPECT_EQ(result.out.find("PlayerC"), std::string::npos);
+  EXPECT_EQ(result.out.find("ParameterBaseC"), std::string::npos);
 }
 
 // A player carrying its production, as korv pack makes it.

@@ -124,6 +124,26 @@ TEST_F(KorvPlayback, PlayTakesAWindowSizeAndAStartTime) {
   EXPECT_EQ(eval_sizes(log()).front(), "200x100");
 }
 
+TEST_F(KorvPlayback, PlayTakesItsClockFromTheMusic) {
+  const fs::path music = fs::path(KORV_SOURCE_DIR) / "tests/fixtures/sound/chirp_1500ms.mp3";
+  const fs::path trace = root_ / "sound_trace.txt";
+  fs::remove(trace);
+  auto env = e2e::headless_env();
+  env["KORV_PROBE_LOG"] = log().string();
+  env["KORV_SOUND_TRACE"] = trace.string();
+  fs::remove(log());
+  const ProcessResultC result = e2e::run_process(
+      root_, (root_ / "korv").string(),
+      {"play", document("music.dmo", 300), "--music", music.string()}, env);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string calls = e2e::read_text_file(trace);
+  EXPECT_NE(calls.find(", 32811, " + std::to_string(fs::file_size(music)) + ") = "),
+            std::string::npos)
+      << calls;
+  EXPECT_NE(calls.find("Called: FSOUND_Stream_Play(-1, "), std::string::npos);
+  EXPECT_FALSE(eval_times(log()).empty());
+}
+
 TEST_F(KorvPlayback, PlayRefusesWhatItCannotUse) {
   EXPECT_EQ(korv({"play"}).exit_code, 2);
   EXPECT_EQ(korv({"play", document("refused.dmo", 10), "--window", "wide"}).exit_code, 2);
