@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,11 +61,37 @@ fs::path prepare_demo_folder(std::string& problem) {
   return folder;
 }
 
-// Milliseconds from fork to the debug log's "first frame presented", or -1.
-double start_to_first_frame(const fs::path& folder) {
+// CPU time the process has used so far, in milliseconds (from /proc).
+double process_cpu_milliseconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t end_of_name = text.rfind(')');
+  if (end_of_name == std::string::npos) {
+    return -1;
+  }
+  std::istringstream fields(text.substr(end_of_name + 2));
+  std::string field;
+  double user = 0;
+  double system = 0;
+  // Fields 14 and 15 of the line are user and system time in clock ticks.
+  for (int number = 3; number <= 15 && (fields >> field); ++number) {
+    if (number == 14) user = std::stod(field);
+    if (number == 15) system = std::stod(field);
+  }
+  return (user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct FirstFrameC {
+  double milliseconds = -1;      // wall time from fork
+  double cpu_milliseconds = -1;  // the process's CPU time by then
+};
+
+// Time from fork to the debug log's "first frame presented".
+FirstFrameC start_to_first_frame(const fs::path& folder) {
+  FirstFrameC first;
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) {
-    return -1;
+    return first;
   }
   const auto started = std::chrono::steady_clock::now();
   const pid_t child = fork();
@@ -86,7 +114,6 @@ double start_to_first_frame(const fs::path& folder) {
   }
   close(pipe_ends[1]);
   std::string seen;
-  double milliseconds = -1;
   char buffer[4096];
   for (;;) {
     const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
@@ -95,9 +122,10 @@ double start_to_first_frame(const fs::path& folder) {
     }
     seen.append(buffer, static_cast<std::size_t>(got));
     if (seen.find("first frame presented\n") != std::string::npos) {
-      milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               started)
-                         .count();
+      first.milliseconds = std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - started)
+                               .count();
+      first.cpu_milliseconds = process_cpu_milliseconds(child);
       break;
     }
     // Only the end of the log can still hold a split line.
@@ -113,7 +141,7 @@ double start_to_first_frame(const fs::path& folder) {
   close(pipe_ends[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  return milliseconds;
+  return first;
 }
 
 void StartToFirstFrame(benchmark::State& state) {
@@ -124,22 +152,26 @@ void StartToFirstFrame(benchmark::State& state) {
     return;
   }
   double total = 0;
+  double total_cpu = 0;
   double worst = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
-    const double milliseconds = start_to_first_frame(folder);
-    if (milliseconds < 0) {
+    const FirstFrameC first = start_to_first_frame(folder);
+    if (first.milliseconds < 0) {
       state.SkipWithError("demo presented no frame");
       break;
     }
-    state.SetIterationTime(milliseconds / 1000.0);
-    total += milliseconds;
-    worst = std::max(worst, milliseconds);
+    state.SetIterationTime(first.milliseconds / 1000.0);
+    total += first.milliseconds;
+    total_cpu += first.cpu_milliseconds;
+    worst = std::max(worst, first.milliseconds);
     ++runs;
   }
   if (runs > 0) {
     state.counters["mean_ms"] = total / static_cast<double>(runs);
     state.counters["worst_ms"] = worst;
+    // On a busy machine the wall time mostly waits for a core; the CPU time does not.
+    state.counters["cpu_ms"] = total_cpu / static_cast<double>(runs);
   }
   fs::remove_all(folder);
 }
