@@ -10,7 +10,15 @@ echo
 echo "Built in $build:"
 ls -1 "$build/bin" "$build/bench" 2>/dev/null | sed 's/^/  /'
 echo
-echo "No production can be played yet. Benchmarks of what exists:"
-for b in "$build"/bench/*_bench; do
-  [ -x "$b" ] && "$b" --benchmark_min_time=0.2
-done
+# The sample scene until the default production can be played: in a window when there
+# is a display, otherwise its frames are rendered to files.
+scene="$root/content/sample_scene.wzr"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Playing $scene (Escape ends it)"
+  "$build/bin/korv" view "$scene"
+else
+  frames="$build/sample_frames"
+  echo "No display: rendering $scene to $frames"
+  "$build/bin/korv" view "$scene" --render "$frames" --fps 10
+  echo "Frames are in $frames (frame_NNNNNN.png)"
+fi

@@ -7,7 +7,8 @@
   X(eval)                    \
   X(pack)                    \
   X(play)                    \
-  X(render)
+  X(render)                  \
+  X(view)
 
 #define KORV_DECLARE_COMMAND(name) extern const KorvCommandC korv_command_##name;
 KORV_COMMAND_LIST(KORV_DECLARE_COMMAND)
