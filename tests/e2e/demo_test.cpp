@@ -339,14 +339,18 @@ TEST_F(PackedDemo, DataModeWithoutMusicFileExitsWithTen) {
   EXPECT_EQ(result.err, "Fatal Error: loading music failed.\n");
   EXPECT_FALSE(fs::exists(folder / "probe.log"));
 
-  // Without a switch everything comes from the bundle and the production plays.
+  // Without a switch (or with one it does not know) everything comes from the bundle
+  // and the production plays.
   fs::create_directories(folder / "plugins");
   fs::copy_file(PLAYER_PROBE_MODULE, folder / "plugins" / "player_probe.so");
-  const ProcessResultC played = run(folder, {});
-  ASSERT_EQ(played.exit_code, 0) << played.err;
-  const ProbeLogC probe = read_probe(folder / "probe.log");
-  ASSERT_FALSE(probe.eval_times.empty());
-  EXPECT_LT(probe.eval_times.back(), 512);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"/whatever"}}) {
+    const ProcessResultC played = run(folder, arguments);
+    ASSERT_EQ(played.exit_code, 0) << played.err;
+    const ProbeLogC probe = read_probe(folder / "probe.log");
+    ASSERT_FALSE(probe.eval_times.empty());
+    EXPECT_LT(probe.eval_times.back(), 512);
+  }
 }
 
 }  // namespace
