@@ -13,7 +13,6 @@
 #include "player/window/device_window.h"
 #include "player/window/player_message.h"
 #include "scenes/scene_classes.h"
-#include "scenes/scene_classes.h"
 
 namespace {
 
