@@ -360,3 +360,57 @@ TEST_F(Korv, HelpForEveryCommand) {
 
 }  // namespace
 }  // namespace document_test
+
+namespace document_test {
+namespace {
+
+// korv wzr reads a scene file as the importer does; the sample scene of content/ has an
+// animated camera, so its placement differs between two ticks.
+TEST_F(Korv, WzrSummaryAndPlacementsOfTheSampleScene) {
+  const std::string scene = std::string(KORV_SOURCE_DIR) + "/content/sample_scene.wzr";
+  const RunResult summary = run({"wzr", scene, "--json"});
+  ASSERT_EQ(summary.exit_code, 0) << summary.err;
+  const json report = json::parse(summary.out);
+  ASSERT_FALSE(report["nodes"].empty());
+  EXPECT_FALSE(report.contains("at"));
+
+  const RunResult early = run({"wzr", scene, "--json", "--at", "0"});
+  const RunResult late = run({"wzr", scene, "--json", "--at", "2000"});
+  ASSERT_EQ(early.exit_code, 0) << early.err;
+  ASSERT_EQ(late.exit_code, 0) << late.err;
+  const json at_early = json::parse(early.out);
+  const json at_late = json::parse(late.out);
+  EXPECT_EQ(at_early["at"], 0);
+  ASSERT_FALSE(at_early["cameras"].empty());
+  EXPECT_NE(at_early["cameras"][0]["position"], at_late["cameras"][0]["position"]);
+  for (const json& node : at_early["nodes"]) {
+    EXPECT_TRUE(node.contains("world_position")) << node.dump();
+  }
+}
+
+TEST_F(Korv, WzrRefusesWhatItCannotRead) {
+  const fs::path empty = root_ / "empty.wzr";
+  std::ofstream(empty).close();
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    const char* error_start;
+  };
+  const Case cases[] = {
+      {{"wzr", (root_ / "missing.wzr").string()}, 1, "korv wzr: cannot read"},
+      {{"wzr", empty.string()}, 1, "korv wzr: cannot read"},
+      {{"wzr"}, 2, "korv wzr: expects one scene file"},
+      {{"wzr", empty.string(), "--at", "x"}, 2, "korv wzr: --at takes a whole number"},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = run(c.arguments);
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    const std::vector<std::string> err = lines_of(result.err);
+    ASSERT_EQ(err.size(), 1u) << result.err;
+    EXPECT_EQ(err[0].rfind(c.error_start, 0), 0u) << err[0];
+  }
+}
+
+}  // namespace
+}  // namespace document_test

@@ -8,7 +8,8 @@
   X(pack)                    \
   X(play)                    \
   X(render)                  \
-  X(view)
+  X(view)                    \
+  X(wzr)
 
 #define KORV_DECLARE_COMMAND(name) extern const KorvCommandC korv_command_##name;
 KORV_COMMAND_LIST(KORV_DECLARE_COMMAND)

@@ -1,10 +1,10 @@
 // korv eval: the effects one frame at a scene time evaluates, with their parameters.
-#include <charconv>
 #include <cstdio>
 #include <string>
 
 #include "tools/korv/command.h"
 #include "tools/korv/document_json.h"
+#include "tools/korv/playback_setup.h"
 #include "tools/korv/toolbox.h"
 
 namespace {
@@ -12,16 +12,6 @@ namespace {
 constexpr OptionSpecC kOptions[] = {
     {"at", "TICKS", "scene time in ticks (an integer)"},
 };
-
-bool parse_ticks(const std::string& text, std::int32_t& ticks) {
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') {
-    ++begin;
-  }
-  const auto result = std::from_chars(begin, end, ticks);
-  return result.ec == std::errc() && result.ptr == end && begin != end;
-}
 
 int run_eval(const CommandArgumentsC& arguments) {
   if (arguments.positional().size() != 1) {
