@@ -72,6 +72,18 @@ void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
   static auto real = driver<void (*)(GLfloat, GLfloat, GLfloat, GLfloat)>("glColor4f");
   if (!free_drawing) real(r, g, b, a);
 }
+void glVertex3fv(const GLfloat* v) {
+  static auto real = driver<void (*)(const GLfloat*)>("glVertex3fv");
+  if (!free_drawing) real(v);
+}
+void glNormal3fv(const GLfloat* v) {
+  static auto real = driver<void (*)(const GLfloat*)>("glNormal3fv");
+  if (!free_drawing) real(v);
+}
+void glColor4fv(const GLfloat* v) {
+  static auto real = driver<void (*)(const GLfloat*)>("glColor4fv");
+  if (!free_drawing) real(v);
+}
 void glTexCoord2f(GLfloat s, GLfloat t) {
   static auto real = driver<void (*)(GLfloat, GLfloat)>("glTexCoord2f");
   if (!free_drawing) real(s, t);

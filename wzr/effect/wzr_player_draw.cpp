@@ -234,20 +234,23 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
 
 void WzrPlayerEffectC::draw_flat(const MeshC& mesh, const MaterialC& material, bool textured) {
   const std::int32_t corners = mesh.get_face_count() * 3;
+  const GLfloat colour[4] = {material.diffuse.r, material.diffuse.g, material.diffuse.b,
+                             material.opacity * wire_color_.a};
+  GLfloat normal[3];
+  GLfloat vertex[3];
   glBegin(GL_TRIANGLES);
   for (std::int32_t i = 0; i < corners; ++i) {
-    glColor4f(material.diffuse.r, material.diffuse.g, material.diffuse.b,
-              material.opacity * wire_color_.a);
+    glColor4fv(colour);
     if (i % 3 == 0) {
-      const Vector3C n = mesh.get_face_normal(i / 3);
-      glNormal3f(n.x, n.y, n.z);
+      mesh.get_face_normal(i / 3, normal);
+      glNormal3fv(normal);
     }
     if (textured) {
       const Vector2C uv = mesh.get_texture_vertex(mesh.get_texture_face_index(i));
       glTexCoord2f(uv.x, uv.y);
     }
-    const Vector3C v = mesh.get_vertex(mesh.get_face_index(i));
-    glVertex3f(v.x, v.y, v.z);
+    mesh.get_vertex(mesh.get_face_index(i), vertex);
+    glVertex3fv(vertex);
   }
   glEnd();
 }
@@ -257,23 +260,28 @@ void WzrPlayerEffectC::draw_vertex_colours(const MeshC& mesh, const MaterialC& m
   const std::int32_t corners = mesh.get_face_count() * 3;
   const bool coloured = mesh.has_colours();
   const float alpha = wire_color_.a;
+  GLfloat colour[4] = {material.diffuse.r, material.diffuse.g, material.diffuse.b,
+                       material.opacity * alpha};
+  GLfloat normal[3];
+  GLfloat vertex[3];
   glBegin(GL_TRIANGLES);
   for (std::int32_t i = 0; i < corners; ++i) {
     if (coloured) {
       const ColorC c = mesh.get_colour(mesh.get_colour_face_index(i));
-      glColor4f(c.r, c.g, c.b, alpha);
-    } else {
-      glColor4f(material.diffuse.r, material.diffuse.g, material.diffuse.b,
-                material.opacity * alpha);
+      colour[0] = c.r;
+      colour[1] = c.g;
+      colour[2] = c.b;
+      colour[3] = alpha;
     }
-    const Vector3C n = mesh.get_corner_normal(i);
-    glNormal3f(n.x, n.y, n.z);
+    glColor4fv(colour);
+    mesh.get_corner_normal(i, normal);
+    glNormal3fv(normal);
     if (textured) {
       const Vector2C uv = mesh.get_texture_vertex(mesh.get_texture_face_index(i));
       glTexCoord2f(uv.x, uv.y);
     }
-    const Vector3C v = mesh.get_vertex(mesh.get_face_index(i));
-    glVertex3f(v.x, v.y, v.z);
+    mesh.get_vertex(mesh.get_face_index(i), vertex);
+    glVertex3fv(vertex);
   }
   glEnd();
 }

@@ -58,6 +58,10 @@ class MeshC {
     return {uv.x, uv.y};
   }
   ColorC get_colour(std::int32_t i) const { return at(colours_, i); }
+  // The same as plain floats, for drawing loops that touch every corner each frame.
+  void get_vertex(std::int32_t i, float out[3]) const { copy3(vertices_, i, out); }
+  void get_corner_normal(std::int32_t i, float out[3]) const { copy3(corner_normals_, i, out); }
+  void get_face_normal(std::int32_t i, float out[3]) const { copy3(face_normals_, i, out); }
 
   u32 save(ChunkSaverC* saver) const;
   u32 load(ChunkLoaderC* loader);
@@ -97,6 +101,12 @@ class MeshC {
   };
   static Packed3 pack(const Vector3C& v) { return {v.x, v.y, v.z}; }
   static Vector3C unpack(const Packed3& p) { return {p.x, p.y, p.z}; }
+  static void copy3(const std::vector<Packed3>& list, std::int32_t i, float out[3]) {
+    const Packed3 p = at(list, i);
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+  }
 
   template <typename T>
   static std::int32_t count(const std::vector<T>& list) {
