@@ -55,9 +55,9 @@ fs::path prepare_demo_folder(std::string& problem) {
       return {};
     }
   }
-  player_test::DocumentSpecC spec;
-  spec.length = 2048 * 3600;
-  write_file(folder / "demo.dmo", player_test::write_player_document(spec));
+  player_test::DocumentPlanC plan;
+  plan.length = 2048 * 3600;
+  write_file(folder / "demo.dmo", player_test::write_player_document(plan));
   return folder;
 }
 
@@ -181,11 +181,11 @@ void EmptyDocumentFrameLoop(benchmark::State& state) {
   setenv("KORV_HEADLESS", "1", 1);
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   bound_sound_table() = SoundTableC{};  // the counter clock
-  player_test::DocumentSpecC spec;
-  spec.layout_width = 640;
-  spec.layout_height = 480;
-  spec.length = 2048 * 2;  // two seconds
-  const std::vector<std::uint8_t> bytes = player_test::write_player_document(spec);
+  player_test::DocumentPlanC plan;
+  plan.layout_width = 640;
+  plan.layout_height = 480;
+  plan.length = 2048 * 2;  // two seconds
+  const std::vector<std::uint8_t> bytes = player_test::write_player_document(plan);
   std::uint64_t frames = 0;
   double seconds = 0;
   for (auto _ : state) {

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::ProcessResultC;
-using player_test::DocumentSpecC;
+using player_test::DocumentPlanC;
 
 constexpr const char* kModules[] = {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so"};
 
@@ -98,8 +98,8 @@ class Demo : public ::testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  static void write_document(const fs::path& folder, const DocumentSpecC& spec) {
-    const std::vector<std::uint8_t> bytes = player_test::write_player_document(spec);
+  static void write_document(const fs::path& folder, const DocumentPlanC& plan) {
+    const std::vector<std::uint8_t> bytes = player_test::write_player_document(plan);
     ASSERT_FALSE(bytes.empty());
     write_bytes(folder / "demo.dmo", bytes);
   }
@@ -109,11 +109,11 @@ class Demo : public ::testing::Test {
                   folder / "music.mp3", fs::copy_options::overwrite_existing);
   }
 
-  static DocumentSpecC probe_document(std::int32_t length) {
-    DocumentSpecC spec;
-    spec.length = length;
-    spec.effects = {{player_probe::kProbeEffectId, "probe", 0, 0x7fffff00}};
-    return spec;
+  static DocumentPlanC probe_document(std::int32_t length) {
+    DocumentPlanC plan;
+    plan.length = length;
+    plan.effects = {{player_probe::kProbeEffectId, "probe", 0, 0x7fffff00}};
+    return plan;
   }
 
   ProcessResultC run(const fs::path& folder, std::vector<std::string> arguments,
@@ -198,9 +198,9 @@ TEST_F(Demo, SceneOfLengthZeroShowsNoFrame) {
 
 TEST_F(Demo, EscapeInTheDeviceWindowEndsPlayback) {
   const fs::path folder = make_folder("escape");
-  DocumentSpecC spec = probe_document(2048 * 3600);  // an hour
-  spec.effects.push_back({player_probe::kEscapeEffectId, "escape", 0, 0x7fffff00});
-  write_document(folder, spec);
+  DocumentPlanC plan = probe_document(2048 * 3600);  // an hour
+  plan.effects.push_back({player_probe::kEscapeEffectId, "escape", 0, 0x7fffff00});
+  write_document(folder, plan);
   copy_music(folder);
   const ProcessResultC result = run(folder, {"/sa"});
   ASSERT_FALSE(result.timed_out);

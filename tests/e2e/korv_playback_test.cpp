@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::ProcessResultC;
-using player_test::DocumentSpecC;
+using player_test::DocumentPlanC;
 
 std::vector<int> eval_times(const fs::path& log) {
   std::vector<int> times;
@@ -77,12 +77,12 @@ class KorvPlayback : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(root_); }
 
   static std::string document(const std::string& name, std::int32_t length) {
-    DocumentSpecC spec;
-    spec.length = length;
-    spec.layout_width = 160;
-    spec.layout_height = 120;
-    spec.effects = {{player_probe::kProbeEffectId, "probe", 0, 0x7fffff00}};
-    const std::vector<std::uint8_t> bytes = player_test::write_player_document(spec);
+    DocumentPlanC plan;
+    plan.length = length;
+    plan.layout_width = 160;
+    plan.layout_height = 120;
+    plan.effects = {{player_probe::kProbeEffectId, "probe", 0, 0x7fffff00}};
+    const std::vector<std::uint8_t> bytes = player_test::write_player_document(plan);
     const fs::path path = root_ / name;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -23,7 +23,7 @@ struct EffectSpecC {
   std::int32_t end;
 };
 
-struct DocumentSpecC {
+struct DocumentPlanC {
   std::int32_t length = 2048;
   std::int32_t layout_width = 320;
   std::int32_t layout_height = 240;
@@ -37,30 +37,30 @@ struct DocumentSpecC {
   std::vector<EffectSpecC> effects;
 };
 
-inline std::vector<std::uint8_t> write_player_document(const DocumentSpecC& spec) {
+inline std::vector<std::uint8_t> write_player_document(const DocumentPlanC& plan) {
   DocumentC document;
-  if (spec.device_record) {
+  if (plan.device_record) {
     document.get_device_list()->add_device(
-        new document_test::DocTestDeviceC(spec.device_id, "OpenGL Device Driver"));
+        new document_test::DocTestDeviceC(plan.device_id, "OpenGL Device Driver"));
   }
-  document.set_music_file_name(spec.music_file_name);
-  if (spec.importer_id != ClassIdentifierC()) {
-    auto* importer = new document_test::DocTestImporterC(spec.importer_id, "Test Importer");
+  document.set_music_file_name(plan.music_file_name);
+  if (plan.importer_id != ClassIdentifierC()) {
+    auto* importer = new document_test::DocTestImporterC(plan.importer_id, "Test Importer");
     importer->file_name = "picture.png";
     document.get_file_list()->add_file(importer, 0);
   }
   SceneC* scene = document.get_scene();
   scene->set_name("Player test");
-  scene->set_layout_size(spec.layout_width, spec.layout_height);
+  scene->set_layout_size(plan.layout_width, plan.layout_height);
   scene->set_tempo(120, 4);
-  scene->set_length(spec.length);
-  scene->set_background_colour(spec.background[0], spec.background[1], spec.background[2],
-                               spec.background[3]);
+  scene->set_length(plan.length);
+  scene->set_background_colour(plan.background[0], plan.background[1], plan.background[2],
+                               plan.background[3]);
   LayerC* layer = LayerC::create_new(scene);
   layer->set_name("Layer");
   layer->get_time_segment()->add_key(0);
   layer->get_time_segment()->add_key(0x7fffff00);
-  for (auto it = spec.effects.rbegin(); it != spec.effects.rend(); ++it) {
+  for (auto it = plan.effects.rbegin(); it != plan.effects.rend(); ++it) {
     auto* effect = new document_test::DocTestEffectC(it->id, it->name);
     effect->set_name(it->name);
     effect->get_time_segment()->add_key(it->start);

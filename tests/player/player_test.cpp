@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using document_test::DocTestDescC;
 using document_test::DocTestEffectC;
 using document_test::EffectJournal;
-using player_test::DocumentSpecC;
+using player_test::DocumentPlanC;
 using player_test::write_player_document;
 
 const ClassIdentifierC kEffectId = document_test::kEffectId;
@@ -110,8 +110,8 @@ class Player : public ::testing::Test {
   }
   void TearDown() override { document_test::effect_journal = nullptr; }
 
-  i32 load(const DocumentSpecC& spec) {
-    bytes = write_player_document(spec);
+  i32 load(const DocumentPlanC& plan) {
+    bytes = write_player_document(plan);
     EXPECT_FALSE(bytes.empty());
     return player.load_document_memory(bytes.data(), static_cast<i32>(bytes.size()));
   }
@@ -158,9 +158,9 @@ TEST_F(Player, LoadFailuresSayWhyUnderLoadError) {
   EXPECT_EQ(player.load_document_file((folder / "missing.dmo").c_str()), 3);
   EXPECT_EQ(player.load_document_file(wrong.c_str()), 6);
   // A document whose importer class no module provides.
-  DocumentSpecC spec;
-  spec.importer_id = ClassIdentifierC(0x7E57FFFF, 9);
-  EXPECT_NE(load(spec), 0);
+  DocumentPlanC plan;
+  plan.importer_id = ClassIdentifierC(0x7E57FFFF, 9);
+  EXPECT_NE(load(plan), 0);
   fs::remove_all(folder);
 
   ASSERT_EQ(messages.size(), 3u);
@@ -176,9 +176,9 @@ TEST_F(Player, ReportsProgressWhileReading) {
   player.initialise(nullptr, false);
   player.set_progress_callback(record_progress);
   progress_seen.clear();
-  DocumentSpecC spec;
-  spec.effects = {{kEffectId, "a", 0, 100}};
-  ASSERT_EQ(load(spec), 0);
+  DocumentPlanC plan;
+  plan.effects = {{kEffectId, "a", 0, 100}};
+  ASSERT_EQ(load(plan), 0);
   ASSERT_GE(progress_seen.size(), 2u);
   EXPECT_EQ(progress_seen.front(), 0.0f);
   EXPECT_GT(progress_seen.back(), 0.99f);
@@ -187,10 +187,10 @@ TEST_F(Player, ReportsProgressWhileReading) {
 
 TEST_F(Player, PlaysFromZeroToTheLengthOnTheCounterClock) {
   player.initialise(nullptr, false);
-  DocumentSpecC spec;
-  spec.length = 205;  // 100 ms at 2048 ticks per second
-  spec.effects = {{kEffectId, "front", 0, 100000}, {kEffectId, "middle", 50, 100}};
-  ASSERT_EQ(load(spec), 0);
+  DocumentPlanC plan;
+  plan.length = 205;  // 100 ms at 2048 ticks per second
+  plan.effects = {{kEffectId, "front", 0, 100000}, {kEffectId, "middle", 50, 100}};
+  ASSERT_EQ(load(plan), 0);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(player.run(), 0);
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -224,10 +224,10 @@ TEST_F(Player, PlaysFromZeroToTheLengthOnTheCounterClock) {
 
 TEST_F(Player, SceneOfLengthZeroShowsNoFrame) {
   player.initialise(nullptr, false);
-  DocumentSpecC spec;
-  spec.length = 0;
-  spec.effects = {{kEffectId, "only", 0, 100}};
-  ASSERT_EQ(load(spec), 0);
+  DocumentPlanC plan;
+  plan.length = 0;
+  plan.effects = {{kEffectId, "only", 0, 100}};
+  ASSERT_EQ(load(plan), 0);
   EXPECT_EQ(player.run(), 0);
   EXPECT_EQ(journal.initialized, (std::vector<std::string>{"only 1"}));
   EXPECT_TRUE(journal.evaluated.empty());
@@ -237,10 +237,10 @@ TEST_F(Player, SceneOfLengthZeroShowsNoFrame) {
 TEST_F(Player, StartsAtTheStartPosition) {
   player.initialise(nullptr, false);
   player.set_start_position(1024);
-  DocumentSpecC spec;
-  spec.length = 1100;
-  spec.effects = {{kEffectId, "late", 0, 100000}};
-  ASSERT_EQ(load(spec), 0);
+  DocumentPlanC plan;
+  plan.length = 1100;
+  plan.effects = {{kEffectId, "late", 0, 100000}};
+  ASSERT_EQ(load(plan), 0);
   EXPECT_EQ(player.run(), 0);
   const std::vector<i32> times = times_of("late");
   ASSERT_FALSE(times.empty());
@@ -253,10 +253,10 @@ TEST_F(Player, QuitFromTheDeviceWindowEndsPlaybackEarly) {
     quit_kind = kind;
     journal = EffectJournal{};
     player.initialise(nullptr, false);
-    DocumentSpecC spec;
-    spec.length = 2048 * 3600;  // an hour
-    spec.effects = {{kQuitEffectId, "quit", 0, 0x7fffff00}};
-    ASSERT_EQ(load(spec), 0);
+    DocumentPlanC plan;
+    plan.length = 2048 * 3600;  // an hour
+    plan.effects = {{kQuitEffectId, "quit", 0, 0x7fffff00}};
+    ASSERT_EQ(load(plan), 0);
     EXPECT_EQ(player.run(), 0) << static_cast<int>(kind);
     EXPECT_LE(player.get_frame_count(), 3u) << static_cast<int>(kind);
     EXPECT_EQ(player.get_document(), nullptr);
@@ -266,10 +266,10 @@ TEST_F(Player, QuitFromTheDeviceWindowEndsPlaybackEarly) {
 TEST_F(Player, WindowHasTheLayoutSizeWhateverTheFullScreenSize) {
   player.initialise(nullptr, false);
   player.set_screen_size(1024, 768);
-  DocumentSpecC spec;
-  spec.layout_width = 320;
-  spec.layout_height = 200;
-  ASSERT_EQ(load(spec), 0);
+  DocumentPlanC plan;
+  plan.layout_width = 320;
+  plan.layout_height = 200;
+  ASSERT_EQ(load(plan), 0);
   ASSERT_EQ(player.start_playback(false), 0);
   auto* device = dynamic_cast<OpenGLDeviceC*>(player.get_graphics_device());
   ASSERT_NE(device, nullptr);
@@ -286,11 +286,11 @@ TEST_F(Player, WindowHasTheLayoutSizeWhateverTheFullScreenSize) {
 TEST_F(Player, FramesAreClearedToTheBackgroundColour) {
   player.initialise(nullptr, false);
   player.set_window_size(64, 48);
-  DocumentSpecC spec;
-  spec.background[0] = 1.0f;
-  spec.background[1] = 0.5f;
-  spec.background[2] = 0.0f;
-  ASSERT_EQ(load(spec), 0);
+  DocumentPlanC plan;
+  plan.background[0] = 1.0f;
+  plan.background[1] = 0.5f;
+  plan.background[2] = 0.0f;
+  ASSERT_EQ(load(plan), 0);
   ASSERT_EQ(player.start_playback(false), 0);
   auto* device = dynamic_cast<OpenGLDeviceC*>(player.get_graphics_device());
   ASSERT_NE(device, nullptr);
@@ -319,8 +319,8 @@ TEST_F(Player, InitialiseRegistersTheSceneClassesInOrder) {
 
 TEST_F(Player, CursorStaysHiddenWhileTheDeviceWindowComesAndGoes) {
   player.initialise(nullptr, false);
-  DocumentSpecC spec;
-  ASSERT_EQ(load(spec), 0);
+  DocumentPlanC plan;
+  ASSERT_EQ(load(plan), 0);
   hide_cursor();
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
   ASSERT_EQ(player.start_playback(false), 0);
@@ -334,10 +334,10 @@ TEST_F(Player, DeviceThatCannotStartEndsRunWithMinusOne) {
   for (bool full_screen : {false, true}) {
     messages.clear();
     player.initialise(nullptr, full_screen);
-    DocumentSpecC spec;
-    spec.device_id = kFailingDeviceId;
-    spec.effects = {{kEffectId, "never", 0, 100}};
-    ASSERT_EQ(load(spec), 0);
+    DocumentPlanC plan;
+    plan.device_id = kFailingDeviceId;
+    plan.effects = {{kEffectId, "never", 0, 100}};
+    ASSERT_EQ(load(plan), 0);
     EXPECT_EQ(player.run(), -1);
     EXPECT_EQ(FailingDeviceC::asked_window_type,
               full_screen ? DEVICE_WINDOW_FULL_SCREEN : DEVICE_WINDOW_TOP_LEVEL);

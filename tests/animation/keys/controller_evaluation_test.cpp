@@ -12,7 +12,7 @@
 
 namespace {
 
-struct KeySpec {
+struct KeyPlan {
   i32 time;
   std::vector<float> value;
   u32 flags;
@@ -27,21 +27,21 @@ ValueKeyC* value_key(ControllerC& controller, int index) {
   return dynamic_cast<ValueKeyC*>(controller.get_key(index));
 }
 
-ModulePtr<ControllerC> make_controller(i32 type, const std::vector<KeySpec>& keys,
+ModulePtr<ControllerC> make_controller(i32 type, const std::vector<KeyPlan>& keys,
                                        i32 before = RANGE_HOLD, i32 after = RANGE_HOLD) {
   ModulePtr<ControllerC> controller(ControllerC::create_new(type));
   controller->set_before_mode(before);
   controller->set_after_mode(after);
-  for (const KeySpec& spec : keys) {
-    auto* key = dynamic_cast<ValueKeyC*>(controller->add_key(spec.time));
+  for (const KeyPlan& plan : keys) {
+    auto* key = dynamic_cast<ValueKeyC*>(controller->add_key(plan.time));
     EXPECT_NE(key, nullptr);
-    key->set_value(spec.value.data());
-    key->set_flags(spec.flags);
-    key->set_ease_in(spec.ease_in);
-    key->set_ease_out(spec.ease_out);
-    key->set_tension(spec.tension);
-    key->set_continuity(spec.continuity);
-    key->set_bias(spec.bias);
+    key->set_value(plan.value.data());
+    key->set_flags(plan.flags);
+    key->set_ease_in(plan.ease_in);
+    key->set_ease_out(plan.ease_out);
+    key->set_tension(plan.tension);
+    key->set_continuity(plan.continuity);
+    key->set_bias(plan.bias);
   }
   controller->update_tangents();
   return controller;
@@ -54,7 +54,7 @@ float eval1(ControllerC& controller, i32 time) {
 }
 
 // Keys at 0 (value 0) and 100 (value 10), both linear.
-std::vector<KeySpec> ramp() {
+std::vector<KeyPlan> ramp() {
   return {{0, {0.0f}, KEY_LINEAR}, {100, {10.0f}, KEY_LINEAR}};
 }
 
@@ -137,9 +137,9 @@ TEST(ControllerEvaluation, EaseCurve) {
       {"no easing", 0.0f, 0.0f, 30, 0.3f},
   };
   for (const EaseCase& c : cases) {
-    KeySpec first{0, {0.0f}, KEY_LINEAR};
+    KeyPlan first{0, {0.0f}, KEY_LINEAR};
     first.ease_out = c.ease_out;
-    KeySpec second{100, {1.0f}, KEY_LINEAR};
+    KeyPlan second{100, {1.0f}, KEY_LINEAR};
     second.ease_in = c.ease_in;
     auto controller = make_controller(CONTROLLER_FLOAT, {first, second});
     EXPECT_FLOAT_EQ(eval1(*controller, c.time), c.expected) << c.what;
@@ -148,9 +148,9 @@ TEST(ControllerEvaluation, EaseCurve) {
 
 TEST(ControllerEvaluation, EaseOnlyUsesTheSegmentsOwnKeys) {
   // The first key's ease in and the second key's ease out belong to other segments.
-  KeySpec first{0, {0.0f}, KEY_LINEAR};
+  KeyPlan first{0, {0.0f}, KEY_LINEAR};
   first.ease_in = 1.0f;
-  KeySpec second{100, {1.0f}, KEY_LINEAR};
+  KeyPlan second{100, {1.0f}, KEY_LINEAR};
   second.ease_out = 1.0f;
   auto controller = make_controller(CONTROLLER_FLOAT, {first, second});
   EXPECT_FLOAT_EQ(eval1(*controller, 25), 0.25f);
@@ -171,9 +171,9 @@ TEST(ControllerEvaluation, TwoSmoothKeysFollowTheTwoKeyRule) {
   EXPECT_EQ(eval1(*straight, 25), 2.5f);
 
   // Tension 1: both tangents 0, the smoothstep curve.
-  KeySpec a{0, {0.0f}, KEY_SMOOTH};
+  KeyPlan a{0, {0.0f}, KEY_SMOOTH};
   a.tension = 1.0f;
-  KeySpec b{100, {10.0f}, KEY_SMOOTH};
+  KeyPlan b{100, {10.0f}, KEY_SMOOTH};
   b.tension = 1.0f;
   auto flat = make_controller(CONTROLLER_FLOAT, {a, b});
   value_key(*flat, 0)->get_out_tangent(&tangent);
@@ -183,7 +183,7 @@ TEST(ControllerEvaluation, TwoSmoothKeysFollowTheTwoKeyRule) {
   EXPECT_EQ(eval1(*flat, 25), 1.5625f);  // 10 * (3u^2 - 2u^3) at u = 0.25
 
   // Tension 0.5 on the first key only halves only its tangent.
-  KeySpec c{0, {0.0f}, KEY_SMOOTH};
+  KeyPlan c{0, {0.0f}, KEY_SMOOTH};
   c.tension = 0.5f;
   auto half = make_controller(CONTROLLER_FLOAT, {c, {100, {10.0f}, KEY_SMOOTH}});
   value_key(*half, 0)->get_out_tangent(&tangent);
@@ -212,7 +212,7 @@ TEST(ControllerEvaluation, HermiteUsesOutTangentOfPreviousAndInTangentOfNext) {
 
 struct TangentCase {
   const char* what;
-  std::vector<KeySpec> keys;
+  std::vector<KeyPlan> keys;
   i32 before;
   i32 after;
   int key;
@@ -220,16 +220,16 @@ struct TangentCase {
   float out_tangent;
 };
 
-KeySpec smooth(i32 time, float value, float tension = 0.0f, float continuity = 0.0f,
+KeyPlan smooth(i32 time, float value, float tension = 0.0f, float continuity = 0.0f,
                float bias = 0.0f) {
-  KeySpec spec{time, {value}, KEY_SMOOTH};
-  spec.tension = tension;
-  spec.continuity = continuity;
-  spec.bias = bias;
-  return spec;
+  KeyPlan plan{time, {value}, KEY_SMOOTH};
+  plan.tension = tension;
+  plan.continuity = continuity;
+  plan.bias = bias;
+  return plan;
 }
 
-KeySpec linear(i32 time, float value) { return {time, {value}, KEY_LINEAR}; }
+KeyPlan linear(i32 time, float value) { return {time, {value}, KEY_LINEAR}; }
 
 TEST(ControllerTangents, KochanekBartelsStartEndAndLoopRules) {
   const TangentCase cases[] = {
