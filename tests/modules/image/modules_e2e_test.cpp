@@ -1,7 +1,8 @@
 // The image modules as the programs load them: korv image on real files, a document
 // with a PNG, a JPEG and two X-Image layers read by korv dump and korv eval (names of
 // the new classes' parameters), drawn by korv render, played by demo /sa beside the
-// five real modules, and played again from a player korv pack made.
+// five real modules, and played again from a player korv pack made; a scene file's
+// textures read by the importers and drawn by korv view.
 #include <png.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@
 #include "modules/png2/png_decoder.h"
 #include "tests/e2e/process_run.h"
 #include "tests/modules/image/image_test_files.h"
+#include "tests/wzr/effect/scene_text.h"
 
 namespace {
 
@@ -231,6 +233,74 @@ TEST_F(ImageModules, DemoPlaysWithTheFiveRealModulesFromFilesAndPacked) {
       e2e::run_process(packed, (packed / "demo").string(), {}, e2e::headless_env());
   EXPECT_EQ(played.exit_code, 0) << played.err;
   EXPECT_EQ(played.err, "");
+}
+
+// A quad facing the camera whose material's texture is a PNG beside the scene file, and
+// another whose texture is a real JPEG given by its full path: both drawn textured and
+// upright (texture coordinate v = 0 at the bottom of the picture).
+TEST_F(ImageModules, KorvViewDrawsASceneWithTextures) {
+  SKIP_WITHOUT_CORPUS();
+  write_bytes(folder_ / "red_over_green.png", red_over_green_png());
+  using namespace wzrtest;
+  MaterialText png_material;
+  png_material.diffuse = {1, 1, 1};
+  png_material.ambient = {1, 1, 1};
+  png_material.bitmap = "C:\\maps\\red_over_green.png";  // found beside the scene by its name
+  MaterialText jpeg_material = png_material;
+  jpeg_material.bitmap = (kCorpus / "jpeg" / "pil_hopper.jpg").string();
+  QuadText left;
+  left.name = "Left";
+  left.x = -1.1f;
+  left.texture_vertices = true;
+  QuadText right = left;
+  right.name = "Right";
+  right.x = 1.1f;
+  right.material = 1;
+  const std::string scene = header() + materials({png_material, jpeg_material}) +
+                            camera("Camera", 0, -6, 0, 0, 0, 0, 0.1f, 100.0f, 1.2f) +
+                            light("Lamp", 0, -3, 0) + quad(left) +
+                            quad(right);
+  {
+    std::ofstream out(folder_ / "textured.wzr");
+    out << scene;
+  }
+  const fs::path frames = folder_ / "frames";
+  const ProcessResultC view =
+      korv(folder_, {"view", (folder_ / "textured.wzr").string(), "--mode", "8", "--render",
+                     frames.string(), "--frames", "0"});
+  ASSERT_EQ(view.exit_code, 0) << view.err;
+  EXPECT_EQ(view.err.find("texture"), std::string::npos) << view.err;
+  DecodedImageC frame;
+  std::string error;
+  ASSERT_TRUE(decode_png(read_bytes(frames / "frame_000000.png"), frame, error)) << error;
+  auto at = [&](unsigned x, unsigned y_from_top) {
+    const std::uint8_t* p = frame.pixels.data() + frame.row_bytes() * y_from_top + x * frame.channels;
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  // Find the left quad's red top and green bottom along a column through it.
+  bool red_above_green = false;
+  int first_red = -1;
+  const unsigned column = frame.width / 4 + 20;
+  for (unsigned y = 0; y < frame.height; ++y) {
+    const std::vector<int> p = at(column, y);
+    if (first_red < 0 && p[0] > 100 && p[0] > 3 * (p[1] + p[2])) {
+      first_red = static_cast<int>(y);
+    }
+    if (first_red >= 0 && p[1] > 100 && p[1] > 3 * (p[0] + p[2])) {
+      red_above_green = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(red_above_green) << "no red over green down column " << column;
+  // The right quad shows the photograph: many colours, not one flat material colour.
+  std::vector<std::vector<int>> seen;
+  for (unsigned y = frame.height / 3; y < 2 * frame.height / 3; y += 7) {
+    const std::vector<int> p = at(3 * frame.width / 4, y);
+    if (std::find(seen.begin(), seen.end(), p) == seen.end()) {
+      seen.push_back(p);
+    }
+  }
+  EXPECT_GT(seen.size(), 5u);
 }
 
 }  // namespace
