@@ -3,7 +3,9 @@
 // (pngtopnm from netpbm, djpeg from libjpeg-turbo-progs, opj_decompress from
 // libopenjp2-tools; a missing tool is reported and skipped; their times include
 // starting the process and writing the decoded picture to a file), and the load time
-// of a document holding 30 embedded images. Prints figures; nothing asserts on time.
+// of a document holding 30 embedded images. Wall and CPU times (user + system, of the
+// children for the tools) are printed; the CPU figures compare fairly on a busy
+// machine. Nothing asserts on time.
 //
 //   build/bench/image_decode_bench [--quick]     (--quick: 1024 x 1024 pictures)
 #include <png.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -43,15 +46,35 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The best of kRounds runs, in seconds.
-double best_time(const std::function<bool()>& run) {
-  double best = 1e30;
+// User and system CPU seconds of this process and of its finished children, so that
+// the figures mean something on a machine busy with other work.
+double cpu_seconds() {
+  double total = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    getrusage(who, &usage);
+    total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
+  return total;
+}
+
+struct TimingC {
+  double wall = -1.0;  // seconds, best of the runs; negative when a run failed
+  double cpu = -1.0;
+};
+
+// The best of kRounds runs.
+TimingC best_time(const std::function<bool()>& run) {
+  TimingC best{1e30, 1e30};
   for (int i = 0; i < kRounds; ++i) {
     const auto start = Clock::now();
+    const double cpu_start = cpu_seconds();
     if (!run()) {
-      return -1.0;
+      return {};
     }
-    best = std::min(best, seconds_since(start));
+    best.wall = std::min(best.wall, seconds_since(start));
+    best.cpu = std::min(best.cpu, cpu_seconds() - cpu_start);
   }
   return best;
 }
@@ -130,12 +153,13 @@ bool run(const std::string& command) { return std::system((command + " >/dev/nul
 
 bool have(const char* tool) { return run(std::string("command -v ") + tool); }
 
-void report(const char* what, double ours, const char* tool, double theirs, unsigned size) {
+void report(const char* what, TimingC ours, const char* tool, TimingC theirs, unsigned size) {
   const double megapixels = static_cast<double>(size) * size / 1e6;
-  std::printf("%-10s ours %8.1f ms (%6.1f Mpx/s)", what, ours * 1e3, megapixels / ours);
-  if (theirs > 0) {
-    std::printf("   %-15s %8.1f ms (%6.1f Mpx/s)   ours / theirs %.2f\n", tool, theirs * 1e3,
-                megapixels / theirs, ours / theirs);
+  std::printf("%-10s ours %7.1f ms wall %7.1f ms CPU (%6.1f Mpx/s CPU)", what, ours.wall * 1e3,
+              ours.cpu * 1e3, megapixels / ours.cpu);
+  if (theirs.wall > 0) {
+    std::printf("   %-15s %7.1f ms wall %7.1f ms CPU   CPU ours / theirs %.2f\n", tool,
+                theirs.wall * 1e3, theirs.cpu * 1e3, ours.cpu / theirs.cpu);
   } else {
     std::printf("   %-15s not available\n", tool);
   }
@@ -179,13 +203,14 @@ void document_load(const std::vector<std::uint8_t>& rgb, unsigned size) {
   registry.register_classdesc(opengl_device_class_desc());
   registry.register_classdesc(&png_desc);
   registry.register_classdesc(&jpg_desc);
-  const double load = best_time([&] {
+  const TimingC load = best_time([&] {
     DocumentC document;
     return document.load_memory(bytes.data(), static_cast<u32>(bytes.size()), &registry).result ==
            CHUNK_OK;
   });
-  std::printf("document   30 images of 512 x 512 (20 PNG, 10 JPEG), %.1f MB: load %.1f ms\n",
-              static_cast<double>(bytes.size()) / 1e6, load * 1e3);
+  std::printf("document   30 images of 512 x 512 (20 PNG, 10 JPEG), %.1f MB: load %.1f ms wall, "
+              "%.1f ms CPU\n",
+              static_cast<double>(bytes.size()) / 1e6, load.wall * 1e3, load.cpu * 1e3);
 }
 
 }  // namespace
@@ -215,21 +240,21 @@ int main(int argc, char** argv) {
               jpeg.size() / 1e6, j2k.size() / 1e6);
 
   const std::string out = (folder / "out").string();
-  const double png_ours = best_time([&] { return decode(decode_png, png); });
-  const double png_tool = have("pngtopnm") ? best_time([&] {
+  const TimingC png_ours = best_time([&] { return decode(decode_png, png); });
+  const TimingC png_tool = have("pngtopnm") ? best_time([&] {
     return run("pngtopnm '" + (folder / "picture.png").string() + "' > '" + out + ".ppm'");
-  }) : -1.0;
+  }) : TimingC{};
   report("PNG", png_ours, "pngtopnm", png_tool, size);
 
-  const double jpeg_ours = best_time([&] { return decode(decode_jpg_image, jpeg); });
-  const double jpeg_tool = have("djpeg") ? best_time([&] {
+  const TimingC jpeg_ours = best_time([&] { return decode(decode_jpg_image, jpeg); });
+  const TimingC jpeg_tool = have("djpeg") ? best_time([&] {
     return run("djpeg -outfile '" + out + ".ppm' '" + (folder / "picture.jpg").string() + "'");
-  }) : -1.0;
+  }) : TimingC{};
   report("JPEG", jpeg_ours, "djpeg", jpeg_tool, size);
 
   if (have_j2k) {
-    const double j2k_ours = best_time([&] { return decode(decode_jpg_image, j2k); });
-    const double j2k_tool = best_time([&] {
+    const TimingC j2k_ours = best_time([&] { return decode(decode_jpg_image, j2k); });
+    const TimingC j2k_tool = best_time([&] {
       return run("opj_decompress -i '" + (folder / "picture.j2k").string() + "' -o '" + out + ".ppm'");
     });
     report("JPEG 2000", j2k_ours, "opj_decompress", j2k_tool, size);
