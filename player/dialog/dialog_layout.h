@@ -20,7 +20,7 @@ inline constexpr int kDialogWidth = 400;
 inline constexpr int kDialogHeight = 231;
 inline constexpr DialogRectC kPictureRect{0, 0, 400, 200};
 inline constexpr DialogRectC kCheckBoxPlace{4, 207, 86, 18};
-inline constexpr DialogRectC kListPlace{95, 206, 82, 20};
+inline constexpr DialogRectC kListPlace{95, 206, 86, 20};
 inline constexpr DialogRectC kWwwButton{184, 203, 69, 25};
 inline constexpr DialogRectC kPlayButton{256, 203, 69, 25};
 inline constexpr DialogRectC kExitButton{328, 203, 69, 25};
