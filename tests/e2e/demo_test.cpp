@@ -442,20 +442,27 @@ class DemoOnX : public Demo {
     }
   }
 
-  ProcessResultC xdotool(const fs::path& folder, std::vector<std::string> arguments) {
-    return e2e::run_process(folder, "/usr/bin/xdotool", arguments,
+  // Runs in a folder of its own: what demo writes in its folder stays demo's.
+  ProcessResultC xdotool(const fs::path& /*folder*/, std::vector<std::string> arguments) {
+    const fs::path own = root_ / "xdotool";
+    fs::create_directories(own);
+    return e2e::run_process(own, "/usr/bin/xdotool", arguments,
                             {{"DISPLAY", server_->display()}}, std::chrono::seconds(10));
   }
 
   // Starts demo on the X server with nothing answering its dialog but the test.
-  pid_t start_demo(const fs::path& folder) {
+  pid_t start_demo(const fs::path& folder, std::vector<std::string> arguments = {"/sa"},
+                   bool debug = false) {
     auto env = e2e::headless_env();
+    if (debug) {
+      env["KORV_DEBUG"] = "1";
+    }
     env["KORV_HEADLESS"] = std::nullopt;
     env["SDL_VIDEODRIVER"] = "x11";
     env["DISPLAY"] = server_->display();
     env["KORV_PROBE_LOG"] = (folder / "probe.log").string();
     fs::remove(folder / "probe.log");
-    return e2e::start_process(folder, (folder / "demo").string(), {"/sa"}, env);
+    return e2e::start_process(folder, (folder / "demo").string(), arguments, env);
   }
 
   // The dialog's window, found by its title; "" when it does not show in time.
@@ -523,6 +530,58 @@ TEST_F(DemoOnX, EnterPlaysFullScreenAndUncheckingTheBoxPlaysInAWindow) {
     ASSERT_EQ(result.exit_code, 0) << result.err;
     // A window of the document's layout size.
     EXPECT_EQ(read_probe(folder / "probe.log").sizes, (std::set<std::string>{"320x240"}));
+  }
+}
+
+TEST_F(DemoOnX, DamagedOrMissingPicturesLeaveTheDialogWithoutThem) {
+  const fs::path source = make_folder("x_picture_source");
+  write_document(source, probe_document(100));
+  copy_music(source);
+  const fs::path folder = root_ / "x_damaged_picture";
+  fs::create_directories(folder);
+  const ProcessResultC packed = e2e::run_process(
+      source, KORV_EXECUTABLE,
+      {"pack", "--player", (source / "demo").string(), "--doc", (source / "demo.dmo").string(),
+       "--music", (source / "music.mp3").string(), "--modules", source.string(), "--pictures",
+       (fs::path(KORV_SOURCE_DIR) / "content/dialog").string(), "-o", (folder / "demo").string()},
+      e2e::headless_env());
+  ASSERT_EQ(packed.exit_code, 0) << packed.err;
+  // Spoil the image data of the carried setup picture (the bundle has no checksums).
+  std::vector<char> player;
+  {
+    std::ifstream in(folder / "demo", std::ios::binary);
+    player.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::ifstream picture_file(fs::path(KORV_SOURCE_DIR) / "content/dialog/setup.png", std::ios::binary);
+  const std::vector<char> picture((std::istreambuf_iterator<char>(picture_file)),
+                                  std::istreambuf_iterator<char>());
+  const auto at = std::search(player.begin(), player.end(), picture.begin(), picture.end());
+  ASSERT_NE(at, player.end());
+  for (std::size_t i = picture.size() / 2; i < picture.size() / 2 + 64; ++i) {
+    at[static_cast<long>(i)] = static_cast<char>(at[static_cast<long>(i)] ^ 0x5a);
+  }
+  {
+    std::ofstream out(folder / "demo", std::ios::binary | std::ios::trunc);
+    out.write(player.data(), static_cast<std::streamsize>(player.size()));
+  }
+
+  const struct {
+    fs::path folder;
+    const char* line;
+  } cases[] = {
+      {folder, "setup dialog: picture PNG/setup cannot be shown"},
+      // A player without a bundle carries no picture at all.
+      {make_folder("x_no_picture"), "setup dialog: no picture PNG/setup in the resources"},
+  };
+  for (const auto& entry : cases) {
+    const pid_t demo = start_demo(entry.folder, {}, true);
+    const std::string window = find_dialog(entry.folder);
+    ASSERT_FALSE(window.empty())
+        << e2e::finish_process(entry.folder, demo, std::chrono::seconds(1)).err;
+    press(entry.folder, window, "Escape");
+    const ProcessResultC result = e2e::finish_process(entry.folder, demo, std::chrono::seconds(20));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find(entry.line), std::string::npos) << "[" << result.err << "]";
   }
 }
 
