@@ -1,5 +1,6 @@
 #include "player/dialog/setup_dialog.h"
 
+#include <SDL.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
@@ -112,6 +113,8 @@ bool SetupDialogC::open(const DialogPictureC& setup_picture,
     return false;
   }
   SDL_GL_MakeCurrent(window_, context_);
+  // The loader must never wait for the screen's refresh to go on.
+  SDL_GL_SetSwapInterval(0);
 
   imgui_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(imgui_);
@@ -196,7 +199,7 @@ void SetupDialogC::make_current() {
   SDL_GL_MakeCurrent(window_, context_);
 }
 
-void SetupDialogC::handle_key(SDL_Keycode key) {
+void SetupDialogC::handle_key(std::int32_t key) {
   if (key == SDLK_ESCAPE || key == SDLK_RETURN || key == SDLK_KP_ENTER) {
     // An open list takes the key itself, as a drop-down list does.
     if (list_open_) {
@@ -263,6 +266,7 @@ void SetupDialogC::show_loading() {
   if (window_ != nullptr) {
     step();
     shown_percent_ = 0;
+    last_paint_ms_ = SDL_GetTicks64();
   }
 }
 
@@ -277,11 +281,14 @@ void SetupDialogC::post_progress(float fraction) {
   SDL_PushEvent(&event);
   // The loader runs on this thread: its progress is the moment to look at the queue.
   take_events();
-  // At most one repaint per whole percent: the load pays for 101 frames at most.
+  // A repaint costs a few milliseconds of the load: one per whole percent at most,
+  // and none sooner than the interval after the last.
   const int percent = static_cast<int>(progress_ * 100.0f);
-  if (percent != shown_percent_) {
+  const std::uint64_t now = SDL_GetTicks64();
+  if (percent != shown_percent_ && now - last_paint_ms_ >= repaint_interval_ms_) {
     draw();
     shown_percent_ = percent;
+    last_paint_ms_ = now;
   }
 }
 

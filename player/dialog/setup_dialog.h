@@ -7,8 +7,6 @@
 // The start-up sequence (player/startup) drives it; tests drive it headless.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,6 +26,7 @@ struct SetupFormC {
 enum class SetupResultC { open, play, exit };
 
 struct ImGuiContext;
+struct SDL_Window;
 
 class SetupDialogC {
  public:
@@ -58,8 +57,10 @@ class SetupDialogC {
   // The loading window: the same window, the loading picture, the controls disabled.
   void show_loading();
   // Posts the loading fraction (0 to 1) to the window's event queue, takes the queue
-  // and repaints when the shown whole percentage changed.
+  // and repaints when the shown whole percentage changed and the last repaint is at
+  // least the repaint interval old.
   void post_progress(float fraction);
+  void set_repaint_interval(std::uint32_t milliseconds) { repaint_interval_ms_ = milliseconds; }
   float progress() const { return progress_; }
 
   // Removes the window, its context and the ImGui state. A termination request that
@@ -77,7 +78,7 @@ class SetupDialogC {
  private:
   void make_current();
   void take_events();
-  void handle_key(SDL_Keycode key);
+  void handle_key(std::int32_t key);  // an SDL key code
   void draw(const std::function<void()>& input = {});
   void draw_controls();
   void draw_picture();
@@ -86,7 +87,7 @@ class SetupDialogC {
   void remember_rect(const std::string& name);
 
   SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
+  void* context_ = nullptr;  // the window's OpenGL context
   bool video_started_ = false;
   ImGuiContext* imgui_ = nullptr;
   std::uint32_t setup_texture_ = 0;
@@ -99,6 +100,8 @@ class SetupDialogC {
   bool quit_while_loading_ = false;
   float progress_ = 0.0f;
   int shown_percent_ = -1;
+  std::uint64_t last_paint_ms_ = 0;
+  std::uint32_t repaint_interval_ms_ = 40;
   bool capture_ = false;
   FrameImageC last_frame_;
   std::map<std::string, DialogRectC> rects_;

@@ -1,6 +1,7 @@
 // The setup dialog and the loading window drawn headless (SDL's offscreen driver): the
 // mouse is set in ImGui's input state, keys and window events go through SDL's queue,
 // and what the window shows is read from its pixels.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -85,6 +86,8 @@ class SetupDialog : public ::testing::Test {
                              halves_picture(kRightColour, kLeftColour), 3, error))
         << error;
     dialog_.set_capture(true);
+    // Every new percent repaints (the player waits 40 ms between repaints).
+    dialog_.set_repaint_interval(0);
     dialog_.set_open_page([this](const std::string& address) { opened_.push_back(address); });
     dialog_.step();
   }
