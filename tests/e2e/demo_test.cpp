@@ -452,8 +452,12 @@ class DemoOnX : public Demo {
 
   // Starts demo on the X server with nothing answering its dialog but the test.
   pid_t start_demo(const fs::path& folder, std::vector<std::string> arguments = {"/sa"},
-                   bool debug = false) {
+                   bool debug = false,
+                   std::map<std::string, std::optional<std::string>> extra = {}) {
     auto env = e2e::headless_env();
+    for (const auto& [name, value] : extra) {
+      env[name] = value;
+    }
     if (debug) {
       env["KORV_DEBUG"] = "1";
     }
@@ -583,6 +587,38 @@ TEST_F(DemoOnX, DamagedOrMissingPicturesLeaveTheDialogWithoutThem) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_NE(result.err.find(entry.line), std::string::npos) << "[" << result.err << "]";
   }
+}
+
+TEST_F(DemoOnX, WwwOpensThePageWithoutBlockingTheDialog) {
+  const fs::path folder = make_folder("x_www", {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so"});
+  // A stand-in xdg-open that writes down its arguments and then holds on until the
+  // test lets it go: the dialog must still answer meanwhile.
+  const fs::path bin = folder / "bin";
+  fs::create_directories(bin);
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (folder / "opened.txt").string() << "'\n"
+           << "i=0; while [ ! -e '" << (folder / "release").string() << "' ] && [ -d '"
+           << folder.string() << "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const pid_t demo = start_demo(folder, {"/sa"}, false,
+                                {{"PATH", bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+  const std::string window = find_dialog(folder);
+  ASSERT_FALSE(window.empty()) << e2e::finish_process(folder, demo, std::chrono::seconds(1)).err;
+  // The "www" button's place in the window.
+  EXPECT_EQ(xdotool(folder, {"mousemove", "--window", window, "--sync", "218", "215"}).exit_code, 0);
+  EXPECT_EQ(xdotool(folder, {"click", "1"}).exit_code, 0);
+  for (int attempt = 0; attempt < 100 && !fs::exists(folder / "opened.txt"); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  press(folder, window, "Escape");
+  const ProcessResultC result = e2e::finish_process(folder, demo, std::chrono::seconds(10));
+  std::ofstream(folder / "release").put('\n');
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(e2e::text_lines(e2e::read_text_file(folder / "opened.txt")),
+            std::vector<std::string>{"https://kelp4.example.org/"});
 }
 
 }  // namespace
