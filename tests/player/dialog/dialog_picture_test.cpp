@@ -137,6 +137,19 @@ TEST(DialogPicture, DamagedBytesAreRefusedWithAReason) {
     EXPECT_TRUE(picture.rgba.empty()) << entry.what;
     EXPECT_EQ(picture.width, 0) << entry.what;
   }
+  // Any one byte changed: decoded or refused, and a refused one leaves nothing behind.
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    std::vector<std::uint8_t> changed = good;
+    changed[at] ^= 0xff;
+    DialogPictureC picture;
+    std::string error;
+    if (!decode(changed, picture, error)) {
+      EXPECT_TRUE(picture.rgba.empty()) << at;
+      EXPECT_FALSE(error.empty()) << at;
+    } else {
+      EXPECT_EQ(picture.rgba.size(), static_cast<std::size_t>(picture.width) * picture.height * 4) << at;
+    }
+  }
   // Cut anywhere before its end, the file is refused.
   for (std::size_t length = 0; length + 12 < good.size(); ++length) {
     DialogPictureC picture;
