@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "animation/object/module_object.h"
+#include "wzr/importer/wzr_importer.h"
+#include "wzr/report/scene_report.h"
 #include "wzr/scene/scene_tree.h"
 #include "wzr/scene_file.h"
 
@@ -88,7 +91,7 @@ TEST(Corpus, ReaderAgreesWithAnIndependentCount) {
     const std::map<std::string, std::string>& expected = counts.at(file.filename().string());
     SceneFileC reader;
     const bool read = reader.load_file(file.c_str(), nullptr);
-    if (expected.at("encoding").rfind("UTF-16", 0) == 0 || number(expected, "bytes") == 0) {
+    if (number(expected, "bytes") == 0) {
       EXPECT_FALSE(read);
       EXPECT_FALSE(reader.get_messages().empty());
       continue;
@@ -136,6 +139,30 @@ TEST(Corpus, ReaderAgreesWithAnIndependentCount) {
   }
   // Most of the corpus is read whole.
   EXPECT_GE(compared, 15);
+}
+
+// The UTF-16 exports give the summary and the placements of their 8-bit twin.
+TEST(Corpus, Utf16ExportsReadAsTheirEightBitTwin) {
+  const fs::path twin = kCorpus / "assimp_assimp__test__models__ASE__ThreeCubesGreen.ASE";
+  if (!fs::is_regular_file(twin)) {
+    GTEST_SKIP() << "no corpus at " << kCorpus;
+  }
+  auto summary = [](const fs::path& file) {
+    ModulePtr<WzrImporterC> importer(new WzrImporterC());
+    if (!importer->load_file(file.c_str(), nullptr)) {
+      return std::string("unread");
+    }
+    return describe_scene(*importer, true, 0);
+  };
+  const std::string expected = summary(twin);
+  ASSERT_NE(expected, "unread");
+  for (const char* name : {"assimp_assimp__test__models__ASE__ThreeCubesGreen_UTF16LE.ASE",
+                           "assimp_assimp__test__models__ASE__ThreeCubesGreen_UTF16BE.ASE"}) {
+    SCOPED_TRACE(name);
+    const std::string read = summary(kCorpus / name);
+    // The summary names the file it read.
+    EXPECT_EQ(read.substr(read.find('\n')), expected.substr(expected.find('\n')));
+  }
 }
 
 }  // namespace
