@@ -136,7 +136,8 @@ struct NodeTransform {
   Vector3C position;
   Vector3C rotation_axis;
   float rotation_angle = 0.0f;
-  Vector3C scale;
+  // Exporters that write only the matrix rows leave the scale out: no scaling.
+  Vector3C scale{1.0f, 1.0f, 1.0f};
   Vector3C scale_axis;
   float scale_axis_angle = 0.0f;
   float flip = 1.0f;
@@ -170,16 +171,44 @@ struct NodeTransform {
   Matrix3C matrix() const { return node_matrix(position, rotation(), scale, axis(), flip); }
 };
 
-// UTF-16 text as 8-bit text: the characters past 0xFF, which scene files do not use
-// in keywords or numbers, become '?'; an odd last byte is dropped.
+// UTF-16 text as UTF-8: keywords and numbers are the same bytes as in an 8-bit file,
+// and names keep their characters. A lone surrogate becomes '?'; an odd last byte is
+// dropped.
 std::string narrow_utf16(std::string_view bytes, bool big_endian) {
   std::string text;
   text.reserve(bytes.size() / 2);
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+  auto unit_at = [&](std::size_t i) -> std::uint32_t {
     const auto first = static_cast<unsigned char>(bytes[i]);
     const auto second = static_cast<unsigned char>(bytes[i + 1]);
-    const unsigned unit = big_endian ? (first << 8) | second : (second << 8) | first;
-    text.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
+    return big_endian ? (first << 8) | second : (second << 8) | first;
+  };
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::uint32_t code = unit_at(i);
+    if (code >= 0xD800 && code <= 0xDFFF) {
+      const bool paired = code <= 0xDBFF && i + 3 < bytes.size() && unit_at(i + 2) >= 0xDC00 &&
+                          unit_at(i + 2) <= 0xDFFF;
+      if (!paired) {
+        text.push_back('?');
+        continue;
+      }
+      code = 0x10000 + ((code - 0xD800) << 10) + (unit_at(i + 2) - 0xDC00);
+      i += 2;
+    }
+    if (code < 0x80) {
+      text.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      text.push_back(static_cast<char>(0xE0 | (code >> 12)));
+      text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      text.push_back(static_cast<char>(0xF0 | (code >> 18)));
+      text.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
   }
   return text;
 }

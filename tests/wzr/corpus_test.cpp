@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,7 +142,8 @@ TEST(Corpus, ReaderAgreesWithAnIndependentCount) {
   EXPECT_GE(compared, 15);
 }
 
-// The UTF-16 exports give the summary and the placements of their 8-bit twin.
+// The UTF-16 exports give the summary and the placements of their 8-bit twin; one of
+// them names its nodes in Katakana.
 TEST(Corpus, Utf16ExportsReadAsTheirEightBitTwin) {
   const fs::path twin = kCorpus / "assimp_assimp__test__models__ASE__ThreeCubesGreen.ASE";
   if (!fs::is_regular_file(twin)) {
@@ -154,15 +156,23 @@ TEST(Corpus, Utf16ExportsReadAsTheirEightBitTwin) {
     }
     return describe_scene(*importer, true, 0);
   };
+  // Everything but the file's and the nodes' names.
+  auto unnamed = [](const std::string& text) {
+    return std::regex_replace(std::regex_replace(text, std::regex("\"file\": \"[^\"]*\""), ""),
+                              std::regex("\"[^\"\n]*\",?\n|\"name\": \"[^\"]*\""), "");
+  };
   const std::string expected = summary(twin);
   ASSERT_NE(expected, "unread");
   for (const char* name : {"assimp_assimp__test__models__ASE__ThreeCubesGreen_UTF16LE.ASE",
                            "assimp_assimp__test__models__ASE__ThreeCubesGreen_UTF16BE.ASE"}) {
     SCOPED_TRACE(name);
     const std::string read = summary(kCorpus / name);
-    // The summary names the file it read.
-    EXPECT_EQ(read.substr(read.find('\n')), expected.substr(expected.find('\n')));
+    ASSERT_NE(read, "unread");
+    EXPECT_EQ(unnamed(read), unnamed(expected));
   }
+  EXPECT_NE(summary(kCorpus / "assimp_assimp__test__models__ASE__ThreeCubesGreen_UTF16BE.ASE")
+                .find("\"name\": \"\u30AB\u30BF\u30AB\u30CA2\""),
+            std::string::npos);
 }
 
 }  // namespace

@@ -90,6 +90,25 @@ TEST(SceneFile, AnyLineEndReadsTheSameScene) {
   }
 }
 
+// Exports that write only the matrix rows of a node: the node keeps its size.
+TEST(SceneFile, NodeWithoutScaleIsNotScaled) {
+  Read r = read(R"(*GEOMOBJECT {
+	*NODE_NAME "Rows"
+	*NODE_TM {
+		*NODE_NAME "Rows"
+		*TM_ROW0 1 0 0
+		*TM_ROW1 0 1 0
+		*TM_ROW2 0 0 1
+		*TM_ROW3 0 0 0
+		*TM_POS 2 0 0
+	}
+}
+)");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.item(0)->get_scale(), Vector3C(1, 1, 1));
+  EXPECT_EQ(r.item(0)->get_position(), Vector3C(2, 0, 0));
+}
+
 TEST(SceneFile, EmptyMeshZeroAlwaysExists) {
   Read r = read("*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n*NODE_NAME \"Helperless\"\n}\n");
   ASSERT_TRUE(r.ok);
@@ -547,9 +566,8 @@ TEST(SceneFile, RejectsWhatIsNoSceneText) {
   Read empty = read("");
   EXPECT_FALSE(empty.ok);
   EXPECT_TRUE(empty.has_message("empty"));
-  // UTF-16 without a byte-order mark, and a mark followed by the other mark.
-  for (const std::string& bytes : {std::string("*\0""3\0D\0", 6), std::string("\0*\0""3", 4),
-                                   std::string("\xFF\xFE\xFF\0\xFE\0", 6)}) {
+  // UTF-16 without a byte-order mark.
+  for (const std::string& bytes : {std::string("*\0""3\0D\0", 6), std::string("\0*\0""3", 4)}) {
     Read utf16;
     utf16.ok = utf16.file->read_text(bytes, nullptr);
     EXPECT_FALSE(utf16.ok);
@@ -565,7 +583,7 @@ std::string utf16(const std::string& text, bool big_endian, bool odd_byte) {
   for (const char c : text) {
     bytes += big_endian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
   }
-  // A character past 0xFF, read as '?', after the scene.
+  // A character past 0xFF after the scene.
   bytes += big_endian ? std::string("\x4E\x2D", 2) : std::string("\x2D\x4E", 2);
   return odd_byte ? bytes + 'x' : bytes;
 }

@@ -216,7 +216,7 @@ std::string build_view_document(ClassRegistryC& registry, const std::string& pat
     return "the WZR scene importer is not there";
   }
   if (!importer->load_file(path.c_str(), nullptr)) {
-    const std::vector<std::string>& messages = static_cast<WzrImporterC*>(importer)->get_load_messages();
+    const std::vector<std::string> messages = static_cast<WzrImporterC*>(importer)->get_load_messages();
     importer->release();
     return "cannot read the scene file " + path + (messages.empty() ? "" : ": " + messages.front());
   }

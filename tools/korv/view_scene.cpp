@@ -237,9 +237,10 @@ ViewAdditionsC add_view_defaults(WzrImporterC& importer) {
       }
       const std::int32_t index = item->get_material_index();
       MaterialC* material = importer.get_material(index);
-      const bool has_colours = material != nullptr &&
-                               (material->has_colour_tracks() ||
-                                coloured[static_cast<std::size_t>(index)]);
+      const bool has_colours =
+          material != nullptr &&
+          (material->has_colour_tracks() ||
+           (index >= 0 && index < material_count && coloured[static_cast<std::size_t>(index)]));
       if (!has_colours) {
         item->set_material_index(importer.add_material(wire_material(item->get_wire_color(), material)));
         ++added.added_materials;

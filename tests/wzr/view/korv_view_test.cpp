@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "animation/object/module_object.h"
 #include "tests/e2e/process_run.h"
 #include "tests/wzr/effect/scene_text.h"
+#include "wzr/importer/wzr_importer.h"
+#include "wzr/scene/mesh.h"
 
 namespace {
 
@@ -94,9 +98,8 @@ TEST_F(KorvViewTest, TheDocumentLastsAsLongAsTheScene) {
 }
 
 TEST_F(KorvViewTest, RefusesWhatItCannotShow) {
-  const fs::path no_camera = folder_ / "no_camera.wzr";
-  std::ofstream(no_camera) << wzrtest::header() << wzrtest::materials({wzrtest::MaterialText{}})
-                           << wzrtest::quad(wzrtest::QuadText{});
+  const fs::path empty = folder_ / "empty.wzr";
+  std::ofstream{empty};
   const std::string out = (folder_ / "frames").string();
   struct Case {
     std::vector<std::string> arguments;
@@ -107,9 +110,12 @@ TEST_F(KorvViewTest, RefusesWhatItCannotShow) {
       {{kSampleScene, "--render", out, "--camera", "1"}, 1, "not one of the scene's 1 cameras"},
       {{kSampleScene, "--render", out, "--mode", "9"}, 2, "--mode takes a drawing mode"},
       {{kSampleScene, "--render", out, "--camera", "-1"}, 2, "--camera takes"},
+      {{kSampleScene, "--render", out, "--camera", "automatic"}, 2, "--camera takes"},
+      {{kSampleScene, "--render", out, "--orbit", "-2"}, 2, "--orbit takes"},
+      {{kSampleScene, "--render", out, "--orbit", "nan"}, 2, "--orbit takes"},
       {{kSampleScene, "--fps", "10"}, 2, "--fps goes with --render"},
       {{(folder_ / "missing.wzr").string(), "--render", out}, 1, "cannot read the scene file"},
-      {{no_camera.string(), "--render", out}, 1, "no camera"},
+      {{empty.string(), "--render", out}, 1, "the file is empty"},
       {{}, 2, "expects one scene file"},
   };
   for (const Case& c : cases) {
@@ -119,6 +125,159 @@ TEST_F(KorvViewTest, RefusesWhatItCannotShow) {
     EXPECT_NE(run.err.find(c.message), std::string::npos);
   }
   EXPECT_FALSE(fs::exists(folder_ / "frames" / "frame_000000.png"));
+}
+
+// The share of sampled pixels that differ from the top left one: 0 for one colour.
+double non_uniform_share(const PngC& image) {
+  int differing = 0, sampled = 0;
+  for (std::uint32_t y = 0; y < image.height; y += 2) {
+    for (std::uint32_t x = 0; x < image.width; x += 2) {
+      differing += image.pixel(x, y) != image.pixel(0, 0) ? 1 : 0;
+      ++sampled;
+    }
+  }
+  return static_cast<double>(differing) / sampled;
+}
+
+// Pixels of the outermost rows and columns that are not the black background.
+int lit_edge_pixels(const PngC& image) {
+  int lit = 0;
+  for (std::uint32_t x = 0; x < image.width; ++x) {
+    lit += (image.pixel(x, 0) != 0 ? 1 : 0) + (image.pixel(x, image.height - 1) != 0 ? 1 : 0);
+  }
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    lit += (image.pixel(0, y) != 0 ? 1 : 0) + (image.pixel(image.width - 1, y) != 0 ? 1 : 0);
+  }
+  return lit;
+}
+
+// An export as most are: no camera, no light, no animated material colours, only the
+// material's fixed colours; and one with no material list, drawn in its wire colour.
+TEST_F(KorvViewTest, ShowsPlainExportsInTheirOwnColours) {
+  const std::string fixed_colours =
+      "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n\t*MATERIAL 0 {\n\t\t*MATERIAL_AMBIENT 0 0 0\n"
+      "\t\t*MATERIAL_DIFFUSE 1 0 0\n\t\t*MATERIAL_SPECULAR 0 0 0\n\t}\n}\n";
+  wzrtest::QuadText blue;
+  blue.wire = {0, 0, 1};
+  struct Case {
+    const char* what;
+    std::string text;
+    int channel;  // 0 red, 1 green, 2 blue: the one that must lead at the centre
+  };
+  const Case cases[] = {
+      {"fixed colours", wzrtest::header() + fixed_colours + wzrtest::quad({}), 0},
+      {"wire colour", wzrtest::header() + wzrtest::quad(blue), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path scene = folder_ / "plain.wzr";
+    std::ofstream(scene) << c.text;
+    const fs::path frames = folder_ / c.what;
+    for (const char* mode : {"3", "0"}) {
+      SCOPED_TRACE(std::string("mode ") + mode);
+      const e2e::ProcessResultC run = view({scene.string(), "--mode", mode, "--orbit", "0", "--render",
+                                            frames.string(), "--frames", "0", "--size", "160x120"});
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+      PngC image;
+      ASSERT_TRUE(read_png(frames / "frame_000000.png", image));
+      EXPECT_GT(non_uniform_share(image), 0.01);
+      EXPECT_EQ(lit_edge_pixels(image), 0);
+      if (std::string(mode) == "3") {
+        const std::uint32_t centre = image.pixel(80, 60);
+        const int value[3] = {static_cast<int>(centre >> 16), static_cast<int>((centre >> 8) & 0xFF),
+                              static_cast<int>(centre & 0xFF)};
+        for (int k = 0; k < 3; ++k) {
+          if (k != c.channel) {
+            EXPECT_GT(value[c.channel], value[k] + 20) << std::hex << centre;
+          }
+        }
+      }
+    }
+  }
+}
+
+const fs::path kCorpus = fs::path(KORV_SOURCE_DIR) / ".." / "shared" / "corpus" / "ase";
+
+// The corpus exports the importer reads and that have faces to draw.
+std::vector<fs::path> drawable_corpus_files() {
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kCorpus)) {
+    ModulePtr<WzrImporterC> importer(new WzrImporterC());
+    if (!entry.is_regular_file() || !importer->load_file(entry.path().c_str(), nullptr)) {
+      continue;
+    }
+    int faces = 0;
+    for (std::int32_t i = 0; i < importer->get_geometry_count(); ++i) {
+      faces += importer->get_geometry(i)->get_face_count();
+    }
+    if (faces > 0) {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every real export with geometry shows its model, through its own camera or the
+// viewer's, and the viewer's keeps the whole model inside the frame.
+TEST_F(KorvViewTest, EveryCorpusExportShowsItsModel) {
+  if (!fs::is_directory(kCorpus)) {
+    GTEST_SKIP() << "no corpus at " << kCorpus;
+  }
+  const std::vector<fs::path> files = drawable_corpus_files();
+  EXPECT_GE(files.size(), 20u);
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    for (const char* camera : {"0", "auto"}) {
+      SCOPED_TRACE(std::string("camera ") + camera);
+      const fs::path frames = folder_ / camera;
+      std::vector<std::string> arguments{file.string(), "--render", frames.string(), "--frames", "0",
+                                         "--size", "160x120"};
+      // The scene's first camera, where it has one.
+      if (std::string(camera) == "auto") {
+        arguments.insert(arguments.end(), {"--camera", "auto"});
+      }
+      const e2e::ProcessResultC run = view(arguments);
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+      PngC image;
+      ASSERT_TRUE(read_png(frames / "frame_000000.png", image));
+      EXPECT_GT(non_uniform_share(image), 0.0);
+      if (std::string(camera) == "auto") {
+        EXPECT_EQ(lit_edge_pixels(image), 0);
+      }
+      fs::remove_all(frames);
+    }
+  }
+}
+
+// The viewer's camera turns around the model (a quarter turn a second here) and keeps
+// it in frame all the way round.
+TEST_F(KorvViewTest, TheViewersCameraTurnsAroundTheModel) {
+  const fs::path file = kCorpus / "assimp_assimp__test__models__ASE__ThreeCubesGreen.ASE";
+  if (!fs::is_regular_file(file)) {
+    GTEST_SKIP() << "no corpus at " << kCorpus;
+  }
+  const fs::path frames = folder_ / "frames";
+  const e2e::ProcessResultC run = view({file.string(), "--orbit", "4", "--fps", "2", "--render",
+                                        frames.string(), "--size", "160x120"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // 100 frames at 30 per second: 3.33 s, 7 frames at 2 per second.
+  EXPECT_NE(run.out.find("rendered 7 frames"), std::string::npos) << run.out;
+  PngC first, image;
+  ASSERT_TRUE(read_png(frames / "frame_000000.png", first));
+  for (const char* name : {"frame_000002.png", "frame_000004.png", "frame_000006.png"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(read_png(frames / name, image));
+    EXPECT_GT(non_uniform_share(image), 0.01);
+    EXPECT_EQ(lit_edge_pixels(image), 0);
+    int differing = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+      for (std::uint32_t x = 0; x < image.width; ++x) {
+        differing += image.pixel(x, y) != first.pixel(x, y) ? 1 : 0;
+      }
+    }
+    EXPECT_GT(differing, 500);
+  }
 }
 
 }  // namespace
