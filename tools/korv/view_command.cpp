@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <numbers>
@@ -104,6 +106,18 @@ std::string lower(std::string text) {
   return text;
 }
 
+// Names that find the same texture give one key: any case, either separator, with or
+// without a drive letter and a leading separator.
+std::string texture_key(const std::string& written) {
+  std::string key = lower(written);
+  std::replace(key.begin(), key.end(), '\\', '/');
+  if (key.size() >= 2 && key[1] == ':' && std::isalpha(static_cast<unsigned char>(key[0]))) {
+    key.erase(0, 2);
+  }
+  key.erase(0, std::min(key.find_first_not_of('/'), key.size()));
+  return key;
+}
+
 // Hands the scene's textures to the image importers of the loaded modules, found as
 // find_texture finds them. Each texture is imported, or said to be missing, once.
 class ViewImportC : public ImportInterfaceC {
@@ -116,7 +130,7 @@ class ViewImportC : public ImportInterfaceC {
     if (path == nullptr || *path == '\0') {
       return nullptr;
     }
-    const std::string key = lower(path);
+    const std::string key = texture_key(path);
     const auto known = handles_.find(key);
     if (known != handles_.end()) {
       return known->second;
@@ -354,10 +368,18 @@ int play_view(PlayerC& player, ViewerC& viewer, const std::string& file_name, st
   bool paused = false;
   std::uint64_t frames = 0;
   std::uint64_t frames_at_title = 0;
+  // Automation: KORV_VIEW_FRAMES=N ends the run after N frames.
+  std::uint64_t frame_limit = 0;
+  if (const char* text = std::getenv("KORV_VIEW_FRAMES")) {
+    const char* end = text + std::strlen(text);
+    if (std::from_chars(text, end, frame_limit).ptr != end) {
+      frame_limit = 0;
+    }
+  }
   for (;;) {
     ViewerInputC input;
     poll_viewer_window(window, input);
-    if (input.quit) {
+    if (input.quit || (frame_limit > 0 && frames >= frame_limit)) {
       break;
     }
     viewer.drag(input.drag_x, input.drag_y);

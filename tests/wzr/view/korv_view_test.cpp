@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,34 @@ TEST_F(KorvViewTest, ShowsPlainExportsInTheirOwnColours) {
       }
     }
   }
+}
+
+// Played in a window (offscreen here), the scene loops until the window is closed (or
+// the automation's frame count is reached); a texture that is missing is said once and the node is
+// drawn all the same.
+TEST_F(KorvViewTest, PlaysTheSceneInALoop) {
+  const fs::path scene = folder_ / "textured.wzr";
+  wzrtest::MaterialText first, second;
+  first.bitmap = "C:\\maps\\Missing.TGA";
+  second.bitmap = "maps/missing.tga";
+  wzrtest::QuadText quad;
+  quad.texture_vertices = true;
+  std::ofstream(scene) << wzrtest::header(30, 0, 5) << wzrtest::materials({first, second})
+                       << wzrtest::quad(quad);
+  std::map<std::string, std::optional<std::string>> env = e2e::headless_env();
+  env["KORV_VIEW_FRAMES"] = "200";
+  const e2e::ProcessResultC run =
+      e2e::run_process(folder_, KORV_BIN_DIR "/korv", {"view", scene.string()}, env,
+                       std::chrono::seconds(120));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  // Far more frames than the scene's 6 at 30 per second: it loops.
+  EXPECT_NE(run.out.find("played 200 frames"), std::string::npos) << run.out;
+  std::size_t said = 0;
+  for (std::size_t at = run.err.find("is not found"); at != std::string::npos;
+       at = run.err.find("is not found", at + 1)) {
+    ++said;
+  }
+  EXPECT_EQ(said, 1u) << run.err;
 }
 
 const fs::path kCorpus = fs::path(KORV_SOURCE_DIR) / ".." / "shared" / "corpus" / "ase";
