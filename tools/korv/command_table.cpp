@@ -5,6 +5,7 @@
 #define KORV_COMMAND_LIST(X) \
   X(dump)                    \
   X(eval)                    \
+  X(image)                   \
   X(pack)                    \
   X(play)                    \
   X(render)                  \
