@@ -226,6 +226,88 @@ TEST_F(KorvViewTest, PlaysTheSceneInALoop) {
   EXPECT_EQ(said, 1u) << run.err;
 }
 
+// A red and blue checker of 4 x 4 pixels as a 24-bit TGA (rows from the bottom) or BMP.
+std::vector<std::uint8_t> checker(bool bmp) {
+  auto le = [](std::vector<std::uint8_t>& b, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+  };
+  std::vector<std::uint8_t> file;
+  if (bmp) {
+    file = {'B', 'M'};
+    for (const std::uint32_t v : {54u + 48u, 0u, 54u, 40u, 4u, 4u}) {
+      le(file, v, 4);
+    }
+    le(file, 1, 2);
+    le(file, 24, 2);
+    for (const std::uint32_t v : {0u, 48u, 2835u, 2835u, 0u, 0u}) {
+      le(file, v, 4);
+    }
+  } else {
+    file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    le(file, 4, 2);
+    le(file, 4, 2);
+    file.insert(file.end(), {24, 0});
+  }
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const bool red = (x / 2 + y / 2) % 2 == 0;
+      file.insert(file.end(), {static_cast<std::uint8_t>(red ? 0 : 255), 0,
+                               static_cast<std::uint8_t>(red ? 255 : 0)});
+    }
+  }
+  return file;
+}
+
+// Textures as exports name them (another machine's folders, any case) in the formats
+// they use most, drawn on the model; without the file, the model is drawn untextured.
+TEST_F(KorvViewTest, DrawsTgaAndBmpTextures) {
+  for (const char* extension : {"tga", "bmp"}) {
+    SCOPED_TRACE(extension);
+    const bool bmp = std::string(extension) == "bmp";
+    fs::create_directories(folder_ / "Maps");
+    const fs::path texture = folder_ / "Maps" / (std::string("Checker.") + (bmp ? "BMP" : "TGA"));
+    const std::vector<std::uint8_t> bytes = checker(bmp);
+    std::ofstream(texture, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    wzrtest::MaterialText material;
+    material.diffuse = {1, 1, 1};
+    material.ambient = {1, 1, 1};
+    material.bitmap = std::string("D:\\art\\maps\\checker.") + extension;
+    wzrtest::QuadText quad;
+    quad.texture_vertices = true;
+    const fs::path scene = folder_ / "textured.wzr";
+    std::ofstream(scene) << wzrtest::header() << wzrtest::materials({material}) << wzrtest::quad(quad);
+    for (const bool present : {true, false}) {
+      SCOPED_TRACE(present ? "texture found" : "texture missing");
+      if (!present) {
+        fs::remove(texture);
+      }
+      const fs::path frames = folder_ / (present ? "with" : "without");
+      const e2e::ProcessResultC run = view({scene.string(), "--camera", "auto", "--orbit", "0",
+                                            "--render", frames.string(), "--frames", "0", "--size",
+                                            "160x120"});
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(run.err.find("not found") == std::string::npos, present) << run.err;
+      PngC image;
+      ASSERT_TRUE(read_png(frames / "frame_000000.png", image));
+      int red = 0, blue = 0;
+      for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+          const std::uint32_t p = image.pixel(x, y);
+          const int r = static_cast<int>(p >> 16), b = static_cast<int>(p & 0xFF);
+          red += r > 100 && r > 3 * b ? 1 : 0;
+          blue += b > 100 && b > 3 * r ? 1 : 0;
+        }
+      }
+      EXPECT_GT(non_uniform_share(image), 0.01);
+      EXPECT_EQ(red > 200, present) << red;
+      EXPECT_EQ(blue > 200, present) << blue;
+    }
+  }
+}
+
 const fs::path kCorpus = fs::path(KORV_SOURCE_DIR) / ".." / "shared" / "corpus" / "ase";
 
 // The corpus exports the importer reads and that have faces to draw.
