@@ -55,7 +55,9 @@ void LayerC::copy(RestorableC* source) {
       continue;
     }
     if (RestorableC* duplicate = effect->duplicate()) {
-      effects_.push_back(static_cast<EffectBaseC*>(duplicate));
+      auto* copied = static_cast<EffectBaseC*>(duplicate);
+      copied->set_layer(this);
+      effects_.push_back(copied);
     }
   }
   name_ = layer->name_;
@@ -83,6 +85,7 @@ void LayerC::insert_front(EffectBaseC* effect) {
     undo->take_added_or_removed(effect, UNDO_ADDED);
   }
   effects_.push_front(effect);
+  effect->set_layer(this);
 }
 
 void LayerC::add_effect(EffectBaseC* effect) {

@@ -116,6 +116,8 @@ TEST_F(DocumentReader, SampleDocumentReadsBackEveryRecord) {
   EXPECT_STREQ(back->get_effect(1)->get_name(), "second");
   EXPECT_STREQ(back->get_effect(1)->get_class_name(), "Other Effect");
   EXPECT_EQ(back->get_effect(1)->get_time_segment()->get_offset(), 500);
+  EXPECT_EQ(back->get_effect(0)->get_layer(), back);
+  EXPECT_EQ(back->get_effect(1)->get_layer(), back);
   auto* first = static_cast<DocTestEffectC*>(back->get_effect(0));
   EXPECT_EQ(first->image()->get_file(0), files->get_file(2));
   float amount = 0;
