@@ -400,9 +400,17 @@ TEST_F(DocumentReader, OpeningFailuresGiveThePlayersTexts) {
   EXPECT_EQ(report.result, 3u);
   EXPECT_EQ(report.failure_text, "Cannot open file for input.");
 
-  report = document.load_memory(nullptr, 0, &registry);
-  EXPECT_EQ(report.result, 3u);
-  EXPECT_NE(document.get_scene(), nullptr);
+  const std::uint8_t byte = 'V';
+  struct NoBytesC {
+    const char* what;
+    const void* data;
+  };
+  for (const NoBytesC& c : {NoBytesC{"no block", nullptr}, NoBytesC{"a block of no bytes", &byte}}) {
+    report = document.load_memory(c.data, 0, &registry);
+    EXPECT_EQ(report.result, 3u) << c.what;
+    EXPECT_EQ(report.failure_text, "Cannot open file for input.") << c.what;
+    EXPECT_NE(document.get_scene(), nullptr) << c.what;
+  }
 }
 
 // Every prefix of a valid document, and documents with bytes changed at random: the
