@@ -284,7 +284,8 @@ TEST(ControllerTangents, AllKeysAtOneTimeGiveZeroTangents) {
     float out = 1.0f;
     value_key(*controller, i)->get_in_tangent(&in);
     value_key(*controller, i)->get_out_tangent(&out);
-    EXPECT_TRUE(std::isfinite(in) && std::isfinite(out)) << i;
+    EXPECT_EQ(in, 0.0f) << i;
+    EXPECT_EQ(out, 0.0f) << i;
   }
   EXPECT_EQ(eval1(*controller, 5), 4.0f);
 }
