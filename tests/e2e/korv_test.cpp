@@ -54,7 +54,7 @@ class Korv : public DocumentFixture {
     const fs::path folder = root_ / (with_classes ? "with" : "without");
     // Under a time limit, so that a korv that hangs fails its test instead of the run.
     const e2e::ProcessResultC ran =
-        e2e::run_process(fs::current_path(), (folder / "korv").string(), arguments, {});
+        e2e::run_process(root_, (folder / "korv").string(), arguments, {});
     EXPECT_FALSE(ran.timed_out) << "korv " << (arguments.empty() ? "" : arguments.front())
                                 << " did not end in time";
     RunResult result;
