@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <span>
 
-// The resource's bytes, read in place and valid while the program runs; an empty span
-// when the executable carries no such resource.
+// The resource's bytes, read in place and valid while the program runs; a span with a
+// null data pointer when the executable carries no such resource (a resource of no
+// bytes has a data pointer all the same).
 std::span<const std::byte> find_resource_bytes(const char* type, const char* name);
 
 // Loads a module image held in memory without writing it to disk; the module handle,

@@ -16,6 +16,7 @@
 class DeviceListC;
 class FileHandleC;
 class GizmoBaseC;
+class LayerC;
 class ParameterBaseC;
 class TimeBaseC;
 class TimeSegmentC;
@@ -71,6 +72,11 @@ class EffectBaseC : public RestorableC {
   i32 get_extra_value() const { return extra_value_; }
   void set_extra_value(i32 value) { extra_value_ = value; }
 
+  // The layer that holds the effect, set by the layer when it takes the effect; null
+  // for an effect outside any layer. Not owned, not copied, not saved.
+  LayerC* get_layer() const { return layer_; }
+  void set_layer(LayerC* layer) { layer_ = layer; }
+
  protected:
   // Creates the owned time segment.
   EffectBaseC();
@@ -85,4 +91,5 @@ class EffectBaseC : public RestorableC {
   u32 flags_ = EFFECT_DEFAULT_FLAGS;
   TimeSegmentC* time_segment_ = nullptr;
   i32 extra_value_ = 0;
+  LayerC* layer_ = nullptr;
 };

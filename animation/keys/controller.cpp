@@ -46,6 +46,24 @@ i32 wrap_after(std::int64_t time, std::int64_t start, std::int64_t end) {
   return static_cast<i32>(start + (time - start) % (end - start));
 }
 
+// The first key i >= 1 whose time is above time, for start < time < end. The binary
+// search reads the cached key times, which a key moved with its own set_time leaves
+// behind until the controller's next change; the segment it finds is therefore checked
+// against the keys themselves and, when they disagree, found again by a scan of them.
+int find_next_key_of(const std::vector<KeyC*>& keys, const std::vector<i32>& times, i32 time) {
+  const int count = static_cast<int>(keys.size());
+  const int found = find_next_key(times.data(), count, time);
+  if (keys[found - 1]->time() <= time && time < keys[found]->time()) {
+    return found;
+  }
+  for (int i = 1; i < count - 1; ++i) {
+    if (keys[i]->time() > time) {
+      return i;
+    }
+  }
+  return count - 1;
+}
+
 // Truncation toward zero that stays defined for values outside the i32 range.
 i32 truncate_to_i32(float value) {
   if (std::isnan(value)) {
@@ -327,7 +345,7 @@ void ControllerC::evaluate(float* out, i32 time) const {
     copy_values(out, last.values(), channels);
     return;
   }
-  const int next_index = find_next_key(key_times_.data(), static_cast<int>(count), time);
+  const int next_index = find_next_key_of(keys_, key_times_, time);
   const ValueKeyC& previous = value_key(next_index - 1);
   const ValueKeyC& next = value_key(next_index);
   const float* p = previous.values();
@@ -393,7 +411,7 @@ void ControllerC::get_file(FileHandleC** file, i32* local_time, i32 time) {
       } else if (end <= time) {
         chosen = count - 1;
       } else {
-        chosen = find_next_key(key_times_.data(), static_cast<int>(count), time) - 1;
+        chosen = find_next_key_of(keys_, key_times_, time) - 1;
       }
     }
   }

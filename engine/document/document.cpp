@@ -241,9 +241,7 @@ DocumentLoadReportC DocumentC::load_file(const char* path, ClassRegistryC* regis
 DocumentLoadReportC DocumentC::load_memory(const void* data, u32 size, ClassRegistryC* registry) {
   new_document();
   if (data == nullptr || size == 0) {
-    DocumentLoadReportC report;
-    report.result = CHUNK_NOT_OPEN;
-    return report;
+    return finish_load(CHUNK_NOT_OPEN, nullptr);
   }
   MemoryChunkLoaderC loader(registry);
   const u32 opened = loader.open_memory(data, size, kDocumentMagic, kDocumentMagicLength);

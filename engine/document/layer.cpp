@@ -55,7 +55,9 @@ void LayerC::copy(RestorableC* source) {
       continue;
     }
     if (RestorableC* duplicate = effect->duplicate()) {
-      effects_.push_back(static_cast<EffectBaseC*>(duplicate));
+      auto* copied = static_cast<EffectBaseC*>(duplicate);
+      copied->set_layer(this);
+      effects_.push_back(copied);
     }
   }
   name_ = layer->name_;
@@ -83,6 +85,7 @@ void LayerC::insert_front(EffectBaseC* effect) {
     undo->take_added_or_removed(effect, UNDO_ADDED);
   }
   effects_.push_front(effect);
+  effect->set_layer(this);
 }
 
 void LayerC::add_effect(EffectBaseC* effect) {
@@ -122,6 +125,7 @@ u32 LayerC::load(ChunkLoaderC* loader) {
   while (next == CHUNK_OK) {
     const u32 id = loader->get_chunk_id();
     u32 result = CHUNK_OK;
+    std::string damaged_effect;
     if (loader->get_chunk_version() == kLayerChunkVersion) {
       if (id == LAYER_CHUNK_SETTINGS) {
         char name[kNameBufferSize];
@@ -152,11 +156,22 @@ u32 LayerC::load(ChunkLoaderC* loader) {
           } else {
             result = effect->load(loader);
             insert_front(effect);
+            if (result != CHUNK_OK && result != CHUNK_END) {
+              damaged_effect = std::string("Load Layer: Effect ") + class_name +
+                               class_id_text(class_id) +
+                               " holds a damaged record; the rest of it was skipped.";
+            }
           }
         }
       }
     }
-    loader->close_chunk();
+    const u32 closed = loader->close_chunk();
+    // A record the effect found inconsistent inside a whole chunk costs only the rest of
+    // that effect's record; a source that ends or fails stops the layer as before.
+    if (!damaged_effect.empty() && closed == CHUNK_OK) {
+      loader->add_error(damaged_effect.c_str());
+      result = CHUNK_OK;
+    }
     if (result != CHUNK_OK && result != CHUNK_END) {
       return result;
     }

@@ -44,8 +44,8 @@ class LayerC : public RestorableC {
   EffectBaseC* get_effect(u32 index) const {
     return index < effects_.size() ? effects_[index] : nullptr;
   }
-  // Puts the effect at the front (index 0) and takes ownership; an installed undo
-  // recorder receives it as added data first. Null is ignored.
+  // Puts the effect at the front (index 0), takes ownership and becomes the effect's
+  // layer; an installed undo recorder receives it as added data first. Null is ignored.
   void add_effect(EffectBaseC* effect);
   TimeSegmentC* get_time_segment() const { return time_segment_; }
 

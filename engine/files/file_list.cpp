@@ -52,15 +52,28 @@ FileListC* FileListC::create() { return create_new(); }
 FileListC* FileListC::create(RestorableC* origin) { return new (std::nothrow) FileListC(origin); }
 
 FileListC::~FileListC() {
-  if (get_origin() != nullptr || !owns_handles_) {
+  if (get_origin() != nullptr) {
     return;
   }
+  release_own(handles_);
+}
+
+bool FileListC::owns(const FileHandleC* handle) {
+  return get_origin() == nullptr &&
+         std::find(shared_.begin(), shared_.end(), handle) == shared_.end();
+}
+
+void FileListC::release_own(const std::vector<FileHandleC*>& handles) {
   // Importers first: their data may point at other handles of the list.
-  for (FileHandleC* handle : handles_) {
-    release_object(handle->get_importable());
+  for (FileHandleC* handle : handles) {
+    if (owns(handle)) {
+      release_object(handle->get_importable());
+    }
   }
-  for (FileHandleC* handle : handles_) {
-    release_object(handle);
+  for (FileHandleC* handle : handles) {
+    if (owns(handle)) {
+      release_object(handle);
+    }
   }
 }
 
@@ -69,9 +82,27 @@ void FileListC::copy(RestorableC* source) {
   if (other == nullptr || other == this) {
     return;
   }
-  // Two owners of the same handles would release them twice.
+  const auto holds = [](const std::vector<FileHandleC*>& list, const FileHandleC* handle) {
+    return std::find(list.begin(), list.end(), handle) != list.end();
+  };
+  // Handles of its own that this list keeps stay its own; the others it receives stay
+  // the source's (two owners would release them twice); its own that it no longer
+  // holds would be lost, so they are released.
+  std::vector<FileHandleC*> dropped;
+  for (FileHandleC* handle : handles_) {
+    if (owns(handle) && !holds(other->handles_, handle)) {
+      dropped.push_back(handle);
+    }
+  }
+  std::vector<FileHandleC*> shared;
+  for (FileHandleC* handle : other->handles_) {
+    if (!holds(handles_, handle) || !owns(handle)) {
+      shared.push_back(handle);
+    }
+  }
+  release_own(dropped);
   handles_ = other->handles_;
-  owns_handles_ = false;
+  shared_ = std::move(shared);
 }
 
 void FileListC::restore(RestorableC* source) {
@@ -222,10 +253,11 @@ void FileListC::remove_file_at(std::uint32_t index) {
     undo->take_added_or_removed(handle, UNDO_REMOVED);
     return;
   }
-  if (owns_handles_ && get_origin() == nullptr) {
+  if (owns(handle)) {
     release_object(importer);
     release_object(handle);
   }
+  shared_.erase(std::remove(shared_.begin(), shared_.end(), handle), shared_.end());
 }
 
 bool FileListC::edit_file(std::uint32_t index, void* a, void* b, void* c) {

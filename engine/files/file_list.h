@@ -24,8 +24,8 @@ class FileListC : public RestorableC {
   // RestorableC 0-15
   FileListC* create() override;
   FileListC* create(RestorableC* origin) override;
-  // Both share the source's handles; a list that received them by copy does not
-  // release them.
+  // Both share the source's handles. A list that receives them by copy does not
+  // release them; copy releases the handles of its own that it no longer holds.
   void copy(RestorableC* source) override;
   void restore(RestorableC* source) override;
   u32 save(ChunkSaverC* saver) override;
@@ -65,6 +65,13 @@ class FileListC : public RestorableC {
   void exchange_importer(std::uint32_t index, const char* file_name, bool copy_old,
                          ImportInterfaceC* import_interface);
 
+  // Whether the list releases the handle: not when it is restore data or received the
+  // handle by copy.
+  bool owns(const FileHandleC* handle);
+  // Releases those of the handles that the list owns, importers first.
+  void release_own(const std::vector<FileHandleC*>& handles);
+
   std::vector<FileHandleC*> handles_;
-  bool owns_handles_ = true;
+  // Handles held by copy from another list, which keeps owning them.
+  std::vector<FileHandleC*> shared_;
 };

@@ -84,6 +84,11 @@ DocumentC& PlayerC::document() {
 void PlayerC::show_load_failure(const DocumentLoadReportC& report) {
   if (report.result != CHUNK_OK && !report.failure_text.empty()) {
     show_message(report.failure_text.c_str(), "Load Error");
+    return;
+  }
+  // A load that succeeded shows no box; what it skipped goes to the debug log.
+  for (const std::string& text : report.errors) {
+    korv::debug_logf("Load: %s\n", text.c_str());
   }
 }
 

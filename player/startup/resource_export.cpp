@@ -16,7 +16,8 @@ namespace {
 void export_resource(const std::string& folder, const char* type, const char* name,
                      const char* file_name) {
   const std::span<const std::byte> bytes = find_resource_bytes(type, name);
-  if (bytes.empty()) {
+  // A resource of no bytes is carried all the same and becomes an empty file.
+  if (bytes.data() == nullptr) {
     export_failed(name);
   }
   const std::string path = folder + file_name;

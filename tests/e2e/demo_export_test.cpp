@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "player/bundle/bundle_format.h"
+#include "player/bundle/bundle_writer.h"
 #include "tests/e2e/process_run.h"
 
 namespace {
@@ -214,6 +216,62 @@ TEST_F(DemoExport, DamagedBundleEndsWithTheExportFailure) {
   }
 }
 
+// A carried file of no bytes is still there: it comes out as an empty file. A file the
+// player does not carry at all is the export failure.
+TEST_F(DemoExport, EmptyResourcesComeOutAsEmptyFiles) {
+  struct CaseC {
+    const char* what;
+    const char* the_switch;
+    const char* empty;    // the resource carried with no bytes
+    const char* missing;  // the resource not carried (null: none)
+    int exit_code;
+  };
+  const CaseC cases[] = {
+      {"empty music", "/em", "music", nullptr, 0},
+      {"empty document", "/em", "demo", nullptr, 0},
+      {"empty module", "/ea", "wzr.so", nullptr, 0},
+      {"missing music", "/em", "demo", "music", 1},
+  };
+  const Bytes bare = read_bytes(DEMO_EXECUTABLE);
+  for (const CaseC& c : cases) {
+    BundleWriterC writer;
+    std::string error;
+    const auto type_of = [](std::size_t i) {
+      return i < kModuleCount ? kResourceTypeModule
+                              : (i == kModuleCount ? kResourceTypeDocument : kResourceTypeMusic);
+    };
+    for (std::size_t i = 0; i < std::size(kExportOrder); ++i) {
+      const std::string name = kExportOrder[i].resource;
+      if (c.missing != nullptr && name == c.missing) {
+        continue;
+      }
+      const Bytes bytes = name == c.empty ? Bytes{} : Bytes(100 + i, static_cast<std::uint8_t>(i));
+      ASSERT_TRUE(writer.add(type_of(i), name, bytes, error)) << error;
+    }
+    const fs::path folder = root_ / "empty" / c.what;
+    fs::create_directories(folder);
+    Bytes player = bare;
+    const Bytes bundle = writer.write(bare.size());
+    player.insert(player.end(), bundle.begin(), bundle.end());
+    write_bytes(folder / "demo", player);
+    fs::permissions(folder / "demo", fs::perms::owner_all);
+
+    const ProcessResultC result = run(folder / "demo", c.the_switch);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what << ": " << result.err;
+    for (std::size_t i = 0; i < std::size(kExportOrder); ++i) {
+      const std::string name = kExportOrder[i].resource;
+      const fs::path out = folder / kExportOrder[i].file;
+      if (c.missing != nullptr && name == c.missing) {
+        EXPECT_EQ(result.err, std::string("Fatal Error: ") + c.missing + " failed to be exported.\n");
+        EXPECT_FALSE(fs::exists(out)) << c.what;
+      } else if (name == c.empty) {
+        ASSERT_TRUE(fs::exists(out)) << c.what;
+        EXPECT_EQ(fs::file_size(out), 0u) << c.what;
+      }
+    }
+  }
+}
+
 TEST_F(DemoExport, RepackingReplacesTheCarriedFiles) {
   const fs::path first_in = make_inputs("repack_first", 5);
   const fs::path second_in = make_inputs("repack_second", 6);
@@ -254,6 +312,17 @@ TEST_F(DemoExport, PackRefusesWhatItCannotCarry) {
   EXPECT_EQ(damaged_player.exit_code, 1);
   EXPECT_NE(damaged_player.err.find("damaged"), std::string::npos) << damaged_player.err;
   EXPECT_FALSE(fs::exists(out));
+
+  // A player with an empty module, document or music would never play.
+  for (const char* empty : {"demo.dmo", "music.mp3", "png2.so"}) {
+    const fs::path with_empty = make_inputs(std::string("refused_empty_") + empty, 10);
+    write_bytes(with_empty / empty, {});
+    const ProcessResultC empty_file = pack(DEMO_EXECUTABLE, with_empty, out);
+    EXPECT_EQ(empty_file.exit_code, 1) << empty;
+    EXPECT_NE(empty_file.err.find(std::string(empty) + " is empty"), std::string::npos)
+        << empty_file.err;
+    EXPECT_FALSE(fs::exists(out)) << empty;
+  }
 
   const ProcessResultC no_output = e2e::run_process(
       root_, KORV_EXECUTABLE, {"pack", "--player", DEMO_EXECUTABLE, "--doc", "x", "--music", "y"}, {});

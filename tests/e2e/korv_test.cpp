@@ -14,6 +14,7 @@
 
 #include "tests/engine/document/document_fixture.h"
 #include "tests/engine/chunk/chunk_bytes.h"
+#include "tests/e2e/process_run.h"
 
 namespace document_test {
 namespace {
@@ -27,13 +28,6 @@ struct RunResult {
   std::string err;
 };
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::stringstream in(text);
@@ -41,14 +35,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-std::string quoted(const std::string& word) {
-  std::string out = "'";
-  for (char c : word) {
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return out + "'";
 }
 
 // Two copies of korv: one with the test classes in its plugins folder, one without.
@@ -66,18 +52,15 @@ class Korv : public DocumentFixture {
 
   RunResult run(const std::vector<std::string>& arguments, bool with_classes = true) {
     const fs::path folder = root_ / (with_classes ? "with" : "without");
-    std::string command = quoted((folder / "korv").string());
-    for (const std::string& argument : arguments) {
-      command += " " + quoted(argument);
-    }
-    const fs::path out = root_ / "out.txt";
-    const fs::path err = root_ / "err.txt";
-    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
-    const int status = std::system(command.c_str());
+    // Under a time limit, so that a korv that hangs fails its test instead of the run.
+    const e2e::ProcessResultC ran =
+        e2e::run_process(root_, (folder / "korv").string(), arguments, {});
+    EXPECT_FALSE(ran.timed_out) << "korv " << (arguments.empty() ? "" : arguments.front())
+                                << " did not end in time";
     RunResult result;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = read_text(out);
-    result.err = read_text(err);
+    result.exit_code = ran.timed_out ? -1 : ran.exit_code;
+    result.out = ran.out;
+    result.err = ran.err;
     return result;
   }
 

@@ -15,6 +15,7 @@
 #include "gldevice/frame_image.h"
 #include "gldevice/opengl_device.h"
 #include "gldevice/opengl_device_desc.h"
+#include "platform/debug_log.h"
 #include "player/core/player.h"
 #include "player/sound/sound_binding.h"
 #include "player/window/device_window.h"
@@ -170,6 +171,21 @@ TEST_F(Player, LoadFailuresSayWhyUnderLoadError) {
   EXPECT_EQ(messages[2].caption, "Load Error");
   EXPECT_EQ(messages[2].text.rfind("Loading file failed.\n\nFollowing error occured:\n", 0), 0u)
       << messages[2].text;
+}
+
+// A load that succeeds shows no box; the texts of what it skipped go to the debug log.
+TEST_F(Player, TextsOfALoadThatSucceededGoToTheDebugLog) {
+  ::setenv("KORV_DEBUG", "1", 1);
+  ASSERT_TRUE(korv::debug_log_enabled()) << "each test runs in a process of its own";
+  player.initialise(nullptr, false);
+  DocumentPlanC plan;
+  plan.effects = {{ClassIdentifierC(0x7E57FFFF, 7), "unknown", 0, 100}};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(load(plan), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(messages.empty());
+  EXPECT_NE(log.find("Load: Load Layer: Effect "), std::string::npos) << log;
+  EXPECT_NE(log.find("(0x7e57ffff, 0x00000007)cannot be created."), std::string::npos) << log;
 }
 
 TEST_F(Player, ReportsProgressWhileReading) {

@@ -191,6 +191,79 @@ TEST(RotationTrack, TwoAndAHalfTurnsSpinAtConstantSpeed) {
   }
 }
 
+// A key of several turns spins the node through its whole angle, one way, at constant
+// speed: with the default spline settings the relative rotation at u is u times the
+// key's angle, also inside the first and last half turn, where the spline blends.
+TEST(RotationTrack, WholeTurnsRunForwardThroughTheWholeSegment) {
+  struct Case {
+    const char* what;
+    float angle;
+    float start;  // the first key's angle about x
+  };
+  const Case cases[] = {
+      {"2.5 turns", 5.0f * kPi, 0.0f},
+      {"7 rad, one turn and a bit", 7.0f, 0.0f},
+      {"10 rad", 10.0f, 0.0f},
+      {"13 rad, two turns and a bit", 13.0f, 0.0f},
+      {"20 rad, three turns and a bit", 20.0f, 0.0f},
+      {"just over one turn", 2.0f * kPi + 0.05f, 0.0f},
+      {"3.5 turns from a tilted start", 7.0f * kPi, 0.7f},
+  };
+  constexpr std::int32_t kSpan = 1000;
+  for (const Case& c : cases) {
+    RotationTrackC track;
+    add_rotation(track, 0, {1, 0, 0}, c.start);
+    add_rotation(track, kSpan, {0, 0, 1}, c.angle);
+    track.sort_keys();
+    track.prepare(true);
+    ASSERT_GT(track.get_key(1)->turns, 0) << c.what;
+    const QuatC start_inverse = QuatC::from_axis_angle(1, 0, 0, -c.start);
+    for (std::int32_t t = 0; t <= kSpan; t += 5) {
+      const float u = static_cast<float>(t) / kSpan;
+      const QuatC relative = start_inverse * track.evaluate(t);
+      const QuatC expected = QuatC::from_axis_angle(0, 0, 1, u * c.angle);
+      if (std::fabs(relative.dot(expected)) < 1.0f - 1e-5f) {
+        expect_same_rotation(relative, expected,
+                             (std::string(c.what) + ", first wrong at time " + std::to_string(t)).c_str());
+        break;
+      }
+    }
+  }
+}
+
+// Whatever the spline settings of the keys, a 13 rad key turns the node forward at
+// every step and ends exactly 13 rad on.
+TEST(RotationTrack, WholeTurnsNeverRunBackwardsWithSplineSettings) {
+  struct Case {
+    float tension, continuity, bias;
+  };
+  const Case cases[] = {{0.5f, 0.0f, 0.0f},  {-0.5f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f},
+                        {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.5f},  {0.0f, 0.0f, -0.5f},
+                        {0.5f, -0.5f, 0.5f}};
+  for (const Case& c : cases) {
+    RotationTrackC track;
+    for (RotationKeyC* key : {&add_rotation(track, 0, {0, 0, 1}, 0.3f),
+                              &add_rotation(track, 1000, {0, 0, 1}, 13.0f)}) {
+      key->tension = c.tension;
+      key->continuity = c.continuity;
+      key->bias = c.bias;
+    }
+    track.prepare(true);
+    float previous = 0.3f;
+    float turned = 0.0f;
+    for (std::int32_t t = 1; t <= 1000; ++t) {
+      const QuatC q = track.evaluate(t);
+      const float angle = 2.0f * std::atan2(q.z, q.w);
+      const float step = std::remainder(angle - previous, 2.0f * kPi);
+      ASSERT_GT(step, 0.0f) << "tension " << c.tension << " continuity " << c.continuity
+                            << " bias " << c.bias << " at time " << t;
+      turned += step;
+      previous = angle;
+    }
+    EXPECT_NEAR(turned, 13.0f, 1e-3f);
+  }
+}
+
 TEST(RotationTrack, NegativeAngleIsThePositiveAngleAboutTheNegatedAxis) {
   RotationTrackC negative;
   RotationTrackC positive;

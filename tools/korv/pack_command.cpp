@@ -158,7 +158,15 @@ int run_pack(const CommandArgumentsC& arguments) {
   BundleWriterC writer;
   const auto add = [&](const char* type, const char* name, const fs::path& path) {
     std::vector<std::uint8_t> bytes;
-    return read_file(path, bytes, error) && writer.add(type, name, std::move(bytes), error);
+    if (!read_file(path, bytes, error)) {
+      return false;
+    }
+    // No module, document or music of no bytes can play.
+    if (bytes.empty()) {
+      error = path.string() + " is empty";
+      return false;
+    }
+    return writer.add(type, name, std::move(bytes), error);
   };
   for (const char* module : kAllModuleNames) {
     if (!add(kResourceTypeModule, module, modules_folder / module)) {

@@ -7,7 +7,7 @@ bool player_initialized = false;
 }  // namespace
 
 TimeBaseC& wzr_module_time_base() {
-  static TimeBaseC time(120, 4, 0);
+  static TimeBaseC time(120, 4, 2);
   return time;
 }
 

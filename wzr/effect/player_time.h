@@ -6,7 +6,8 @@
 
 #include "animation/time/time_base.h"
 
-// The module's own time base (120 beats per minute, subdivision 4 until initialised).
+// The module's own time base: 120 beats per minute, subdivision 4 and time setting B 2
+// until a player effect is initialised.
 TimeBaseC& wzr_module_time_base();
 // Copies the settings of time into the module's time base and notes the start.
 void wzr_note_player_initialized(const TimeBaseC& time);

@@ -1,5 +1,6 @@
 #include "wzr/tracks/rotation_track.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +24,20 @@ float half_angle(const RotationKeyC& key) {
     half -= kPi;
   }
   return half;
+}
+
+// Spherical interpolation along the arc from q1 to q2 as their signs give it. The
+// whole-turn segments interpolate between orientations half a turn apart, which are
+// a right angle apart as quaternions: the shorter way is then decided by rounding,
+// while the signs of the ends say which way the node turns.
+QuatC slerp_along(float t, const QuatC& q1, const QuatC& q2) {
+  const float d = q1.dot(q2);
+  const float theta = std::acos(std::clamp(d, -1.0f, 1.0f));
+  const float sin_theta = std::sin(theta);
+  if (sin_theta < 1e-4f) {
+    return QuatC::slerp(t, q1, q2);
+  }
+  return q1 * (std::sin((1.0f - t) * theta) / sin_theta) + q2 * (std::sin(t * theta) / sin_theta);
 }
 
 }  // namespace
@@ -141,8 +156,8 @@ QuatC RotationTrackC::evaluate(std::int32_t time) const {
   if (u < v) {
     const QuatC half_turn = q0 * QuatC::from_axis_angle(to.axis, kPi);
     const float w = u / v;
-    return QuatC::slerp(2.0f * w * (1.0f - w), QuatC::slerp(w, q0, half_turn),
-                        QuatC::slerp(w, a0, half_turn));
+    return QuatC::slerp(2.0f * w * (1.0f - w), slerp_along(w, q0, half_turn),
+                        slerp_along(w, a0, half_turn));
   }
   if (u <= x) {
     const float w = (u - v) / (x - v);
@@ -155,6 +170,6 @@ QuatC RotationTrackC::evaluate(std::int32_t time) const {
     spun = -spun;
   }
   const float w = (u - x) / v;
-  return QuatC::slerp(2.0f * w * (1.0f - w), QuatC::slerp(w, spun, q1),
-                      QuatC::slerp(w, spun, b1));
+  return QuatC::slerp(2.0f * w * (1.0f - w), slerp_along(w, spun, q1),
+                      slerp_along(w, spun, b1));
 }

@@ -284,9 +284,35 @@ TEST(ControllerTangents, AllKeysAtOneTimeGiveZeroTangents) {
     float out = 1.0f;
     value_key(*controller, i)->get_in_tangent(&in);
     value_key(*controller, i)->get_out_tangent(&out);
-    EXPECT_TRUE(std::isfinite(in) && std::isfinite(out)) << i;
+    EXPECT_EQ(in, 0.0f) << i;
+    EXPECT_EQ(out, 0.0f) << i;
   }
   EXPECT_EQ(eval1(*controller, 5), 4.0f);
+}
+
+// A key moved with its own set_time is evaluated at its new time at once, without
+// waiting for the next operation on the controller.
+TEST(ControllerEvaluation, KeyTimeSetOnTheKeyCountsAtOnce) {
+  struct Case {
+    const char* what;
+    i32 new_time;
+    i32 time;
+    float expected;
+  };
+  const Case cases[] = {
+      {"middle key moved later, time before it", 150, 120, 8.0f},
+      {"middle key moved later, time after it", 150, 175, 15.0f},
+      {"middle key moved earlier, time after it", 50, 75, 10.0f + 25.0f / 150.0f * 10.0f},
+      {"middle key moved earlier, time before it", 50, 40, 8.0f},
+  };
+  for (const Case& c : cases) {
+    auto controller = make_controller(
+        CONTROLLER_FLOAT,
+        {{0, {0.0f}, KEY_LINEAR}, {100, {10.0f}, KEY_LINEAR}, {200, {20.0f}, KEY_LINEAR}});
+    EXPECT_FLOAT_EQ(eval1(*controller, c.time), c.time / 10.0f) << c.what << ", before the move";
+    controller->get_key(1)->set_time(c.new_time);
+    EXPECT_FLOAT_EQ(eval1(*controller, c.time), c.expected) << c.what;
+  }
 }
 
 TEST(ControllerEvaluation, ChannelsAreEvaluatedIndependently) {

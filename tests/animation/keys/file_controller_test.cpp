@@ -42,6 +42,22 @@ TEST_F(FileControllerTest, OneKeyAppliesEverywhere) {
   EXPECT_EQ(local, -80);
 }
 
+TEST_F(FileControllerTest, KeyTimeSetOnTheKeyCountsAtOnce) {
+  ModulePtr<ControllerC> controller(ControllerC::create_new(CONTROLLER_FILE));
+  add(*controller, 0, a_.get(), 0, 1.0f);
+  FileKeyC* moved = add(*controller, 100, b_.get(), 0, 1.0f);
+  add(*controller, 200, a_.get(), 0, 1.0f);
+  moved->set_time(150);
+  FileHandleC* file = nullptr;
+  i32 local = 0;
+  controller->get_file(&file, &local, 120);
+  EXPECT_EQ(file, a_.get());
+  EXPECT_EQ(local, 120);
+  controller->get_file(&file, &local, 170);
+  EXPECT_EQ(file, b_.get());
+  EXPECT_EQ(local, 20);
+}
+
 TEST_F(FileControllerTest, ChoosesTheKeyInForceAndItsLocalTime) {
   const FileCase cases[] = {
       {"inside the first segment", RANGE_HOLD, RANGE_HOLD, 50, 1, 50},

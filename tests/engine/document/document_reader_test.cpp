@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/chunk/file_chunk_loader.h"
+#include "engine/chunk/memory_chunk_saver.h"
 #include "engine/chunk/memory_chunk_loader.h"
 #include "tests/engine/document/document_fixture.h"
 #include "tests/engine/chunk/chunk_bytes.h"
@@ -116,6 +117,8 @@ TEST_F(DocumentReader, SampleDocumentReadsBackEveryRecord) {
   EXPECT_STREQ(back->get_effect(1)->get_name(), "second");
   EXPECT_STREQ(back->get_effect(1)->get_class_name(), "Other Effect");
   EXPECT_EQ(back->get_effect(1)->get_time_segment()->get_offset(), 500);
+  EXPECT_EQ(back->get_effect(0)->get_layer(), back);
+  EXPECT_EQ(back->get_effect(1)->get_layer(), back);
   auto* first = static_cast<DocTestEffectC*>(back->get_effect(0));
   EXPECT_EQ(first->image()->get_file(0), files->get_file(2));
   float amount = 0;
@@ -286,6 +289,60 @@ TEST_F(DocumentReader, MissingEffectClassDropsThatEffectAndTheOnesStoredAfterIt)
   EXPECT_STREQ(document.get_scene()->get_layer(1)->get_name(), "Next");
 }
 
+// A damaged record inside one effect costs only the rest of that effect's record: the
+// effect and the ones stored after it stay, and the load says what happened.
+TEST_F(DocumentReader, DamagedEffectRecordKeepsTheLayersEffectsAndIsReported) {
+  // The record of a test effect called name, whose gizmo record holds every parameter
+  // twice when damaged: the base record (name, flags, time segment), then the gizmo.
+  const auto test_effect_record = [&](const char* name, bool damaged) {
+    ModulePtr<DocTestEffectC> effect(new_effect(classes.effect, name));
+    effect->amount()->set_val(0, 0.25f);
+    MemoryChunkSaverC saver;
+    saver.open(nullptr, "", 0);
+    saver.begin_chunk(0x1000, 1);
+    effect->EffectBaseC::save(&saver);
+    saver.end_chunk();
+    saver.begin_chunk(0x2000, 1);
+    effect->gizmo()->save(&saver);
+    if (damaged) {
+      effect->gizmo()->save(&saver);
+    }
+    saver.end_chunk();
+    EXPECT_EQ(saver.close(), 0u);
+    ChunkBytes record = effect_record(kEffectId, "Test Effect");
+    record.raw(saver.get_bytes().data(), saver.get_bytes().size());
+    return record;
+  };
+  // Stored last to first: "d" is read first, then the damaged "c".
+  ChunkBytes layer;
+  layer.chunk(0x1000, 1, ChunkBytes().text("Layer").u32(0x1c))
+      .chunk(0x2000, 1, test_effect_record("d", false))
+      .chunk(0x2000, 1, test_effect_record("c", true))
+      .chunk(0x2000, 1, test_effect_record("b", false))
+      .chunk(0x2000, 1, test_effect_record("a", false));
+  ChunkBytes body;
+  body.chunk(0x5000, 0x10001, device_record()).chunk(0x2000, 0x10001, ChunkBytes().chunk(0x2000, 1, layer));
+  DocumentC document;
+  const DocumentLoadReportC report = load(document, with_magic(body));
+  EXPECT_EQ(report.result, 0u);
+  EXPECT_EQ(report.errors,
+            (std::vector<std::string>{
+                "Gizmo \"Attributes\" holds more than one record of parameter \"Amount\".",
+                "Load Layer: Effect Test Effect (0x7e570001, 0x00000001) holds a damaged record; "
+                "the rest of it was skipped."}));
+  ASSERT_EQ(document.get_scene()->get_layer_count(), 1u);
+  LayerC* kept = document.get_scene()->get_layer(0);
+  ASSERT_EQ(kept->get_effect_count(), 4u);
+  const char* names[] = {"a", "b", "c", "d"};
+  for (u32 i = 0; i < 4; ++i) {
+    auto* effect = static_cast<DocTestEffectC*>(kept->get_effect(i));
+    EXPECT_STREQ(effect->get_name(), names[i]);
+    float amount = 0;
+    effect->amount()->get_val(0, amount);
+    EXPECT_EQ(amount, 0.25f) << names[i] << ": the first record of a parameter counts";
+  }
+}
+
 TEST_F(DocumentReader, ClassOfTheWrongKindIsNotUsedForARecord) {
   // An importer's identifier in an effect record, an effect's in a file record.
   ChunkBytes layer;
@@ -398,9 +455,17 @@ TEST_F(DocumentReader, OpeningFailuresGiveThePlayersTexts) {
   EXPECT_EQ(report.result, 3u);
   EXPECT_EQ(report.failure_text, "Cannot open file for input.");
 
-  report = document.load_memory(nullptr, 0, &registry);
-  EXPECT_EQ(report.result, 3u);
-  EXPECT_NE(document.get_scene(), nullptr);
+  const std::uint8_t byte = 'V';
+  struct NoBytesC {
+    const char* what;
+    const void* data;
+  };
+  for (const NoBytesC& c : {NoBytesC{"no block", nullptr}, NoBytesC{"a block of no bytes", &byte}}) {
+    report = document.load_memory(c.data, 0, &registry);
+    EXPECT_EQ(report.result, 3u) << c.what;
+    EXPECT_EQ(report.failure_text, "Cannot open file for input.") << c.what;
+    EXPECT_NE(document.get_scene(), nullptr) << c.what;
+  }
 }
 
 // Every prefix of a valid document, and documents with bytes changed at random: the

@@ -109,6 +109,7 @@ TEST_F(SceneModel, AddedEffectGoesToTheFrontAndIsEvaluatedLast) {
     DocTestEffectC* effect = new_effect(classes.effect, name);
     set_segment(effect->get_time_segment(), 0, {0, 10});
     layer->add_effect(effect);
+    EXPECT_EQ(effect->get_layer(), layer);
   }
   EXPECT_STREQ(layer->get_effect(0)->get_name(), "c");
   std::vector<std::string> order;
@@ -164,6 +165,8 @@ TEST_F(SceneModel, CopyIsDeepAndRestoreShares) {
   EXPECT_NE(copy->get_layer(0)->get_effect(0), source->get_layer(0)->get_effect(0));
   EXPECT_STREQ(copy->get_layer(0)->get_effect(0)->get_name(), "first");
   EXPECT_STREQ(copy->get_layer(0)->get_effect(1)->get_name(), "second");
+  EXPECT_EQ(copy->get_layer(0)->get_effect(0)->get_layer(), copy->get_layer(0));
+  EXPECT_EQ(source->get_layer(0)->get_effect(0)->get_layer(), source->get_layer(0));
   EXPECT_EQ(copy->get_beats_per_minute(), 130);
   EXPECT_EQ(copy->get_length(), 161792);
   EXPECT_EQ(copy->get_labels().size(), 2u);

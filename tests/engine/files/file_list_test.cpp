@@ -66,6 +66,35 @@ TEST_F(FileListTest, CopiedListSharesHandlesWithoutReleasingThem) {
   EXPECT_EQ(journal.released, 1);
 }
 
+// A list that had handles of its own and receives a copy: what it no longer holds is
+// released, what it only shares stays with the owner, and what it adds later is its own.
+TEST_F(FileListTest, CopyIntoAListWithHandlesOfItsOwn) {
+  ModulePtr<FileListC> receiver(FileListC::create_new());
+  receiver->add_file(importer("mine.png"), 0);
+  list->add_file(importer("shared.png"), 0);
+  receiver->copy(list.get());
+  EXPECT_EQ(journal.released, 1) << "mine.png is no longer in any list";
+  ASSERT_EQ(receiver->get_file_count(), 1u);
+  EXPECT_EQ(receiver->get_file(0), list->get_file(0));
+  receiver->add_file(importer("added.png"), 0);
+  receiver.reset();
+  EXPECT_EQ(journal.released, 2) << "added.png goes with the receiver, shared.png does not";
+  EXPECT_STREQ(list->get_file(0)->get_importable()->get_filename(), "shared.png");
+  list.reset();
+  EXPECT_EQ(journal.released, 3);
+}
+
+TEST_F(FileListTest, CopyBackFromItsOwnCopyKeepsOwningTheHandles) {
+  list->add_file(importer("a.png"), 0);
+  ModulePtr<FileListC> copy(static_cast<FileListC*>(list->duplicate()));
+  list->copy(copy.get());
+  copy.reset();
+  EXPECT_EQ(journal.released, 0);
+  ASSERT_EQ(list->get_file_count(), 1u);
+  list.reset();
+  EXPECT_EQ(journal.released, 1) << "a.png is still the list's own";
+}
+
 TEST_F(FileListTest, FindsFilesByNameIgnoringCaseAndFolders) {
   list->add_folder("tex.png", 0);  // no importer: never matched
   FileHandleC* tex = list->add_file(importer("/data/maps/tex.png"), 0);

@@ -17,6 +17,7 @@
 #include "engine/registry/class_registry.h"
 #include "tests/wzr/effect/scene_text.h"
 #include "tests/wzr/test_import_interface.h"
+#include "wzr/effect/player_time.h"
 #include "wzr/effect/wzr_player_desc.h"
 #include "wzr/effect/wzr_player_effect.h"
 #include "wzr/gizmos/attribute_gizmo.h"
@@ -131,6 +132,25 @@ TEST_F(PlayerEffectTest, SceneTimeFollowsFpsAndStartsAtTheFirstFrame) {
     EXPECT_EQ(effect_->get_scene_time(), c.scene_time);
     EXPECT_EQ(effect_->get_effect_time(), c.time);
   }
+}
+
+// Until a player effect is initialised the module converts with its own time base:
+// 120 beats per minute, subdivision 4, time setting B 2; initialising copies the given one.
+TEST(WzrModuleTimeBase, StartsAt120Beats4Subdivisions2AndFollowsInitialize) {
+  ASSERT_FALSE(wzr_player_initialized()) << "each test runs in a process of its own";
+  TimeBaseC& own = wzr_module_time_base();
+  EXPECT_EQ(own.get_beats_per_minute(), 120);
+  EXPECT_EQ(own.get_beat_subdivision(), 4);
+  EXPECT_EQ(own.get_time_setting_b(), 2);
+  EXPECT_DOUBLE_EQ(own.ticks_per_second, 2048.0);
+  TimeBaseC document(90, 8, 5);
+  ModulePtr<WzrPlayerEffectC> effect(WzrPlayerEffectC::create_new());
+  effect->initialize(INITIALIZE_REASON_START, nullptr, &document);
+  EXPECT_TRUE(wzr_player_initialized());
+  EXPECT_EQ(own.get_beats_per_minute(), 90);
+  EXPECT_EQ(own.get_beat_subdivision(), 8);
+  EXPECT_EQ(own.get_time_setting_b(), 5);
+  EXPECT_DOUBLE_EQ(own.ticks_per_second, document.ticks_per_second);
 }
 
 TEST_F(PlayerEffectTest, FpsSetsTheSceneFilesTimeScale) {
