@@ -1,34 +1,13 @@
 #include "animation/params/vector3_param.h"
 
-#include <new>
+Vector3ParamC::Vector3ParamC() = default;
 
-#include "animation/keys/controller.h"
-#include "animation/params/chunk_sequence.h"
-
-namespace {
-
-constexpr int kComponents = 3;
-
-float& component(Vector3C& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
-float component(const Vector3C& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
-
-}  // namespace
-
-Vector3ParamC::Vector3ParamC() {
-  set_min_max(Vector3C(), Vector3C());
-  create_controller(CONTROLLER_VECTOR3);
-}
-
-Vector3ParamC::Vector3ParamC(RestorableC* origin) : ParameterBaseC(origin) {}
+Vector3ParamC::Vector3ParamC(RestorableC* origin) : ValueParamC(origin) {}
 
 Vector3ParamC::Vector3ParamC(GizmoBaseC* parent, const char* name, const Vector3C& value, i32 id,
                              i32 style, bool animatable, const Vector3C& min, const Vector3C& max,
                              float increment)
-    : ParameterBaseC(parent, name, id, style, animatable), value_(value), increment_(increment) {
-  set_min_max(min, max);
-  value_ = clamp(value_);
-  create_controller(CONTROLLER_VECTOR3);
-}
+    : ValueParamC(parent, name, value, id, style, animatable, min, max, increment) {}
 
 Vector3ParamC* Vector3ParamC::create_new(GizmoBaseC* parent, const char* name,
                                          const Vector3C& value, i32 id, i32 style, bool animatable,
@@ -44,148 +23,8 @@ Vector3ParamC* Vector3ParamC::create(RestorableC* origin) {
   return new (std::nothrow) Vector3ParamC(origin);
 }
 
-void Vector3ParamC::copy_own_fields(Vector3ParamC* source) {
-  value_ = source->value_;
-  min_ = source->min_;
-  max_ = source->max_;
-  increment_ = source->increment_;
-}
-
-void Vector3ParamC::copy(RestorableC* source) {
-  auto* parameter = dynamic_cast<Vector3ParamC*>(source);
-  if (parameter == nullptr) {
-    return;
-  }
-  ParameterBaseC::copy(parameter);
-  copy_own_fields(parameter);
-  if (controller_ != nullptr && parameter->controller_ != nullptr) {
-    controller_->copy(parameter->controller_);
-  }
-}
-
-void Vector3ParamC::restore(RestorableC* source) {
-  auto* parameter = dynamic_cast<Vector3ParamC*>(source);
-  if (parameter == nullptr) {
-    return;
-  }
-  ParameterBaseC::restore(parameter);
-  copy_own_fields(parameter);
-  controller_ = parameter->controller_;
-}
-
-u32 Vector3ParamC::save(ChunkSaverC* saver) {
-  WriteStatus status;
-  status.keep(save_base_chunk(saver, true));
-  status.keep(saver->begin_chunk(PARAM_CHUNK_VECTOR3, PARAM_CHUNK_VERSION));
-  auto write_vector = [&](const Vector3C& v) {
-    for (int i = 0; i < kComponents; ++i) {
-      status.keep(saver->write_value(component(v, i)));
-    }
-  };
-  write_vector(value_);
-  status.keep(saver->write_value(increment_));
-  write_vector(min_);
-  write_vector(max_);
-  status.keep(saver->end_chunk());
-  return status.get();
-}
-
-u32 Vector3ParamC::load(ChunkLoaderC* loader) {
-  bool track_loaded = false;
-  const u32 result = read_chunk_sequence(loader, [&](u32 id, u32 version) -> u32 {
-    if (version != PARAM_CHUNK_VERSION) {
-      return CHUNK_OK;
-    }
-    if (id == PARAM_CHUNK_BASE) {
-      const u32 base = ParameterBaseC::load(loader);
-      return base != CHUNK_OK ? base : load_controller(loader, CONTROLLER_VECTOR3, track_loaded);
-    }
-    if (id == PARAM_CHUNK_VECTOR3) {
-      // value, increment, min, max in stored order
-      float fields[3 * kComponents + 1] = {};
-      for (float& field : fields) {
-        if (const u32 read = loader->read_value(field); read != CHUNK_OK) {
-          return read;
-        }
-      }
-      for (int i = 0; i < kComponents; ++i) {
-        component(value_, i) = fields[i];
-        component(min_, i) = fields[kComponents + 1 + i];
-        component(max_, i) = fields[2 * kComponents + 1 + i];
-      }
-      increment_ = fields[kComponents];
-    }
-    return CHUNK_OK;
-  });
-  return load_result(result);
-}
-
-i32 Vector3ParamC::get_type() { return PARAM_TYPE_VECTOR3; }
-
-void Vector3ParamC::set_increment(float increment) { increment_ = increment; }
-
-float Vector3ParamC::get_increment() { return increment_; }
-
-bool Vector3ParamC::get_min_max(float* min, float* max) {
-  for (int i = 0; i < kComponents; ++i) {
-    if (min != nullptr) {
-      min[i] = component(min_, i);
-    }
-    if (max != nullptr) {
-      max[i] = component(max_, i);
-    }
-  }
-  return is_clamped();
-}
-
-void Vector3ParamC::set_min_max(const Vector3C& min, const Vector3C& max) {
-  min_ = min;
-  max_ = max;
-  if (!(min == max)) {
-    add_flags(PARAM_FLAG_CLAMPED);
-  } else {
-    remove_flags(PARAM_FLAG_CLAMPED);
-  }
-}
-
+void Vector3ParamC::set_min_max(const Vector3C& min, const Vector3C& max) { set_range(min, max); }
 const Vector3C& Vector3ParamC::get_min() { return min_; }
 const Vector3C& Vector3ParamC::get_max() { return max_; }
-
-Vector3C Vector3ParamC::clamp(const Vector3C& value) const {
-  Vector3C result = value;
-  if (!is_clamped()) {
-    return result;
-  }
-  for (int i = 0; i < kComponents; ++i) {
-    float& c = component(result, i);
-    if (c < component(min_, i)) {
-      c = component(min_, i);
-    }
-    if (c > component(max_, i)) {
-      c = component(max_, i);
-    }
-  }
-  return result;
-}
-
-u32 Vector3ParamC::set_val(i32 time, const Vector3C& value) {
-  value_ = clamp(value);
-  if (is_animated()) {
-    float channels[4] = {};
-    for (int i = 0; i < kComponents; ++i) {
-      channels[i] = component(value_, i);
-    }
-    write_key_value(time, channels);
-  }
-  return notify_parent(time);
-}
-
-void Vector3ParamC::get_val(i32 time, Vector3C& value) {
-  if (is_animated() && has_keys()) {
-    Vector3C animated;
-    controller_->get_vector3(animated, time);
-    value = clamp(animated);
-  } else {
-    value = value_;
-  }
-}
+u32 Vector3ParamC::set_val(i32 time, const Vector3C& value) { return store_value(time, value); }
+void Vector3ParamC::get_val(i32 time, Vector3C& value) { value = value_at(time); }
