@@ -6,6 +6,7 @@
 struct FloatParamTraits : ScalarChannels<float> {
   using Value = float;
   using Scalar = float;
+  using Bound = float;
   static constexpr i32 kType = PARAM_TYPE_FLOAT;
   static constexpr bool kRanged = true;
   static constexpr float kIncrement = 0.01f;
@@ -15,24 +16,12 @@ struct FloatParamTraits : ScalarChannels<float> {
   }
 };
 
-class FloatParamC : public ValueParamC<FloatParamC, FloatParamTraits> {
+class FloatParamC : public RangedParamC<FloatParamC, FloatParamTraits> {
  public:
-  FloatParamC();
-  explicit FloatParamC(RestorableC* origin);
-  FloatParamC(GizmoBaseC* parent, const char* name, float value, i32 id, i32 style, bool animatable,
-              float min, float max, float increment);
-
-  static FloatParamC* create_new(GizmoBaseC* parent, const char* name, float value, i32 id,
-                                 i32 style, bool animatable, float min, float max, float increment);
+  using RangedParamC::RangedParamC;
 
   FloatParamC* create() override;
   FloatParamC* create(RestorableC* origin) override;
-
-  virtual void set_min_max(const float& min, const float& max);  // 37
-  virtual float get_min();                                       // 38
-  virtual float get_max();                                       // 39
-  virtual u32 set_val(i32 time, const float& value);             // 40
-  virtual void get_val(i32 time, float& value);                  // 41
 
  protected:
   ~FloatParamC() override = default;

@@ -266,3 +266,38 @@ class ValueParamC : public ParameterBaseC {
     return CHUNK_OK;
   }
 };
+
+// The ranged parameters whose value is one value type (float, vector2, vector3): their
+// constructors and their five operations, in the same places for each. Traits::Bound
+// is how get_min and get_max hand out a bound (by value for a float, else by
+// reference).
+template <typename Derived, typename Traits>
+class RangedParamC : public ValueParamC<Derived, Traits> {
+  using Base = ValueParamC<Derived, Traits>;
+
+ public:
+  using Value = typename Traits::Value;
+  using Bound = typename Traits::Bound;
+
+  RangedParamC() = default;
+  explicit RangedParamC(RestorableC* origin) : Base(origin) {}
+  RangedParamC(GizmoBaseC* parent, const char* name, const Value& value, i32 id, i32 style,
+               bool animatable, const Value& min, const Value& max, float increment)
+      : Base(parent, name, value, id, style, animatable, min, max, increment) {}
+
+  static Derived* create_new(GizmoBaseC* parent, const char* name, const Value& value, i32 id,
+                             i32 style, bool animatable, const Value& min, const Value& max,
+                             float increment) {
+    return new (std::nothrow) Derived(parent, name, value, id, style, animatable, min, max,
+                                      increment);
+  }
+
+  virtual void set_min_max(const Value& min, const Value& max) { this->set_range(min, max); }  // 37
+  virtual Bound get_min() { return this->min_; }                                              // 38
+  virtual Bound get_max() { return this->max_; }                                              // 39
+  virtual u32 set_val(i32 time, const Value& value) { return this->store_value(time, value); }  // 40
+  virtual void get_val(i32 time, Value& value) { value = this->value_at(time); }               // 41
+
+ protected:
+  ~RangedParamC() override = default;
+};
