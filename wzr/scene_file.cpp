@@ -22,8 +22,6 @@ namespace {
 
 // Groups nested deeper than this are skipped whole (no real scene comes close).
 constexpr int kMaxGroupNesting = 256;
-// Messages beyond this many are only counted.
-constexpr std::size_t kMaxMessages = 100;
 
 bool contains(std::string_view line, std::string_view text) {
   return line.find(text) != std::string_view::npos;
@@ -60,6 +58,13 @@ float scan_float(std::string_view line) {
 Vector3C scan_vector(std::string_view line) {
   Vector3C v;
   LineScanC(line).skip_word().read_float(v.x).read_float(v.y).read_float(v.z);
+  return v;
+}
+
+// The vector of a numbered list line ("*MESH_VERTEX 0 1.0 2.0 3.0").
+Vector3C list_vector(std::string_view element) {
+  Vector3C v;
+  LineScanC(element).skip_word().skip_int().read_float(v.x).read_float(v.y).read_float(v.z);
   return v;
 }
 
@@ -141,31 +146,9 @@ struct NodeTransform {
   Vector3C scale_axis;
   float scale_axis_angle = 0.0f;
   float flip = 1.0f;
+  // The block describes a camera's or light's target, not the object itself.
   bool target = false;
 
-  // True when the line was one of the block's statements.
-  bool read(std::string_view word, std::string_view line) {
-    if (word == "*TM_POS") {
-      position = scan_vector(line);
-    } else if (word == "*TM_ROTAXIS") {
-      rotation_axis = scan_vector(line);
-    } else if (word == "*TM_ROTANGLE") {
-      rotation_angle = scan_float(line);
-    } else if (word == "*TM_SCALE") {
-      scale = scan_vector(line);
-    } else if (word == "*TM_SCALEAXIS") {
-      scale_axis = scan_vector(line);
-    } else if (word == "*TM_SCALEAXISANG") {
-      scale_axis_angle = scan_float(line);
-    } else if (word == "*TM_FLIP") {
-      flip = scan_float(line);
-    } else if (word == "*NODE_NAME") {
-      target = contains(line, ".Target");
-    } else {
-      return false;
-    }
-    return true;
-  }
   QuatC rotation() const { return QuatC::from_axis_angle(rotation_axis, rotation_angle); }
   QuatC axis() const { return QuatC::from_axis_angle(scale_axis, scale_axis_angle); }
   Matrix3C matrix() const { return node_matrix(position, rotation(), scale, axis(), flip); }
@@ -211,6 +194,153 @@ std::string narrow_utf16(std::string_view bytes, bool big_endian) {
     }
   }
   return text;
+}
+
+// The words that begin the key lines of one kind of key block. Full forms carry the
+// TCB and ease numbers after the value; "KEY" lines, where a block accepts them, only
+// the time and the value.
+constexpr std::size_t kMaxKeyForms = 3;
+struct KeyForms {
+  std::string_view full[kMaxKeyForms];
+  bool short_form;
+};
+constexpr KeyForms kPositionKeys{{"*CONTROL_TCB_POS_KEY", "*CONTROL_POS_KEY", "*CONTROL_POS_SAMPLE"},
+                                 false};
+constexpr KeyForms kColourKeys{
+    {"*CONTROL_TCB_POINT3_KEY", "*CONTROL_POINT3_KEY", "*CONTROL_POINT3_SAMPLE"}, true};
+constexpr KeyForms kFloatKeys{{"*CONTROL_TCB_FLOAT_KEY", "*CONTROL_FLOAT_KEY", {}}, true};
+constexpr KeyForms kRotationKeys{{"*CONTROL_TCB_ROT_KEY", "*CONTROL_ROT_KEY", "*CONTROL_ROT_SAMPLE"},
+                                 false};
+constexpr KeyForms kScaleKeys{
+    {"*CONTROL_TCB_SCALE_KEY", "*CONTROL_SCALE_KEY", "*CONTROL_SCALE_SAMPLE"}, false};
+
+// Tension, continuity, bias and the eases, in the order key lines give them.
+template <typename Key>
+void read_tcb(LineScanC& scan, Key& key) {
+  scan.read_float(key.tension)
+      .read_float(key.continuity)
+      .read_float(key.bias)
+      .read_float(key.ease_in)
+      .read_float(key.ease_out);
+}
+
+NodeTransform read_transform(BlockReaderC& reader) {
+  NodeTransform tm;
+  reader.read_block({
+      {"*TM_POS", [&](std::string_view line) { tm.position = scan_vector(line); }},
+      {"*TM_ROTAXIS", [&](std::string_view line) { tm.rotation_axis = scan_vector(line); }},
+      {"*TM_ROTANGLE", [&](std::string_view line) { tm.rotation_angle = scan_float(line); }},
+      {"*TM_SCALE", [&](std::string_view line) { tm.scale = scan_vector(line); }},
+      {"*TM_SCALEAXIS", [&](std::string_view line) { tm.scale_axis = scan_vector(line); }},
+      {"*TM_SCALEAXISANG", [&](std::string_view line) { tm.scale_axis_angle = scan_float(line); }},
+      {"*TM_FLIP", [&](std::string_view line) { tm.flip = scan_float(line); }},
+      {"*NODE_NAME", [&](std::string_view line) { tm.target = contains(line, ".Target"); }},
+  });
+  return tm;
+}
+
+// Reads a block of key lines, handing each to read_key with whether it is a full form.
+template <typename ReadKey>
+void read_key_block(BlockReaderC& reader, const KeyForms& forms, ReadKey&& read_key) {
+  auto full = [&](std::string_view line) { read_key(line, true); };
+  auto brief = [&](std::string_view line) { read_key(line, false); };
+  BlockStatement statements[kMaxKeyForms + 1];
+  std::size_t count = 0;
+  for (const std::string_view word : forms.full) {
+    if (!word.empty()) {
+      statements[count++] = {word, full};
+    }
+  }
+  if (forms.short_form) {
+    statements[count++] = {"KEY", brief};
+  }
+  reader.read_block(std::span<const BlockStatement>(statements, count));
+}
+
+// Reads a block of keys of one value track: each key line gives the time, the value
+// (read_value) and, in full form, the TCB numbers; a key short of any of its
+// field_count numbers makes the whole track linear.
+template <typename Track, typename ReadValue>
+std::unique_ptr<Track> read_track(BlockReaderC& reader, const KeyForms& forms, int field_count,
+                                  ReadValue&& read_value) {
+  auto track = std::make_unique<Track>();
+  read_key_block(reader, forms, [&](std::string_view line, bool full_form) {
+    auto& key = track->new_key();
+    LineScanC scan(line);
+    scan.skip_word().read_int(key.time);
+    read_value(scan, key);
+    if (full_form) {
+      read_tcb(scan, key);
+    }
+    if (!full_form || scan.converted() < field_count) {
+      track->set_interpolation(TRACK_LINEAR);
+    }
+  });
+  track->sort_keys();
+  return track;
+}
+
+std::unique_ptr<Point3TrackC> read_point3_keys(BlockReaderC& reader, bool material_colour) {
+  auto track = read_track<Point3TrackC>(
+      reader, material_colour ? kColourKeys : kPositionKeys, 9, [](LineScanC& scan, Point3KeyC& key) {
+        scan.read_float(key.value.x).read_float(key.value.y).read_float(key.value.z);
+      });
+  track->prepare();
+  return track;
+}
+
+std::unique_ptr<FloatTrackC> read_float_keys(BlockReaderC& reader) {
+  auto track = read_track<FloatTrackC>(reader, kFloatKeys, 7, [](LineScanC& scan, FloatKeyC& key) {
+    scan.read_float(key.value);
+  });
+  track->prepare();
+  return track;
+}
+
+std::unique_ptr<RotationTrackC> read_rotation_keys(BlockReaderC& reader) {
+  auto track = read_track<RotationTrackC>(
+      reader, kRotationKeys, 10, [](LineScanC& scan, RotationKeyC& key) {
+        scan.read_float(key.axis.x).read_float(key.axis.y).read_float(key.axis.z).read_float(key.angle);
+      });
+  track->prepare(true);
+  return track;
+}
+
+// A scale key line holds a key of each of two tracks: the factors, and the axis they
+// apply along, with the same time and TCB numbers.
+void read_scale_keys(BlockReaderC& reader, std::unique_ptr<Point3TrackC>& scale,
+                     std::unique_ptr<RotationTrackC>& scale_axis) {
+  scale = std::make_unique<Point3TrackC>();
+  scale_axis = std::make_unique<RotationTrackC>();
+  read_key_block(reader, kScaleKeys, [&](std::string_view line, bool) {
+    Point3KeyC& scale_key = scale->new_key();
+    RotationKeyC& axis_key = scale_axis->new_key();
+    LineScanC scan(line);
+    scan.skip_word()
+        .read_int(scale_key.time)
+        .read_float(scale_key.value.x)
+        .read_float(scale_key.value.y)
+        .read_float(scale_key.value.z)
+        .read_float(axis_key.axis.x)
+        .read_float(axis_key.axis.y)
+        .read_float(axis_key.axis.z)
+        .read_float(axis_key.angle);
+    read_tcb(scan, scale_key);
+    axis_key.time = scale_key.time;
+    axis_key.tension = scale_key.tension;
+    axis_key.continuity = scale_key.continuity;
+    axis_key.bias = scale_key.bias;
+    axis_key.ease_in = scale_key.ease_in;
+    axis_key.ease_out = scale_key.ease_out;
+    if (scan.converted() < 13) {
+      scale->set_interpolation(TRACK_LINEAR);
+      scale_axis->set_interpolation(TRACK_LINEAR);
+    }
+  });
+  scale->sort_keys();
+  scale->prepare();
+  scale_axis->sort_keys();
+  scale_axis->prepare(true);
 }
 
 }  // namespace
@@ -264,27 +394,10 @@ std::unique_ptr<WzrSceneC> SceneFileC::take_scene() {
   return scene;
 }
 
-void SceneFileC::add_message(std::string text) {
-  if (messages_.size() < kMaxMessages) {
-    messages_.push_back(std::move(text));
-  } else {
-    ++dropped_messages_;
-  }
-}
-
-std::string_view SceneFileC::next_line() { return text_.next_line(); }
-
-void SceneFileC::note_unclosed_block() {
-  if (!reported_unclosed_) {
-    reported_unclosed_ = true;
-    add_message("the file ends inside a block: the scene is incomplete");
-  }
-}
-
 bool SceneFileC::load_file(const char* path, ImportInterfaceC* import_interface) {
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
-    add_message(std::string("cannot open ") + path);
+    reader_.add_message(std::string("cannot open ") + path);
     return false;
   }
   // The whole file in one read into memory nobody has touched yet (a zero-filled
@@ -313,7 +426,7 @@ bool SceneFileC::load_file(const char* path, ImportInterfaceC* import_interface)
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) {
-    add_message(std::string("cannot read ") + path);
+    reader_.add_message(std::string("cannot read ") + path);
     return false;
   }
   if (!rest.empty()) {
@@ -326,7 +439,7 @@ bool SceneFileC::load_file(const char* path, ImportInterfaceC* import_interface)
 
 bool SceneFileC::read_text(std::string_view bytes, ImportInterfaceC* import_interface) {
   if (bytes.empty()) {
-    add_message("the file is empty");
+    reader_.add_message("the file is empty");
     return false;
   }
   const bool little_endian_mark = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
@@ -339,167 +452,103 @@ bool SceneFileC::read_text(std::string_view bytes, ImportInterfaceC* import_inte
   const bool utf16_text = bytes.size() >= 2 && ((bytes[0] == '*' && bytes[1] == '\0') ||
                                                 (bytes[0] == '\0' && bytes[1] == '*'));
   if (little_endian_mark || big_endian_mark || utf16_text) {
-    add_message("the file is UTF-16 text without a byte-order mark, or damaged; scene files "
-                "are 8-bit text");
+    reader_.add_message("the file is UTF-16 text without a byte-order mark, or damaged; scene files "
+                        "are 8-bit text");
     return false;
   }
   import_interface_ = import_interface;
-  text_ = SceneTextC(bytes);
+  reader_.set_text(bytes);
   read_group("", 0);
-  if (!text_.at_end()) {
-    add_message("line " + std::to_string(text_.line_number()) +
-                ": a \"}\" outside every block ends the scene; the rest of the file is ignored");
+  if (!reader_.at_end()) {
+    reader_.add_line_message(
+        "a \"}\" outside every block ends the scene; the rest of the file is ignored");
   }
-  if (dropped_messages_ > 0) {
-    messages_.push_back(std::to_string(dropped_messages_) + " more problems");
-  }
-  return true;
-}
-
-void SceneFileC::skip_block() {
-  int depth = 1;
-  while (!text_.at_end()) {
-    const std::string_view line = next_line();
-    if (opens_block(line)) {
-      ++depth;
-    } else if (first_word(line) == "}" && --depth == 0) {
-      return;
-    }
-  }
-  note_unclosed_block();
-}
-
-template <typename Element>
-bool SceneFileC::read_counted_list(std::int32_t count, Element&& element) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (text_.at_end()) {
-      note_unclosed_block();
-      return false;
-    }
-    element(next_line());
-  }
-  if (text_.at_end()) {
-    note_unclosed_block();
-    return false;
-  }
-  next_line();
+  reader_.finish_messages();
   return true;
 }
 
 void SceneFileC::add_to_tree(std::unique_ptr<SceneObjectC> node, SceneObjectC* group_head) {
-  SceneObjectC* const added = node.get();
-  const std::string& parent_name = node->get_parent_name();
+  const SceneObjectC& added = *node;
+  const std::string& parent_name = added.get_parent_name();
   SceneObjectC* parent = nullptr;
   if (!parent_name.empty()) {
     // A helper that heads its own group is never its own parent.
-    if (group_head != nullptr && group_head != added && group_head->get_name() == parent_name) {
+    if (group_head != nullptr && group_head != &added && group_head->get_name() == parent_name) {
       parent = group_head;
     } else {
       parent = tree_index_.find_by_name(parent_name);
     }
   }
-  if (parent != nullptr && tree_index_.depth(parent) >= kMaxTreeDepth) {
-    add_message("line " + std::to_string(text_.line_number()) + ": \"" + node->get_name() +
-                "\" would nest deeper than " + std::to_string(kMaxTreeDepth) +
-                " levels and is put at the root");
-    parent = nullptr;
+  if (!tree_index_.place(scene_->roots, std::move(node), parent)) {
+    reader_.add_line_message("\"" + added.get_name() + "\" would nest deeper than " +
+                             std::to_string(kMaxTreeDepth) + " levels and is put at the root");
   }
-  if (parent != nullptr) {
-    parent->add_child(std::move(node));
-  } else {
-    scene_->roots.push_back(std::move(node));
-  }
-  tree_index_.add(added, parent);
 }
 
 void SceneFileC::read_group(std::string_view group_name, int nesting) {
   SceneObjectC* group_head = nullptr;
-  while (!text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*3DSMAX_ASCIIEXPORT") {
-      version_ = scan_int(line);
-    } else if (word == "*SCENE") {
-      read_scene_block();
-    } else if (word == "*MATERIAL_LIST") {
-      read_material_list();
-    } else if (word == "*CAMERAOBJECT") {
-      read_camera(group_head);
-    } else if (word == "*LIGHTOBJECT") {
-      read_light();
-    } else if (word == "*GEOMOBJECT") {
-      if (std::unique_ptr<SceneItemC> item = read_node(false)) {
-        add_to_tree(std::move(item), group_head);
-      }
-    } else if (word == "*GROUP") {
-      if (nesting + 1 >= kMaxGroupNesting) {
-        add_message("line " + std::to_string(text_.line_number()) +
-                    ": groups nested too deep are left out");
-        skip_block();
-      } else {
-        const std::string name(quoted_text(line));
-        read_group(name, nesting + 1);
-      }
-    } else if (word == "*HELPEROBJECT") {
-      if (std::unique_ptr<SceneItemC> item = read_node(true)) {
-        SceneItemC* const helper = item.get();
-        if (last_full_name_ == group_name) {
-          group_head = helper;
-        }
-        add_to_tree(std::move(item), group_head);
-      }
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      return;
+  auto geometry = [&](std::string_view) {
+    if (std::unique_ptr<SceneItemC> item = read_node(false)) {
+      add_to_tree(std::move(item), group_head);
     }
-  }
-  if (nesting > 0) {
-    note_unclosed_block();
+  };
+  auto group = [&](std::string_view line) {
+    if (nesting + 1 >= kMaxGroupNesting) {
+      reader_.add_line_message("groups nested too deep are left out");
+      reader_.skip_block();
+    } else {
+      const std::string name(quoted_text(line));
+      read_group(name, nesting + 1);
+    }
+  };
+  auto helper = [&](std::string_view) {
+    if (std::unique_ptr<SceneItemC> item = read_node(true)) {
+      if (last_full_name_ == group_name) {
+        group_head = item.get();
+      }
+      add_to_tree(std::move(item), group_head);
+    }
+  };
+  const bool closed = reader_.read_statements({
+      {"*3DSMAX_ASCIIEXPORT", [&](std::string_view line) { version_ = scan_int(line); }},
+      {"*SCENE", [&](std::string_view) { read_scene_block(); }},
+      {"*MATERIAL_LIST", [&](std::string_view) { read_material_list(); }},
+      {"*CAMERAOBJECT", [&](std::string_view) { read_camera(group_head); }},
+      {"*LIGHTOBJECT", [&](std::string_view) { read_light(); }},
+      {"*GEOMOBJECT", geometry},
+      {"*GROUP", group},
+      {"*HELPEROBJECT", helper},
+  });
+  if (!closed && nesting > 0) {
+    reader_.note_unclosed_block();
   }
 }
 
 void SceneFileC::read_scene_block() {
-  while (!text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*SCENE_FIRSTFRAME") {
-      scene_->first_frame = scan_int(line);
-    } else if (word == "*SCENE_LASTFRAME") {
-      scene_->last_frame = scan_int(line);
-    } else if (word == "*SCENE_FRAMESPEED") {
-      scene_->frame_speed = scan_int(line);
-    } else if (word == "*SCENE_TICKSPERFRAME") {
-      scene_->ticks_per_frame = scan_int(line);
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      return;
-    }
-  }
-  note_unclosed_block();
+  WzrSceneC& scene = *scene_;
+  reader_.read_block({
+      {"*SCENE_FIRSTFRAME", [&](std::string_view line) { scene.first_frame = scan_int(line); }},
+      {"*SCENE_LASTFRAME", [&](std::string_view line) { scene.last_frame = scan_int(line); }},
+      {"*SCENE_FRAMESPEED", [&](std::string_view line) { scene.frame_speed = scan_int(line); }},
+      {"*SCENE_TICKSPERFRAME",
+       [&](std::string_view line) { scene.ticks_per_frame = scan_int(line); }},
+  });
 }
 
 void SceneFileC::read_material_list() {
-  while (!text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*MATERIAL_COUNT") {
-      const std::int32_t count = scan_int(line);
-      // The materials follow the count directly, each beginning with its header line.
-      for (std::int32_t i = 0; i < count && !text_.at_end(); ++i) {
-        next_line();
-        auto material = std::make_unique<MaterialC>();
-        read_material(*material);
-        scene_->materials.push_back(std::move(material));
-      }
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      return;
-    }
-  }
-  note_unclosed_block();
+  reader_.read_block({
+      {"*MATERIAL_COUNT",
+       [&](std::string_view line) {
+         const std::int32_t count = scan_int(line);
+         // The materials follow the count directly, each beginning with its header line.
+         for (std::int32_t i = 0; i < count && !reader_.at_end(); ++i) {
+           reader_.next_line();
+           auto material = std::make_unique<MaterialC>();
+           read_material(*material);
+           scene_->materials.push_back(std::move(material));
+         }
+       }},
+  });
 }
 
 void SceneFileC::read_material(MaterialC& material) {
@@ -507,40 +556,33 @@ void SceneFileC::read_material(MaterialC& material) {
   // Ambient, diffuse, specular: kept beside the material for viewers, never drawn.
   ColorC file_colours[3];
   bool has_file_colours = false;
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*MAP_DIFFUSE") {
-      read_map(texture_path);
-    } else if (word == "*MATERIAL_AMBIENT" || word == "*MATERIAL_DIFFUSE" ||
-               word == "*MATERIAL_SPECULAR") {
+  auto file_colour = [&](int slot) {
+    return [&, slot](std::string_view line) {
       const Vector3C rgb = scan_vector(line);
-      file_colours[word == "*MATERIAL_AMBIENT" ? 0 : word == "*MATERIAL_DIFFUSE" ? 1 : 2] =
-          ColorC(rgb.x, rgb.y, rgb.z, 1.0f);
+      file_colours[slot] = ColorC(rgb.x, rgb.y, rgb.z, 1.0f);
       has_file_colours = true;
-    } else if (word == "*MATERIAL_SHINE") {
-      material.set_shine(scan_float(line));
-    } else if (word == "*MATERIAL_SHINESTRENGTH") {
-      const float strength = std::clamp(scan_float(line), 0.0f, 1.0f);
-      material.specular = material.specular * strength;
-    } else if (word == "*CONTROL_MAT_AMBIENT") {
-      material.set_ambient_track(read_point3_keys(true));
-    } else if (word == "*CONTROL_MAT_DIFFUSE") {
-      material.set_diffuse_track(read_point3_keys(true));
-    } else if (word == "*CONTROL_MAT_SECULAR") {
-      material.set_specular_track(read_point3_keys(true));
-    } else if (word == "*CONTROL_MAT_OPACITY") {
-      material.set_opacity_track(read_float_keys());
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
-    }
-  }
-  if (!closed) {
-    note_unclosed_block();
-  }
+    };
+  };
+  reader_.read_block({
+      {"*MAP_DIFFUSE", [&](std::string_view) { read_map(texture_path); }},
+      {"*MATERIAL_AMBIENT", file_colour(0)},
+      {"*MATERIAL_DIFFUSE", file_colour(1)},
+      {"*MATERIAL_SPECULAR", file_colour(2)},
+      {"*MATERIAL_SHINE", [&](std::string_view line) { material.set_shine(scan_float(line)); }},
+      {"*MATERIAL_SHINESTRENGTH",
+       [&](std::string_view line) {
+         const float strength = std::clamp(scan_float(line), 0.0f, 1.0f);
+         material.specular = material.specular * strength;
+       }},
+      {"*CONTROL_MAT_AMBIENT",
+       [&](std::string_view) { material.set_ambient_track(read_point3_keys(reader_, true)); }},
+      {"*CONTROL_MAT_DIFFUSE",
+       [&](std::string_view) { material.set_diffuse_track(read_point3_keys(reader_, true)); }},
+      {"*CONTROL_MAT_SECULAR",
+       [&](std::string_view) { material.set_specular_track(read_point3_keys(reader_, true)); }},
+      {"*CONTROL_MAT_OPACITY",
+       [&](std::string_view) { material.set_opacity_track(read_float_keys(reader_)); }},
+  });
   if (has_file_colours) {
     material.set_file_colours(file_colours[0], file_colours[1], file_colours[2]);
   }
@@ -549,18 +591,9 @@ void SceneFileC::read_material(MaterialC& material) {
 }
 
 void SceneFileC::read_map(std::string& texture_path) {
-  while (!text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*BITMAP") {
-      texture_path = quoted_text(line);
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      return;
-    }
-  }
-  note_unclosed_block();
+  reader_.read_block({
+      {"*BITMAP", [&](std::string_view line) { texture_path = quoted_text(line); }},
+  });
 }
 
 FileHandleC* SceneFileC::request_texture(const std::string& path) {
@@ -578,29 +611,23 @@ FileHandleC* SceneFileC::request_texture(const std::string& path) {
 
 void SceneFileC::read_camera(SceneObjectC* group_head) {
   auto camera = std::make_unique<CameraC>();
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*NODE_NAME") {
-      camera->set_name(quoted_text(line));
-    } else if (word == "*NODE_PARENT") {
-      camera->set_parent_name(quoted_text(line));
-    } else if (word == "*NODE_TM") {
-      read_camera_tm(*camera);
-    } else if (word == "*CAMERA_SETTINGS") {
-      read_camera_settings(*camera);
-    } else if (word == "*TM_ANIMATION") {
-      read_camera_animation(*camera);
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
+  auto transform = [&](std::string_view) {
+    const NodeTransform tm = read_transform(reader_);
+    if (tm.target) {
+      camera->set_target_position(tm.position);
+      camera->set_target_matrix(tm.matrix());
+    } else {
+      camera->set_position(tm.position);
+      camera->set_node_matrix(tm.matrix());
     }
-  }
-  if (!closed) {
-    note_unclosed_block();
-  }
+  };
+  reader_.read_block({
+      {"*NODE_NAME", [&](std::string_view line) { camera->set_name(quoted_text(line)); }},
+      {"*NODE_PARENT", [&](std::string_view line) { camera->set_parent_name(quoted_text(line)); }},
+      {"*NODE_TM", transform},
+      {"*CAMERA_SETTINGS", [&](std::string_view) { read_camera_settings(*camera); }},
+      {"*TM_ANIMATION", [&](std::string_view) { read_camera_animation(*camera); }},
+  });
   auto item = std::make_unique<CameraItemC>();
   item->set_name(camera->get_name());
   item->set_parent_name(camera->get_parent_name());
@@ -610,285 +637,182 @@ void SceneFileC::read_camera(SceneObjectC* group_head) {
   add_to_tree(std::move(item), group_head);
 }
 
-void SceneFileC::read_camera_tm(CameraC& camera) {
-  NodeTransform transform;
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (transform.read(word, line)) {
-      continue;
-    }
-    if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
-    }
-  }
-  if (!closed) {
-    note_unclosed_block();
-  }
-  if (transform.target) {
-    camera.set_target_position(transform.position);
-    camera.set_target_matrix(transform.matrix());
-  } else {
-    camera.set_position(transform.position);
-    camera.set_node_matrix(transform.matrix());
-  }
-}
-
 void SceneFileC::read_camera_settings(CameraC& camera) {
-  while (!text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*CAMERA_NEAR") {
-      camera.set_near(scan_float(line));
-    } else if (word == "*CAMERA_FAR") {
-      camera.set_far(scan_float(line));
-    } else if (word == "*CAMERA_FOV") {
-      camera.set_field_of_view(scan_float(line));
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      return;
-    }
-  }
-  note_unclosed_block();
+  reader_.read_block({
+      {"*CAMERA_NEAR", [&](std::string_view line) { camera.set_near(scan_float(line)); }},
+      {"*CAMERA_FAR", [&](std::string_view line) { camera.set_far(scan_float(line)); }},
+      {"*CAMERA_FOV", [&](std::string_view line) { camera.set_field_of_view(scan_float(line)); }},
+  });
 }
 
 void SceneFileC::read_camera_animation(CameraC& camera) {
   bool target = false;
-  while (!text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*NODE_NAME") {
-      target = target || contains(line, ".Target");
-    } else if (word == "*CONTROL_POS_TCB" || word == "*CONTROL_POS_LINEAR" ||
-               word == "*CONTROL_POS_TRACK") {
-      if (target) {
-        camera.set_target_track(read_point3_keys(false));
-      } else {
-        camera.set_position_track(read_point3_keys(false));
-      }
-    } else if (word == "*CONTROL_FLOAT_TCB" || word == "*CONTROL_FLOAT_LINEAR" ||
-               word == "*CONTROL_FLOAT_SAMPLE") {
-      camera.set_roll_track(read_float_keys());
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      return;
+  auto name = [&](std::string_view line) { target = target || contains(line, ".Target"); };
+  auto position = [&](std::string_view) {
+    if (target) {
+      camera.set_target_track(read_point3_keys(reader_, false));
+    } else {
+      camera.set_position_track(read_point3_keys(reader_, false));
     }
-  }
-  note_unclosed_block();
+  };
+  auto roll = [&](std::string_view) { camera.set_roll_track(read_float_keys(reader_)); };
+  reader_.read_block({
+      {"*NODE_NAME", name},
+      {"*CONTROL_POS_TCB", position},
+      {"*CONTROL_POS_LINEAR", position},
+      {"*CONTROL_POS_TRACK", position},
+      {"*CONTROL_FLOAT_TCB", roll},
+      {"*CONTROL_FLOAT_LINEAR", roll},
+      {"*CONTROL_FLOAT_SAMPLE", roll},
+  });
 }
 
 void SceneFileC::read_light() {
   auto light = std::make_unique<LightC>();
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*NODE_NAME") {
-      light->set_name(quoted_text(line));
-    } else if (word == "*NODE_TM") {
-      read_light_tm(*light);
-    } else if (word == "*LIGHT_SETTINGS") {
-      read_light_settings(*light);
-    } else if (word == "*TM_ANIMATION") {
-      read_light_animation(*light);
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
+  auto transform = [&](std::string_view) {
+    const NodeTransform tm = read_transform(reader_);
+    if (!tm.target) {
+      light->set_position(tm.position);
     }
-  }
-  if (!closed) {
-    note_unclosed_block();
-  }
+  };
+  reader_.read_block({
+      {"*NODE_NAME", [&](std::string_view line) { light->set_name(quoted_text(line)); }},
+      {"*NODE_TM", transform},
+      {"*LIGHT_SETTINGS", [&](std::string_view) { read_light_settings(*light); }},
+      {"*TM_ANIMATION", [&](std::string_view) { read_light_animation(*light); }},
+  });
   scene_->lights.push_back(std::move(light));
 }
 
-void SceneFileC::read_light_tm(LightC& light) {
-  Vector3C position;
-  bool target = false;
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*TM_POS") {
-      position = scan_vector(line);
-    } else if (word == "*NODE_NAME") {
-      target = contains(line, ".Target");
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
-    }
-  }
-  if (!closed) {
-    note_unclosed_block();
-  }
-  if (!target) {
-    light.set_position(position);
-  }
-}
-
 void SceneFileC::read_light_settings(LightC& light) {
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*LIGHT_COLOR") {
-      const Vector3C colour = scan_vector(line);
-      light.set_diffuse(ColorC(colour.x, colour.y, colour.z, 1.0f));
-    } else if (word == "*LIGHT_INTENS") {
-      light.set_intensity(scan_float(line));
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
-    }
-  }
-  if (!closed) {
-    note_unclosed_block();
-  }
+  reader_.read_block({
+      {"*LIGHT_COLOR",
+       [&](std::string_view line) {
+         const Vector3C colour = scan_vector(line);
+         light.set_diffuse(ColorC(colour.x, colour.y, colour.z, 1.0f));
+       }},
+      {"*LIGHT_INTENS", [&](std::string_view line) { light.set_intensity(scan_float(line)); }},
+  });
   light.bind_custom_attributes();
   light.evaluate(0, 0);
 }
 
 void SceneFileC::read_light_animation(LightC& light) {
   bool target = false;
-  while (!text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*NODE_NAME") {
-      target = target || contains(line, ".Target");
-    } else if (word == "*CONTROL_POS_TCB" || word == "*CONTROL_POS_LINEAR" ||
-               word == "*CONTROL_POS_TRACK") {
-      if (target) {
-        skip_block();
-      } else {
-        light.set_position_track(read_point3_keys(false));
-      }
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      return;
+  auto name = [&](std::string_view line) { target = target || contains(line, ".Target"); };
+  auto position = [&](std::string_view) {
+    if (target) {
+      reader_.skip_block();
+    } else {
+      light.set_position_track(read_point3_keys(reader_, false));
     }
-  }
-  note_unclosed_block();
+  };
+  reader_.read_block({
+      {"*NODE_NAME", name},
+      {"*CONTROL_POS_TCB", position},
+      {"*CONTROL_POS_LINEAR", position},
+      {"*CONTROL_POS_TRACK", position},
+  });
 }
 
 std::unique_ptr<SceneItemC> SceneFileC::read_node(bool helper) {
   std::unique_ptr<SceneItemC> item;
   last_full_name_.clear();
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*NODE_NAME" && item == nullptr) {
-      const std::string_view full_name = quoted_text(line);
-      last_full_name_ = full_name;
-      const NodeNameParts parts = split_node_name(full_name);
-      item = create_scene_item(parts.kind);
-      item->set_name(parts.name);
-      item->set_item_kind(parts.kind);
-    } else if (item == nullptr || word == "*NODE_NAME") {
-      // Statements before the node's name have no node to act on.
-      if (opens_block(line)) {
-        skip_block();
-      } else if (word == "}") {
-        closed = true;
-      }
-    } else if (word == "*NODE_PARENT") {
-      item->set_parent_name(quoted_text(line));
-    } else if (word == "*NODE_TM") {
-      read_node_tm(*item);
-    } else if (word == "*TM_ANIMATION") {
-      read_node_animation(*item);
-    } else if (helper && word == "*HELPER_CLASS") {
-      const std::uint8_t number = helper_class_number(quoted_text(line));
-      if (number != HELPER_NONE) {
-        item->set_helper_class(number);
-      }
-    } else if (!helper && word == "*MESH") {
-      read_mesh(*item);
-    } else if (!helper && word == "*MESH_REF") {
-      read_mesh_ref(*item);
-    } else if (!helper && word == "*MORPH") {
-      read_morph(*item);
-    } else if (!helper && word == "*MATERIAL_REF") {
-      const std::int32_t index = scan_int(line);
-      if (index >= 0 && static_cast<std::size_t>(index) < scene_->materials.size()) {
-        item->set_material_index(index);
-      }
-    } else if (!helper && word == "*WIREFRAME_COLOR") {
-      const Vector3C colour = scan_vector(line);
-      item->set_wire_color(ColorC(colour.x, colour.y, colour.z, 1.0f));
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
+  // Statements before the node's name have no node to act on, and a second name is
+  // no statement: those lines go on as lines no keyword matched.
+  auto name = [&](std::string_view line) {
+    if (item != nullptr) {
+      return false;
     }
-  }
-  if (!closed) {
-    note_unclosed_block();
-  }
+    const std::string_view full_name = quoted_text(line);
+    last_full_name_ = full_name;
+    const NodeNameParts parts = split_node_name(full_name);
+    item = create_scene_item(parts.kind);
+    item->set_name(parts.name);
+    item->set_item_kind(parts.kind);
+    return true;
+  };
+  // A statement of every node, or only of helpers or of geometry.
+  enum class Of { kAll, kHelper, kGeometry };
+  auto of = [&](Of who, auto read) {
+    return [&, who, read](std::string_view line) {
+      if (item == nullptr || (who == Of::kHelper && !helper) || (who == Of::kGeometry && helper)) {
+        return false;
+      }
+      read(line);
+      return true;
+    };
+  };
+  const auto parent = of(Of::kAll, [&](std::string_view line) {
+    item->set_parent_name(quoted_text(line));
+  });
+  const auto transform = of(Of::kAll, [&](std::string_view) {
+    const NodeTransform tm = read_transform(reader_);
+    item->set_position(tm.position);
+    item->set_rotation(tm.rotation());
+    item->set_scale(tm.scale);
+    item->set_scale_axis(tm.axis());
+    item->set_node_matrix(tm.matrix());
+  });
+  const auto animation = of(Of::kAll, [&](std::string_view) { read_node_animation(*item); });
+  const auto helper_class = of(Of::kHelper, [&](std::string_view line) {
+    const std::uint8_t number = helper_class_number(quoted_text(line));
+    if (number != HELPER_NONE) {
+      item->set_helper_class(number);
+    }
+  });
+  const auto mesh = of(Of::kGeometry, [&](std::string_view) { read_mesh(*item); });
+  const auto mesh_ref = of(Of::kGeometry, [&](std::string_view) { read_mesh_ref(*item); });
+  const auto morph = of(Of::kGeometry, [&](std::string_view) { read_morph(*item); });
+  const auto material = of(Of::kGeometry, [&](std::string_view line) {
+    const std::int32_t index = scan_int(line);
+    if (index >= 0 && static_cast<std::size_t>(index) < scene_->materials.size()) {
+      item->set_material_index(index);
+    }
+  });
+  const auto wire_colour = of(Of::kGeometry, [&](std::string_view line) {
+    const Vector3C colour = scan_vector(line);
+    item->set_wire_color(ColorC(colour.x, colour.y, colour.z, 1.0f));
+  });
+  reader_.read_block({
+      {"*NODE_NAME", name},
+      {"*NODE_PARENT", parent},
+      {"*NODE_TM", transform},
+      {"*TM_ANIMATION", animation},
+      {"*HELPER_CLASS", helper_class},
+      {"*MESH", mesh},
+      {"*MESH_REF", mesh_ref},
+      {"*MORPH", morph},
+      {"*MATERIAL_REF", material},
+      {"*WIREFRAME_COLOR", wire_colour},
+  });
   if (item != nullptr) {
     item->bind_custom_attributes();
   }
   return item;
 }
 
-void SceneFileC::read_node_tm(SceneItemC& item) {
-  NodeTransform transform;
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (transform.read(word, line)) {
-      continue;
-    }
-    if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
-    }
-  }
-  if (!closed) {
-    note_unclosed_block();
-  }
-  item.set_position(transform.position);
-  item.set_rotation(transform.rotation());
-  item.set_scale(transform.scale);
-  item.set_scale_axis(transform.axis());
-  item.set_node_matrix(transform.matrix());
-}
-
 void SceneFileC::read_node_animation(SceneItemC& item) {
-  while (!text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*CONTROL_POS_TCB" || word == "*CONTROL_POS_LINEAR" ||
-        word == "*CONTROL_POS_TRACK") {
-      item.set_position_track(read_point3_keys(false));
-    } else if (word == "*CONTROL_ROT_TCB" || word == "*CONTROL_ROT_LINEAR" ||
-               word == "*CONTROL_ROT_TRACK") {
-      item.set_rotation_track(read_rotation_keys());
-    } else if (word == "*CONTROL_SCALE_TCB" || word == "*CONTROL_SCALE_LINEAR" ||
-               word == "*CONTROL_SCALE_TRACK") {
-      std::unique_ptr<Point3TrackC> scale;
-      std::unique_ptr<RotationTrackC> scale_axis;
-      read_scale_keys(scale, scale_axis);
-      item.set_scale_track(std::move(scale));
-      item.set_scale_axis_track(std::move(scale_axis));
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      return;
-    }
-  }
-  note_unclosed_block();
+  auto position = [&](std::string_view) { item.set_position_track(read_point3_keys(reader_, false)); };
+  auto rotation = [&](std::string_view) { item.set_rotation_track(read_rotation_keys(reader_)); };
+  auto scale = [&](std::string_view) {
+    std::unique_ptr<Point3TrackC> factors;
+    std::unique_ptr<RotationTrackC> axis;
+    read_scale_keys(reader_, factors, axis);
+    item.set_scale_track(std::move(factors));
+    item.set_scale_axis_track(std::move(axis));
+  };
+  reader_.read_block({
+      {"*CONTROL_POS_TCB", position},
+      {"*CONTROL_POS_LINEAR", position},
+      {"*CONTROL_POS_TRACK", position},
+      {"*CONTROL_ROT_TCB", rotation},
+      {"*CONTROL_ROT_LINEAR", rotation},
+      {"*CONTROL_ROT_TRACK", rotation},
+      {"*CONTROL_SCALE_TCB", scale},
+      {"*CONTROL_SCALE_LINEAR", scale},
+      {"*CONTROL_SCALE_TRACK", scale},
+  });
 }
 
 void SceneFileC::read_mesh(SceneItemC& item) {
@@ -906,368 +830,177 @@ void SceneFileC::read_mesh(SceneItemC& item) {
   // Announced counts only size the lists' first allocation, never beyond what the
   // rest of the file could hold (every element needs a line).
   auto room_for = [this](std::int32_t count) {
-    return static_cast<std::size_t>(
-        std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(text_.remaining_bytes() / 16)));
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(
+        count, 0, static_cast<std::int64_t>(reader_.remaining_bytes() / 16)));
   };
-  while (!text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*MESH_NUMVERTEX") {
-      vertex_count = scan_int(line);
-    } else if (word == "*MESH_NUMFACES") {
-      face_count = scan_int(line);
-    } else if (word == "*MESH_VERTEX_LIST") {
-      mesh.reserve_vertices(room_for(vertex_count));
-      if (!read_counted_list(vertex_count, [&](std::string_view element) {
-            Vector3C v;
-            LineScanC(element).skip_word().skip_int().read_float(v.x).read_float(v.y).read_float(v.z);
-            mesh.add_vertex(v);
-          })) {
-        return;
+  auto count_of = [](std::int32_t& count) {
+    return [&count](std::string_view line) { count = scan_int(line); };
+  };
+  // A list of count lines, each handed to element; the text ends inside a list that
+  // falls short.
+  auto list = [&](std::int32_t& count, auto reserve, auto element) {
+    return [&, reserve, element](std::string_view) {
+      reserve(room_for(count));
+      reader_.read_counted_list(count, element);
+    };
+  };
+  const auto vertices = list(
+      vertex_count, [&](std::size_t n) { mesh.reserve_vertices(n); },
+      [&](std::string_view element) {
+        mesh.add_vertex(list_vector(element));
+      });
+  const auto faces = list(
+      face_count, [&](std::size_t n) { mesh.reserve_faces(n); },
+      [&](std::string_view element) {
+        std::int32_t a = 0;
+        std::int32_t b = 0;
+        std::int32_t c = 0;
+        // A face line without "SG:" keeps the group of the face before it.
+        std::int32_t group = static_cast<std::int32_t>(smoothing_group);
+        scan_face_fields(element, a, b, c, group);
+        smoothing_group = static_cast<std::uint32_t>(group);
+        mesh.add_face_index(a);
+        mesh.add_face_index(b);
+        mesh.add_face_index(c);
+        mesh.add_smoothing_group(smoothing_group);
+      });
+  const auto texture_vertices = list(
+      texture_vertex_count, [&](std::size_t n) { mesh.reserve_texture_vertices(n); },
+      [&](std::string_view element) {
+        Vector2C uv;
+        LineScanC(element).skip_word().skip_int().read_float(uv.x).read_float(uv.y);
+        mesh.add_texture_vertex(uv);
+      });
+  const auto colours = list(
+      colour_count, [&](std::size_t n) { mesh.reserve_colours(n); },
+      [&](std::string_view element) {
+        const Vector3C rgb = list_vector(element);
+        mesh.add_colour(ColorC(rgb.x, rgb.y, rgb.z, 1.0f));
+      });
+  // A list of index triples ("*MESH_TFACE 0 1 2 3"), each index handed to add.
+  auto triples = [&](std::int32_t& count, auto reserve, auto add) {
+    return list(count, reserve, [add](std::string_view element) {
+      std::int32_t index[3] = {0, 0, 0};
+      LineScanC(element).skip_word().skip_int().read_int(index[0]).read_int(index[1]).read_int(
+          index[2]);
+      for (std::int32_t i : index) {
+        add(i);
       }
-    } else if (word == "*MESH_FACE_LIST") {
-      mesh.reserve_faces(room_for(face_count));
-      if (!read_counted_list(face_count, [&](std::string_view element) {
-            std::int32_t a = 0;
-            std::int32_t b = 0;
-            std::int32_t c = 0;
-            // A face line without "SG:" keeps the group of the face before it.
-            std::int32_t group = static_cast<std::int32_t>(smoothing_group);
-            scan_face_fields(element, a, b, c, group);
-            smoothing_group = static_cast<std::uint32_t>(group);
-            mesh.add_face_index(a);
-            mesh.add_face_index(b);
-            mesh.add_face_index(c);
-            mesh.add_smoothing_group(smoothing_group);
-          })) {
-        return;
-      }
-    } else if (word == "*MESH_NUMTVERTEX") {
-      texture_vertex_count = scan_int(line);
-    } else if (word == "*MESH_TVERTLIST") {
-      mesh.reserve_texture_vertices(room_for(texture_vertex_count));
-      if (!read_counted_list(texture_vertex_count, [&](std::string_view element) {
-            Vector2C uv;
-            LineScanC(element).skip_word().skip_int().read_float(uv.x).read_float(uv.y);
-            mesh.add_texture_vertex(uv);
-          })) {
-        return;
-      }
-    } else if (word == "*MESH_NUMCVERTEX") {
-      colour_count = scan_int(line);
-    } else if (word == "*MESH_CVERTLIST") {
-      mesh.reserve_colours(room_for(colour_count));
-      if (!read_counted_list(colour_count, [&](std::string_view element) {
-            Vector3C rgb;
-            LineScanC(element).skip_word().skip_int().read_float(rgb.x).read_float(rgb.y).read_float(rgb.z);
-            mesh.add_colour(ColorC(rgb.x, rgb.y, rgb.z, 1.0f));
-          })) {
-        return;
-      }
-    } else if (word == "*MESH_NUMTVFACES") {
-      texture_face_count = scan_int(line);
-    } else if (word == "*MESH_TFACELIST") {
-      mesh.reserve_texture_faces(room_for(texture_face_count));
-      if (!read_counted_list(texture_face_count, [&](std::string_view element) {
-            std::int32_t index[3] = {0, 0, 0};
-            LineScanC(element).skip_word().skip_int().read_int(index[0]).read_int(index[1]).read_int(index[2]);
-            for (std::int32_t i : index) {
-              mesh.add_texture_face_index(i);
-            }
-          })) {
-        return;
-      }
-    } else if (word == "*MESH_NUMCVFACES" || word == "*MESH_NUMCFACES") {
+    });
+  };
+  const auto texture_faces = triples(
+      texture_face_count, [&](std::size_t n) { mesh.reserve_texture_faces(n); },
+      [&](std::int32_t i) { mesh.add_texture_face_index(i); });
+  const auto colour_faces = triples(
+      colour_face_count, [&](std::size_t n) { mesh.reserve_colour_faces(n); },
+      [&](std::int32_t i) { mesh.add_colour_face_index(i); });
+  const bool closed = reader_.read_block({
+      {"*MESH_NUMVERTEX", count_of(vertex_count)},
+      {"*MESH_NUMFACES", count_of(face_count)},
+      {"*MESH_VERTEX_LIST", vertices},
+      {"*MESH_FACE_LIST", faces},
+      {"*MESH_NUMTVERTEX", count_of(texture_vertex_count)},
+      {"*MESH_TVERTLIST", texture_vertices},
+      {"*MESH_NUMCVERTEX", count_of(colour_count)},
+      {"*MESH_CVERTLIST", colours},
+      {"*MESH_NUMTVFACES", count_of(texture_face_count)},
+      {"*MESH_TFACELIST", texture_faces},
+      {"*MESH_NUMCVFACES", count_of(colour_face_count)},
       // Some exporters write the colour face count as "*MESH_NUMCFACES".
-      colour_face_count = scan_int(line);
-    } else if (word == "*MESH_CFACELIST") {
-      mesh.reserve_colour_faces(room_for(colour_face_count));
-      if (!read_counted_list(colour_face_count, [&](std::string_view element) {
-            std::int32_t index[3] = {0, 0, 0};
-            LineScanC(element).skip_word().skip_int().read_int(index[0]).read_int(index[1]).read_int(index[2]);
-            for (std::int32_t i : index) {
-              mesh.add_colour_face_index(i);
-            }
-          })) {
-        return;
-      }
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      mesh.finish();
-      return;
-    }
+      {"*MESH_NUMCFACES", count_of(colour_face_count)},
+      {"*MESH_CFACELIST", colour_faces},
+  });
+  if (closed) {
+    mesh.finish();
   }
-  note_unclosed_block();
 }
 
 void SceneFileC::read_mesh_ref(SceneItemC& item) {
-  while (!text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*REF_TARGET") {
-      const std::string_view target_name = quoted_text(line);
-      const SceneObjectC* target = tree_index_.find_by_name(target_name);
-      if (target != nullptr && target->get_type() == SCENE_TYPE_ITEM) {
-        item.set_mesh_index(static_cast<const SceneItemC*>(target)->get_mesh_index());
-      } else {
-        korv::debug_log("beep: *MESH_REF target not found\n");
-        add_message("line " + std::to_string(text_.line_number()) + ": *MESH_REF names \"" +
-                    std::string(target_name) + "\", which is no earlier geometry node");
-      }
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      return;
-    }
-  }
-  note_unclosed_block();
+  reader_.read_block({
+      {"*REF_TARGET",
+       [&](std::string_view line) {
+         const std::string_view target_name = quoted_text(line);
+         const SceneObjectC* target = tree_index_.find_by_name(target_name);
+         if (target != nullptr && target->get_type() == SCENE_TYPE_ITEM) {
+           item.set_mesh_index(static_cast<const SceneItemC*>(target)->get_mesh_index());
+         } else {
+           korv::debug_log("beep: *MESH_REF target not found\n");
+           reader_.add_line_message("*MESH_REF names \"" + std::string(target_name) +
+                                    "\", which is no earlier geometry node");
+         }
+       }},
+  });
 }
 
 void SceneFileC::read_morph(SceneItemC& item) {
   auto track = std::make_unique<MorphTrackC>();
   std::int32_t key_count = 0;
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*MORPH_NUMKEYS") {
-      key_count = scan_int(line);
-    } else if (word == "*MORPH_NUMVERTICES") {
-      // Announced, but the target length is the mesh's vertex count.
-    } else if (word == "*MORPH_CONTROLER") {
-      if (!read_counted_list(key_count, [&](std::string_view element) {
-            MorphKeyC& key = track->new_key();
-            float* const fields[7] = {&key.tension,
-                                      &key.unused_a,
-                                      &key.unused_b,
-                                      &key.in_weight_incoming,
-                                      &key.in_weight_outgoing,
-                                      &key.out_weight_incoming,
-                                      &key.out_weight_outgoing};
-            // Words: three skipped, the time, the seven key numbers, then the weights.
-            std::size_t index = 0;
-            std::size_t position = 0;
-            while (position < element.size()) {
-              while (position < element.size() && (element[position] == ' ' || element[position] == '\t')) {
-                ++position;
-              }
-              const std::size_t start = position;
-              while (position < element.size() && element[position] != ' ' && element[position] != '\t') {
-                ++position;
-              }
-              if (position == start) {
-                break;
-              }
-              const std::string_view token = element.substr(start, position - start);
-              if (index == 3) {
-                key.time = word_number<std::int32_t>(token);
-              } else if (index >= 4 && index < 11) {
-                *fields[index - 4] = word_number<float>(token);
-              } else if (index >= 11) {
-                key.weights.push_back(word_number<float>(token));
-              }
-              ++index;
-            }
-          })) {
-        return;
+  // A list cut short by the end of the text leaves the node without a morph track.
+  bool lists_complete = true;
+  auto morph_key = [&](std::string_view element) {
+    MorphKeyC& key = track->new_key();
+    float* const fields[7] = {&key.tension,
+                              &key.unused_a,
+                              &key.unused_b,
+                              &key.in_weight_incoming,
+                              &key.in_weight_outgoing,
+                              &key.out_weight_incoming,
+                              &key.out_weight_outgoing};
+    // Words: three skipped, the time, the seven key numbers, then the weights.
+    std::size_t index = 0;
+    std::size_t position = 0;
+    while (position < element.size()) {
+      while (position < element.size() && (element[position] == ' ' || element[position] == '\t')) {
+        ++position;
       }
-    } else if (word == "*MORPH_VERTEX_LIST") {
-      const MeshC* mesh = item.get_mesh_index() >= 0 &&
-                                  static_cast<std::size_t>(item.get_mesh_index()) < scene_->meshes.size()
-                              ? scene_->meshes[static_cast<std::size_t>(item.get_mesh_index())].get()
-                              : scene_->meshes.front().get();
-      std::vector<Vector3C> target;
-      target.reserve(static_cast<std::size_t>(mesh->get_vertex_count()));
-      if (!read_counted_list(mesh->get_vertex_count(), [&](std::string_view element) {
-            Vector3C v;
-            LineScanC(element).skip_word().skip_int().read_float(v.x).read_float(v.y).read_float(v.z);
-            target.push_back(v);
-          })) {
-        return;
+      const std::size_t start = position;
+      while (position < element.size() && element[position] != ' ' && element[position] != '\t') {
+        ++position;
       }
-      item.get_morph_targets().push_back(std::move(target));
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
+      if (position == start) {
+        break;
+      }
+      const std::string_view token = element.substr(start, position - start);
+      if (index == 3) {
+        key.time = word_number<std::int32_t>(token);
+      } else if (index >= 4 && index < 11) {
+        *fields[index - 4] = word_number<float>(token);
+      } else if (index >= 11) {
+        key.weights.push_back(word_number<float>(token));
+      }
+      ++index;
     }
-  }
-  if (!closed) {
-    note_unclosed_block();
+  };
+  auto vertex_list = [&](std::string_view) {
+    const MeshC* mesh = item.get_mesh_index() >= 0 &&
+                                static_cast<std::size_t>(item.get_mesh_index()) < scene_->meshes.size()
+                            ? scene_->meshes[static_cast<std::size_t>(item.get_mesh_index())].get()
+                            : scene_->meshes.front().get();
+    std::vector<Vector3C> target;
+    target.reserve(static_cast<std::size_t>(mesh->get_vertex_count()));
+    if (!reader_.read_counted_list(mesh->get_vertex_count(), [&](std::string_view element) {
+          target.push_back(list_vector(element));
+        })) {
+      lists_complete = false;
+      return;
+    }
+    item.get_morph_targets().push_back(std::move(target));
+  };
+  reader_.read_block({
+      {"*MORPH_NUMKEYS", [&](std::string_view line) { key_count = scan_int(line); }},
+      // Announced, but the target length is the mesh's vertex count.
+      {"*MORPH_NUMVERTICES", [](std::string_view) {}},
+      {"*MORPH_CONTROLER",
+       [&](std::string_view) {
+         if (!reader_.read_counted_list(key_count, morph_key)) {
+           lists_complete = false;
+         }
+       }},
+      {"*MORPH_VERTEX_LIST", vertex_list},
+  });
+  if (!lists_complete) {
+    return;
   }
   track->sort_keys();
   item.set_morph_track(std::move(track));
-}
-
-std::unique_ptr<Point3TrackC> SceneFileC::read_point3_keys(bool material_colour) {
-  auto track = std::make_unique<Point3TrackC>();
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    const bool full_form =
-        material_colour ? (word == "*CONTROL_TCB_POINT3_KEY" || word == "*CONTROL_POINT3_KEY" ||
-                           word == "*CONTROL_POINT3_SAMPLE")
-                        : (word == "*CONTROL_TCB_POS_KEY" || word == "*CONTROL_POS_KEY" ||
-                           word == "*CONTROL_POS_SAMPLE");
-    if (full_form || (material_colour && word == "KEY")) {
-      Point3KeyC& key = track->new_key();
-      LineScanC scan(line);
-      scan.skip_word().read_int(key.time).read_float(key.value.x).read_float(key.value.y).read_float(
-          key.value.z);
-      if (full_form) {
-        scan.read_float(key.tension)
-            .read_float(key.continuity)
-            .read_float(key.bias)
-            .read_float(key.ease_in)
-            .read_float(key.ease_out);
-      }
-      if (!full_form || scan.converted() < 9) {
-        track->set_interpolation(TRACK_LINEAR);
-      }
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
-    }
-  }
-  if (!closed) {
-    note_unclosed_block();
-  }
-  track->sort_keys();
-  track->prepare();
-  return track;
-}
-
-std::unique_ptr<FloatTrackC> SceneFileC::read_float_keys() {
-  auto track = std::make_unique<FloatTrackC>();
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    const bool full_form = word == "*CONTROL_TCB_FLOAT_KEY" || word == "*CONTROL_FLOAT_KEY";
-    if (full_form || word == "KEY") {
-      FloatKeyC& key = track->new_key();
-      LineScanC scan(line);
-      scan.skip_word().read_int(key.time).read_float(key.value);
-      if (full_form) {
-        scan.read_float(key.tension)
-            .read_float(key.continuity)
-            .read_float(key.bias)
-            .read_float(key.ease_in)
-            .read_float(key.ease_out);
-      }
-      if (!full_form || scan.converted() < 7) {
-        track->set_interpolation(TRACK_LINEAR);
-      }
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
-    }
-  }
-  if (!closed) {
-    note_unclosed_block();
-  }
-  track->sort_keys();
-  track->prepare();
-  return track;
-}
-
-std::unique_ptr<RotationTrackC> SceneFileC::read_rotation_keys() {
-  auto track = std::make_unique<RotationTrackC>();
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*CONTROL_TCB_ROT_KEY" || word == "*CONTROL_ROT_KEY" ||
-        word == "*CONTROL_ROT_SAMPLE") {
-      RotationKeyC& key = track->new_key();
-      LineScanC scan(line);
-      scan.skip_word()
-          .read_int(key.time)
-          .read_float(key.axis.x)
-          .read_float(key.axis.y)
-          .read_float(key.axis.z)
-          .read_float(key.angle)
-          .read_float(key.tension)
-          .read_float(key.continuity)
-          .read_float(key.bias)
-          .read_float(key.ease_in)
-          .read_float(key.ease_out);
-      if (scan.converted() < 10) {
-        track->set_interpolation(TRACK_LINEAR);
-      }
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
-    }
-  }
-  if (!closed) {
-    note_unclosed_block();
-  }
-  track->sort_keys();
-  track->prepare(true);
-  return track;
-}
-
-void SceneFileC::read_scale_keys(std::unique_ptr<Point3TrackC>& scale,
-                                 std::unique_ptr<RotationTrackC>& scale_axis) {
-  scale = std::make_unique<Point3TrackC>();
-  scale_axis = std::make_unique<RotationTrackC>();
-  bool closed = false;
-  while (!closed && !text_.at_end()) {
-    const std::string_view line = next_line();
-    const std::string_view word = first_word(line);
-    if (word == "*CONTROL_TCB_SCALE_KEY" || word == "*CONTROL_SCALE_KEY" ||
-        word == "*CONTROL_SCALE_SAMPLE") {
-      std::int32_t time = 0;
-      Vector3C factors;
-      Vector3C axis;
-      float angle = 0.0f;
-      float tcb[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-      LineScanC scan(line);
-      scan.skip_word()
-          .read_int(time)
-          .read_float(factors.x)
-          .read_float(factors.y)
-          .read_float(factors.z)
-          .read_float(axis.x)
-          .read_float(axis.y)
-          .read_float(axis.z)
-          .read_float(angle);
-      for (float& value : tcb) {
-        scan.read_float(value);
-      }
-      Point3KeyC& scale_key = scale->new_key();
-      scale_key.time = time;
-      scale_key.value = factors;
-      RotationKeyC& axis_key = scale_axis->new_key();
-      axis_key.time = time;
-      axis_key.axis = axis;
-      axis_key.angle = angle;
-      scale_key.tension = axis_key.tension = tcb[0];
-      scale_key.continuity = axis_key.continuity = tcb[1];
-      scale_key.bias = axis_key.bias = tcb[2];
-      scale_key.ease_in = axis_key.ease_in = tcb[3];
-      scale_key.ease_out = axis_key.ease_out = tcb[4];
-      if (scan.converted() < 13) {
-        scale->set_interpolation(TRACK_LINEAR);
-        scale_axis->set_interpolation(TRACK_LINEAR);
-      }
-    } else if (opens_block(line)) {
-      skip_block();
-    } else if (word == "}") {
-      closed = true;
-    }
-  }
-  if (!closed) {
-    note_unclosed_block();
-  }
-  scale->sort_keys();
-  scale->prepare();
-  scale_axis->sort_keys();
-  scale_axis->prepare(true);
 }

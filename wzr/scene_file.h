@@ -14,16 +14,13 @@
 
 #include "wzr/scene/scene_tree.h"
 #include "wzr/scene/wzr_scene.h"
-#include "wzr/text/scene_text.h"
+#include "wzr/text/block_reader.h"
 
 class ImportInterfaceC;
 class CameraC;
-class FloatTrackC;
 class LightC;
 class MaterialC;
 class MeshC;
-class Point3TrackC;
-class RotationTrackC;
 class SceneItemC;
 
 class SceneFileC {
@@ -44,14 +41,9 @@ class SceneFileC {
   std::int32_t get_version() const { return version_; }
   // What was wrong with the file, one line each ("line 12: ..."); the first entry
   // says why load_file failed when it did.
-  const std::vector<std::string>& get_messages() const { return messages_; }
+  const std::vector<std::string>& get_messages() const { return reader_.messages(); }
 
  private:
-  std::string_view next_line();
-  void add_message(std::string text);
-  void note_unclosed_block();
-  void skip_block();
-
   void read_group(std::string_view group_name, int nesting);
   void read_scene_block();
   void read_material_list();
@@ -59,42 +51,28 @@ class SceneFileC {
   void read_map(std::string& texture_path);
   FileHandleC* request_texture(const std::string& path);
   void read_camera(SceneObjectC* group_head);
-  void read_camera_tm(CameraC& camera);
   void read_camera_settings(CameraC& camera);
   void read_camera_animation(CameraC& camera);
   void read_light();
-  void read_light_tm(LightC& light);
   void read_light_settings(LightC& light);
   void read_light_animation(LightC& light);
   std::unique_ptr<SceneItemC> read_node(bool helper);
-  void read_node_tm(SceneItemC& item);
   void read_node_animation(SceneItemC& item);
   void read_mesh(SceneItemC& item);
   void read_mesh_ref(SceneItemC& item);
   void read_morph(SceneItemC& item);
+  // Places a node under its parent (by name, the group's head first) or at the root.
   void add_to_tree(std::unique_ptr<SceneObjectC> node, SceneObjectC* group_head);
 
-  template <typename Element>
-  bool read_counted_list(std::int32_t count, Element&& element);
-
-  std::unique_ptr<Point3TrackC> read_point3_keys(bool material_colour);
-  std::unique_ptr<FloatTrackC> read_float_keys();
-  std::unique_ptr<RotationTrackC> read_rotation_keys();
-  void read_scale_keys(std::unique_ptr<Point3TrackC>& scale,
-                       std::unique_ptr<RotationTrackC>& scale_axis);
-
-  // The UTF-8 form of a UTF-16 file, which text_ reads.
+  // The UTF-8 form of a UTF-16 file, which reader_ reads.
   std::string narrowed_;
-  SceneTextC text_;
+  BlockReaderC reader_;
   std::unique_ptr<WzrSceneC> scene_;
   SceneTreeIndexC tree_index_;
   ImportInterfaceC* import_interface_ = nullptr;
   std::int32_t version_ = 0;
   // The quoted name of the node read last, before any "->" split.
   std::string last_full_name_;
-  std::vector<std::string> messages_;
-  std::size_t dropped_messages_ = 0;
-  bool reported_unclosed_ = false;
 };
 
 // The item kind named by the text before "->" in a node name, and the name after it.

@@ -13,6 +13,7 @@
 #include "animation/math/color.h"
 #include "animation/math/vector2.h"
 #include "animation/math/vector3.h"
+#include "animation/params/param_types.h"
 
 namespace {
 
@@ -23,16 +24,8 @@ constexpr u32 CONTROLLER_CHUNK_VERSION = 1;
 
 // Channel count of each value type; -1 for numbers that are not a type.
 int channels_of_type(i32 type) {
-  switch (type) {
-    case CONTROLLER_NONE: return 0;
-    case CONTROLLER_INT: return 1;
-    case CONTROLLER_FLOAT: return 1;
-    case CONTROLLER_VECTOR2: return 2;
-    case CONTROLLER_VECTOR3: return 3;
-    case CONTROLLER_COLOR: return 4;
-    case CONTROLLER_FILE: return 0;
-    default: return -1;
-  }
+  const ParamTypeInfo* info = find_controller_type(type);
+  return info != nullptr ? info->channels : -1;
 }
 
 bool wraps(i32 mode) { return mode == RANGE_REPEAT || mode == RANGE_LOOP; }

@@ -1,25 +1,15 @@
 #include "animation/params/int_param.h"
 
 #include <algorithm>
-#include <new>
+#include <utility>
 
-#include "animation/keys/controller.h"
-#include "animation/params/chunk_sequence.h"
+IntParamC::IntParamC() = default;
 
-IntParamC::IntParamC() {
-  set_min_max(0, 0);
-  create_controller(CONTROLLER_INT);
-}
-
-IntParamC::IntParamC(RestorableC* origin) : ParameterBaseC(origin) {}
+IntParamC::IntParamC(RestorableC* origin) : ValueParamC(origin) {}
 
 IntParamC::IntParamC(GizmoBaseC* parent, const char* name, i32 value, i32 id, i32 style,
                      bool animatable, i32 min, i32 max, i32 increment)
-    : ParameterBaseC(parent, name, id, style, animatable), value_(value), increment_(increment) {
-  set_min_max(min, max);
-  value_ = clamp(value_);
-  create_controller(CONTROLLER_INT);
-}
+    : ValueParamC(parent, name, value, id, style, animatable, min, max, increment) {}
 
 IntParamC* IntParamC::create_new(GizmoBaseC* parent, const char* name, i32 value, i32 id, i32 style,
                                  bool animatable, i32 min, i32 max, i32 increment) {
@@ -31,122 +21,36 @@ IntParamC* IntParamC::create() { return new (std::nothrow) IntParamC(); }
 
 IntParamC* IntParamC::create(RestorableC* origin) { return new (std::nothrow) IntParamC(origin); }
 
-void IntParamC::copy_own_fields(IntParamC* source) {
-  value_ = source->value_;
-  increment_ = source->increment_;
-  min_ = source->min_;
-  max_ = source->max_;
-  labels_ = source->labels_;
-}
+void IntParamC::copy_extra(IntParamC* source) { labels_ = source->labels_; }
 
-void IntParamC::copy(RestorableC* source) {
-  auto* parameter = dynamic_cast<IntParamC*>(source);
-  if (parameter == nullptr) {
-    return;
-  }
-  ParameterBaseC::copy(parameter);
-  copy_own_fields(parameter);
-  if (controller_ != nullptr && parameter->controller_ != nullptr) {
-    controller_->copy(parameter->controller_);
-  }
-}
-
-void IntParamC::restore(RestorableC* source) {
-  auto* parameter = dynamic_cast<IntParamC*>(source);
-  if (parameter == nullptr) {
-    return;
-  }
-  ParameterBaseC::restore(parameter);
-  copy_own_fields(parameter);
-  controller_ = parameter->controller_;
-}
-
-u32 IntParamC::save(ChunkSaverC* saver) {
-  WriteStatus status;
-  status.keep(save_base_chunk(saver, true));
-  status.keep(saver->begin_chunk(PARAM_CHUNK_INT, PARAM_CHUNK_VERSION));
-  status.keep(saver->write_value(value_));
-  status.keep(saver->write_value(increment_));
-  status.keep(saver->write_value(min_));
-  status.keep(saver->write_value(max_));
-  status.keep(saver->end_chunk());
+void IntParamC::save_extra(ChunkSaverC* saver, WriteStatus& status) {
   for (const Label& label : labels_) {
     status.keep(saver->begin_chunk(PARAM_CHUNK_INT_LABEL, PARAM_CHUNK_VERSION));
     status.keep(saver->write_string(label.second.substr(0, kNameBufferSize - 1).c_str()));
     status.keep(saver->write_value(label.first));
     status.keep(saver->end_chunk());
   }
-  return status.get();
 }
 
-u32 IntParamC::load(ChunkLoaderC* loader) {
-  bool track_loaded = false;
-  std::vector<Label> loaded_labels;
-  const u32 result = read_chunk_sequence(loader, [&](u32 id, u32 version) -> u32 {
-    if (version != PARAM_CHUNK_VERSION) {
-      return CHUNK_OK;
-    }
-    if (id == PARAM_CHUNK_BASE) {
-      const u32 base = ParameterBaseC::load(loader);
-      return base != CHUNK_OK ? base : load_controller(loader, CONTROLLER_INT, track_loaded);
-    }
-    if (id == PARAM_CHUNK_INT) {
-      i32 fields[4] = {};
-      for (i32& field : fields) {
-        if (const u32 read = loader->read_value(field); read != CHUNK_OK) {
-          return read;
-        }
-      }
-      value_ = fields[0];
-      increment_ = fields[1];
-      min_ = fields[2];
-      max_ = fields[3];
-      return CHUNK_OK;
-    }
-    if (id == PARAM_CHUNK_INT_LABEL) {
-      char name[kNameBufferSize];
-      i32 value = 0;
-      u32 read = loader->read_string(name, kNameBufferSize);
-      if (read == CHUNK_OK) {
-        read = loader->read_value(value);
-      }
-      if (read == CHUNK_OK) {
-        loaded_labels.emplace_back(value, name);
-      }
-      return read;
-    }
+u32 IntParamC::load_extra(ChunkLoaderC* loader, u32 id) {
+  if (id != PARAM_CHUNK_INT_LABEL) {
     return CHUNK_OK;
-  });
-  merge_labels(std::move(loaded_labels));
-  return load_result(result);
+  }
+  char name[kNameBufferSize];
+  i32 value = 0;
+  u32 read = loader->read_string(name, kNameBufferSize);
+  if (read == CHUNK_OK) {
+    read = loader->read_value(value);
+  }
+  if (read == CHUNK_OK) {
+    loaded_labels_.emplace_back(value, name);
+  }
+  return read;
 }
 
-i32 IntParamC::get_type() { return PARAM_TYPE_INT; }
+void IntParamC::finish_load() { merge_labels(std::exchange(loaded_labels_, {})); }
 
-void IntParamC::set_increment(float increment) { increment_ = truncate_to_int(increment); }
-
-float IntParamC::get_increment() { return static_cast<float>(increment_); }
-
-bool IntParamC::get_min_max(float* min, float* max) {
-  if (min != nullptr) {
-    min[0] = static_cast<float>(min_);
-  }
-  if (max != nullptr) {
-    max[0] = static_cast<float>(max_);
-  }
-  return is_clamped();
-}
-
-void IntParamC::set_min_max(i32 min, i32 max) {
-  min_ = min;
-  max_ = max;
-  if (min != max) {
-    add_flags(PARAM_FLAG_CLAMPED);
-  } else {
-    remove_flags(PARAM_FLAG_CLAMPED);
-  }
-}
-
+void IntParamC::set_min_max(i32 min, i32 max) { set_range(min, max); }
 i32 IntParamC::get_min() { return min_; }
 i32 IntParamC::get_max() { return max_; }
 
@@ -211,34 +115,6 @@ void IntParamC::merge_labels(std::vector<Label> added) {
   }
 }
 
-i32 IntParamC::clamp(i32 value) const {
-  if (!is_clamped()) {
-    return value;
-  }
-  if (value < min_) {
-    value = min_;
-  }
-  if (value > max_) {
-    value = max_;
-  }
-  return value;
-}
+u32 IntParamC::set_val(i32 time, const i32* value) { return store_value(time, *value); }
 
-u32 IntParamC::set_val(i32 time, const i32* value) {
-  value_ = clamp(*value);
-  if (is_animated()) {
-    const float channels[4] = {static_cast<float>(value_), 0.0f, 0.0f, 0.0f};
-    write_key_value(time, channels);
-  }
-  return notify_parent(time);
-}
-
-void IntParamC::get_val(i32 time, i32* value) {
-  if (is_animated() && has_keys()) {
-    i32 animated = 0;
-    controller_->get_int(&animated, time);
-    *value = clamp(animated);
-  } else {
-    *value = value_;
-  }
-}
+void IntParamC::get_val(i32 time, i32* value) { *value = value_at(time); }

@@ -7,9 +7,21 @@
 #include <utility>
 #include <vector>
 
-#include "animation/params/parameter_base.h"
+#include "animation/params/value_param.h"
 
-class IntParamC : public ParameterBaseC {
+struct IntParamTraits : ScalarChannels<i32> {
+  using Value = i32;
+  using Scalar = i32;
+  static constexpr i32 kType = PARAM_TYPE_INT;
+  static constexpr bool kRanged = true;
+  static constexpr i32 kIncrement = 1;
+  static i32 initial() { return 0; }
+  static void evaluate(ControllerC* controller, i32 time, i32& value) {
+    controller->get_int(&value, time);
+  }
+};
+
+class IntParamC : public ValueParamC<IntParamC, IntParamTraits> {
  public:
   IntParamC();
   explicit IntParamC(RestorableC* origin);
@@ -21,15 +33,6 @@ class IntParamC : public ParameterBaseC {
 
   IntParamC* create() override;
   IntParamC* create(RestorableC* origin) override;
-  void copy(RestorableC* source) override;
-  void restore(RestorableC* source) override;
-  u32 save(ChunkSaverC* saver) override;
-  u32 load(ChunkLoaderC* loader) override;
-
-  i32 get_type() override;
-  void set_increment(float increment) override;
-  float get_increment() override;
-  bool get_min_max(float* min, float* max) override;
 
   virtual void set_min_max(i32 min, i32 max);                  // 37
   virtual i32 get_min();                                       // 38
@@ -50,17 +53,19 @@ class IntParamC : public ParameterBaseC {
   ~IntParamC() override = default;
 
  private:
+  friend class ValueParamC<IntParamC, IntParamTraits>;
   using Label = std::pair<i32, std::string>;
 
-  void copy_own_fields(IntParamC* source);
-  i32 clamp(i32 value) const;
+  // The labels travel with the value: copied, and stored as one record each after the
+  // value's record.
+  void copy_extra(IntParamC* source);
+  void save_extra(ChunkSaverC* saver, WriteStatus& status);
+  u32 load_extra(ChunkLoaderC* loader, u32 id);
+  void finish_load();
   // Adds a batch of labels as if add_label had been called for each in order, in
   // n log n: a document may hold any number of label records.
   void merge_labels(std::vector<Label> added);
 
-  i32 value_ = 0;
-  i32 increment_ = 1;
-  i32 min_ = 0;
-  i32 max_ = 0;
   std::vector<Label> labels_;  // sorted by value, values unique
+  std::vector<Label> loaded_labels_;  // the labels read by the load under way
 };

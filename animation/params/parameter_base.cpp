@@ -9,23 +9,13 @@
 #include "animation/keys/file_key.h"
 #include "animation/keys/value_key.h"
 #include "animation/params/chunk_sequence.h"
+#include "animation/params/param_types.h"
 
 namespace {
 
 i32 controller_channels(i32 controller_type) {
-  switch (controller_type) {
-    case CONTROLLER_INT:
-    case CONTROLLER_FLOAT:
-      return 1;
-    case CONTROLLER_VECTOR2:
-      return 2;
-    case CONTROLLER_VECTOR3:
-      return 3;
-    case CONTROLLER_COLOR:
-      return 4;
-    default:
-      return 0;
-  }
+  const ParamTypeInfo* info = find_controller_type(controller_type);
+  return info != nullptr ? info->channels : 0;
 }
 
 // A stored track fits a parameter when it has the parameter's value type and every

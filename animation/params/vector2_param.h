@@ -3,46 +3,30 @@
 #pragma once
 
 #include "animation/math/vector2.h"
-#include "animation/params/parameter_base.h"
+#include "animation/params/value_param.h"
 
-class Vector2ParamC : public ParameterBaseC {
+struct Vector2ParamTraits {
+  using Value = Vector2C;
+  using Scalar = float;
+  using Bound = const Vector2C&;
+  static constexpr i32 kType = PARAM_TYPE_VECTOR2;
+  static constexpr bool kRanged = true;
+  static constexpr float kIncrement = 0.01f;
+  static Vector2C initial() { return Vector2C(); }
+  static float& channel(Vector2C& v, int i) { return i == 0 ? v.x : v.y; }
+  static float channel(const Vector2C& v, int i) { return i == 0 ? v.x : v.y; }
+  static void evaluate(ControllerC* controller, i32 time, Vector2C& value) {
+    controller->get_vector2(value, time);
+  }
+};
+
+class Vector2ParamC : public RangedParamC<Vector2ParamC, Vector2ParamTraits> {
  public:
-  Vector2ParamC();
-  explicit Vector2ParamC(RestorableC* origin);
-  Vector2ParamC(GizmoBaseC* parent, const char* name, const Vector2C& value, i32 id, i32 style,
-                bool animatable, const Vector2C& min, const Vector2C& max, float increment);
-
-  static Vector2ParamC* create_new(GizmoBaseC* parent, const char* name, const Vector2C& value,
-                                   i32 id, i32 style, bool animatable, const Vector2C& min,
-                                   const Vector2C& max, float increment);
+  using RangedParamC::RangedParamC;
 
   Vector2ParamC* create() override;
   Vector2ParamC* create(RestorableC* origin) override;
-  void copy(RestorableC* source) override;
-  void restore(RestorableC* source) override;
-  u32 save(ChunkSaverC* saver) override;
-  u32 load(ChunkLoaderC* loader) override;
-
-  i32 get_type() override;
-  void set_increment(float increment) override;
-  float get_increment() override;
-  bool get_min_max(float* min, float* max) override;
-
-  virtual void set_min_max(const Vector2C& min, const Vector2C& max);  // 37
-  virtual const Vector2C& get_min();                                   // 38
-  virtual const Vector2C& get_max();                                   // 39
-  virtual u32 set_val(i32 time, const Vector2C& value);                // 40
-  virtual void get_val(i32 time, Vector2C& value);                     // 41
 
  protected:
   ~Vector2ParamC() override = default;
-
- private:
-  void copy_own_fields(Vector2ParamC* source);
-  Vector2C clamp(const Vector2C& value) const;
-
-  Vector2C value_;
-  Vector2C min_;
-  Vector2C max_;
-  float increment_ = 0.01f;
 };

@@ -13,6 +13,7 @@
 #include "animation/params/file_param.h"
 #include "animation/params/float_param.h"
 #include "animation/params/int_param.h"
+#include "animation/params/param_types.h"
 #include "animation/params/text_param.h"
 #include "animation/params/vector2_param.h"
 #include "animation/params/vector3_param.h"
@@ -22,16 +23,8 @@
 namespace {
 
 int channel_count(std::int32_t type) {
-  switch (type) {
-    case PARAM_TYPE_VECTOR2:
-      return 2;
-    case PARAM_TYPE_VECTOR3:
-      return 3;
-    case PARAM_TYPE_COLOR:
-      return 4;
-    default:
-      return 1;
-  }
+  const ParamTypeInfo* info = find_param_type(type);
+  return info != nullptr && info->channels > 0 ? info->channels : 1;
 }
 
 JsonValueC floats(const float* values, int count) {
@@ -124,7 +117,7 @@ JsonValueC parameter_json(ParameterBaseC* parameter, const FileIndexC& files) {
     json.set("min", floats(min, channel_count(type)));
     json.set("max", floats(max, channel_count(type)));
   }
-  if (type >= PARAM_TYPE_INT && type <= PARAM_TYPE_COLOR) {
+  if (const ParamTypeInfo* info = find_param_type(type); info != nullptr && info->channels > 0) {
     json.set("increment", parameter->get_increment());
   }
   if (auto* integer = dynamic_cast<IntParamC*>(parameter); integer != nullptr && integer->get_label_count() > 0) {
@@ -276,24 +269,8 @@ JsonValueC class_id_json(const ClassIdentifierC& id) {
 }
 
 const char* parameter_type_name(std::int32_t type) {
-  switch (type) {
-    case PARAM_TYPE_INT:
-      return "int";
-    case PARAM_TYPE_FLOAT:
-      return "float";
-    case PARAM_TYPE_VECTOR2:
-      return "vector2";
-    case PARAM_TYPE_VECTOR3:
-      return "vector3";
-    case PARAM_TYPE_COLOR:
-      return "color";
-    case PARAM_TYPE_TEXT:
-      return "text";
-    case PARAM_TYPE_FILE:
-      return "file";
-    default:
-      return "unknown";
-  }
+  const ParamTypeInfo* info = find_param_type(type);
+  return info != nullptr ? info->name : "unknown";
 }
 
 JsonValueC parameter_value(ParameterBaseC* parameter, std::int32_t time, const FileIndexC& files) {

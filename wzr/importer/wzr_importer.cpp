@@ -282,19 +282,6 @@ u32 WzrImporterC::load(ChunkLoaderC* loader) {
   // Nodes find their parents by item id among the nodes loaded so far.
   SceneTreeIndexC index;
   index_subtree(index, scene.roots, nullptr);
-  auto place = [&](std::unique_ptr<SceneObjectC> node, std::int32_t parent_id) {
-    SceneObjectC* const added = node.get();
-    SceneObjectC* parent = parent_id != -1 ? index.find_by_id(parent_id) : nullptr;
-    if (parent != nullptr && index.depth(parent) >= kMaxTreeDepth) {
-      parent = nullptr;
-    }
-    if (parent != nullptr) {
-      parent->add_child(std::move(node));
-    } else {
-      scene.roots.push_back(std::move(node));
-    }
-    index.add(added, parent);
-  };
   auto load_node = [&](std::unique_ptr<SceneObjectC> node) -> u32 {
     std::int32_t parent_id = -1;
     std::int32_t own_id = 0;
@@ -306,7 +293,7 @@ u32 WzrImporterC::load(ChunkLoaderC* loader) {
     node->set_owner(this);
     status = node->load(loader);
     node->set_item_id(own_id);
-    place(std::move(node), parent_id);
+    index.place(scene.roots, std::move(node), parent_id != -1 ? index.find_by_id(parent_id) : nullptr);
     return status;
   };
   return load_chunks(loader, [&](u32 id, u32 version) -> u32 {

@@ -54,6 +54,22 @@ void SceneTreeIndexC::add(SceneObjectC* node, SceneObjectC* parent) {
   }
 }
 
+bool SceneTreeIndexC::place(SceneObjectList& roots, std::unique_ptr<SceneObjectC> node,
+                            SceneObjectC* parent) {
+  SceneObjectC* const added = node.get();
+  const bool too_deep = parent != nullptr && depth(parent) >= kMaxTreeDepth;
+  if (too_deep) {
+    parent = nullptr;
+  }
+  if (parent != nullptr) {
+    parent->add_child(std::move(node));
+  } else {
+    roots.push_back(std::move(node));
+  }
+  add(added, parent);
+  return !too_deep;
+}
+
 SceneObjectC* SceneTreeIndexC::find_by_name(std::string_view name) const {
   const auto found = by_name_.find(std::string(name));
   return found == by_name_.end() ? nullptr : found->second;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +33,9 @@ class SceneTreeIndexC {
  public:
   // Records a node just appended to the roots (parent null) or to parent's children.
   void add(SceneObjectC* node, SceneObjectC* parent);
+  // Appends node to parent's children, or to roots when parent is null or already
+  // kMaxTreeDepth levels deep, and records it. False when the depth put it at the root.
+  bool place(SceneObjectList& roots, std::unique_ptr<SceneObjectC> node, SceneObjectC* parent);
   // The first node in pre-order with that name, or with that item id; null if none.
   SceneObjectC* find_by_name(std::string_view name) const;
   SceneObjectC* find_by_id(std::int32_t id) const;
