@@ -57,6 +57,9 @@ int run_build(const CommandArgumentsC& arguments) {
   if (!build.error.empty()) {
     return korv_fail("build", build.error);
   }
+  for (const std::string& warning : build.warnings) {
+    std::fprintf(stderr, "korv build: warning: %s\n", warning.c_str());
+  }
   std::string error;
   if (!write_whole_file(*output, build.bytes, error)) {
     return korv_fail("build", error);

@@ -820,8 +820,8 @@ class ProjectBuilderC : private ImportInterfaceC {
       const ClassIdentifierC id = desc->get_class_id();
       const std::string written = class_id_half_text(id.get_first()) + ":" +
                                   class_id_half_text(id.get_second());
-      const char* class_name = desc->get_class_name();
-      if ((class_name != nullptr && name == class_name) || name == written) {
+      // Names are compared without surrounding blanks ("WZR 3D Scene " is stored so).
+      if (trimmed(desc->get_class_name()) == trimmed(name) || name == written) {
         return desc;
       }
     }
@@ -854,6 +854,13 @@ class ProjectBuilderC : private ImportInterfaceC {
     }
     return import_with(candidates, full, path);
   }
+
+  static std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    const std::size_t last = text.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  }
+  static std::string trimmed(const char* text) { return trimmed(std::string(text != nullptr ? text : "")); }
 
   static std::string extension_of(const fs::path& file) {
     std::string extension = file.extension().string();
@@ -1009,7 +1016,9 @@ class ProjectBuilderC : private ImportInterfaceC {
       missing_textures_.push_back(candidate.string() + " does not decode");
       return nullptr;
     }
-    missing_textures_.push_back(std::string(requested) + " not found");
+    // As the player does, a texture that is nowhere leaves its material untextured.
+    warnings_.push_back(importing_.back().string() + ": texture " + requested +
+                        " not found; the material stays untextured");
     return nullptr;
   }
 
@@ -1321,7 +1330,7 @@ class ProjectBuilderC : private ImportInterfaceC {
   std::vector<std::uint8_t> finish() {
     apply_patches();
     if (!missing_textures_.empty()) {
-      fail("$.files", "a scene file's texture could not be had: " + missing_textures_.front());
+      fail("$.files", "a scene file's texture does not decode: " + missing_textures_.front());
     }
     std::vector<std::uint8_t> bytes = write_document_to_memory(document_);
     if (bytes.empty()) {
@@ -1365,6 +1374,10 @@ class ProjectBuilderC : private ImportInterfaceC {
   std::vector<fs::path> importing_;
   std::vector<std::pair<fs::path, FileHandleC*>> imported_;
   std::vector<std::string> missing_textures_;
+  std::vector<std::string> warnings_;
+
+ public:
+  const std::vector<std::string>& warnings() const { return warnings_; }
 };
 
 }  // namespace
@@ -1436,6 +1449,7 @@ ProjectBuildC build_project_text(const std::string& text, const std::string& fol
   try {
     ProjectBuilderC builder(registry, folder.empty() ? fs::path(".") : fs::path(folder));
     result.bytes = builder.build(project);
+    result.warnings = builder.warnings();
   } catch (const ProjectErrorC& error) {
     result.bytes.clear();
     result.error = source_name + ": " + error.path + ": " + error.message;

@@ -16,6 +16,8 @@ struct ProjectBuildC {
   std::vector<std::uint8_t> bytes;  // the document, when error is empty
   // "<file>: <JSON path>: <what was expected>" on failure.
   std::string error;
+  // Things the build went on without: "<scene file>: texture T not found; ...".
+  std::vector<std::string> warnings;
 };
 
 // Builds the project at project_path. Relative file paths in a short-form project
