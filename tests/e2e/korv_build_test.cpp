@@ -245,6 +245,22 @@ TEST_F(KorvBuildTest, MistakesGiveOneLineAndWriteNothing) {
   }
 }
 
+TEST_F(KorvBuildTest, PlayBuildsAProjectTextFirst) {
+  write("short.json", R"({"length": "0.5s", "files": [{"name": "set", "path": "scene.wzr"}],
+    "layers": [{"effects": [{"class": "WZR Player", "params": {"Attributes": {"Scene": "set"}}}]}]})");
+  const e2e::ProcessResultC played = korv({"play", "short.json"});
+  EXPECT_EQ(played.exit_code, 0) << played.err;
+  EXPECT_EQ(played.out.rfind("played ", 0), 0u) << played.out;
+
+  write("wrong.json", R"({"length": "0.5s", "layers": [{"effects": [{"class": "No Such Effect"}]}]})");
+  const e2e::ProcessResultC refused = korv({"play", "wrong.json"});
+  EXPECT_EQ(refused.exit_code, 1);
+  const std::vector<std::string> lines = e2e::text_lines(refused.err);
+  ASSERT_EQ(lines.size(), 1u) << refused.err;
+  EXPECT_NE(lines[0].find("korv play: wrong.json: $.layers[0].effects[0].class: no loaded class"), std::string::npos)
+      << lines[0];
+}
+
 // Scene exports from elsewhere, each shown by one effect: the build succeeds (textures
 // they name are nowhere here: a warning each) and the round trip is exact.
 TEST_F(KorvBuildTest, CorpusScenesBuildAndRoundTrip) {
