@@ -6,6 +6,7 @@
   X(build)                   \
   X(dump)                    \
   X(eval)                    \
+  X(image)                   \
   X(pack)                    \
   X(play)                    \
   X(render)                  \

@@ -1,0 +1,250 @@
+#include "modules/image_common/image_file_importer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <span>
+
+#include "animation/device/device_list.h"
+#include "animation/device/graphics_device.h"
+#include "animation/params/chunk_sequence.h"
+#include "modules/image_common/image_limits.h"
+
+namespace {
+
+constexpr u32 kRecordVersion = 1;
+
+std::string info_text(const DecodedImageC& image) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s, %u x %u, %u channels, %u bits", image.format.c_str(),
+                image.width, image.height, image.source_channels, image.source_bits);
+  return text;
+}
+
+}  // namespace
+
+bool read_image_file(const std::string& path, std::vector<std::uint8_t>& bytes,
+                     std::string& error) {
+  std::error_code code;
+  if (!std::filesystem::is_regular_file(path, code)) {
+    error = "not a readable file";
+    return false;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, code);
+  if (code || size > kMaxImageFileBytes) {
+    error = code ? std::string("cannot read the file")
+                 : "the file is too large (" + std::to_string(size) + " bytes; at most " +
+                       std::to_string(kMaxImageFileBytes) + ")";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  bytes.resize(static_cast<std::size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    error = "cannot read the file";
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
+
+ImageFileImporterC::ImageFileImporterC(const ImageFormatC& format) : format_(format) {}
+
+ImageFileImporterC::ImageFileImporterC(const ImageFormatC& format, RestorableC* origin)
+    : ImageImportableC(origin), format_(format) {}
+
+ImageFileImporterC* ImageFileImporterC::create() { return new ImageFileImporterC(format_); }
+
+ImageFileImporterC* ImageFileImporterC::create(RestorableC* origin) {
+  return new ImageFileImporterC(format_, origin);
+}
+
+void ImageFileImporterC::set_file(std::shared_ptr<const ImageFileC> file) {
+  file_ = std::move(file);
+  texture_.release();
+}
+
+void ImageFileImporterC::copy(RestorableC* source) {
+  auto* other = dynamic_cast<ImageFileImporterC*>(source);
+  if (other != nullptr && other != this && &other->format_ == &format_) {
+    set_file(other->file_);
+  }
+}
+
+void ImageFileImporterC::restore(RestorableC* source) { copy(source); }
+
+bool ImageFileImporterC::load_bytes(const std::string& file_name,
+                                    std::vector<std::uint8_t> bytes) {
+  auto file = std::make_shared<ImageFileC>();
+  file->file_name = file_name;
+  file->bytes = std::move(bytes);
+  DecodedImageC image;
+  std::string error;
+  if (format_.decode(std::span<const std::uint8_t>(file->bytes), image, error)) {
+    file->decoded = true;
+    file->transparent = image.has_transparency();
+    file->info = info_text(image);
+    file->image = std::move(image);
+  } else {
+    file->error = error.empty() ? "the image does not decode" : error;
+    file->info = "error: " + file->error;
+  }
+  const bool decoded = file->decoded;
+  set_file(std::move(file));
+  return decoded;
+}
+
+bool ImageFileImporterC::load_file(const char* file_name, ImportInterfaceC*) {
+  if (file_name == nullptr) {
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!read_image_file(file_name, bytes, error)) {
+    auto file = std::make_shared<ImageFileC>();
+    file->error = error;
+    file->info = "error: " + error;
+    set_file(std::move(file));
+    return false;
+  }
+  return load_bytes(file_name, std::move(bytes));
+}
+
+const std::string& ImageFileImporterC::get_error() const {
+  static const std::string kNone;
+  return file_ != nullptr ? file_->error : kNone;
+}
+
+const DecodedImageC* ImageFileImporterC::get_image() const {
+  return file_ != nullptr && file_->decoded ? &file_->image : nullptr;
+}
+
+u32 ImageFileImporterC::save(ChunkSaverC* saver) {
+  WriteStatus status;
+  const std::string name = file_ != nullptr ? file_->file_name : std::string();
+  status.keep(saver->begin_chunk(IMAGE_RECORD_NAME, kRecordVersion));
+  status.keep(saver->write_string(name.substr(0, 65535).c_str()));
+  status.keep(saver->end_chunk());
+  if (file_ != nullptr && !file_->bytes.empty()) {
+    const auto count = static_cast<u32>(file_->bytes.size());
+    status.keep(saver->begin_chunk(IMAGE_RECORD_BYTES, kRecordVersion));
+    status.keep(saver->write(&count, sizeof count));
+    status.keep(saver->write(file_->bytes.data(), count));
+    status.keep(saver->end_chunk());
+  }
+  return status.get();
+}
+
+u32 ImageFileImporterC::load(ChunkLoaderC* loader) {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+  bool have_bytes = false;
+  const u32 result = read_chunk_sequence(loader, [&](u32 id, u32 version) -> u32 {
+    if (version != kRecordVersion) {
+      return CHUNK_OK;
+    }
+    if (id == IMAGE_RECORD_NAME) {
+      return loader->read_string(name);
+    }
+    if (id == IMAGE_RECORD_BYTES) {
+      u32 count = 0;
+      const u32 status = loader->read(&count, sizeof count);
+      if (status != CHUNK_OK) {
+        return status;
+      }
+      // The chunk's size counts its 12-byte header and the count itself.
+      if (count > kMaxImageFileBytes || count > loader->get_chunk_size()) {
+        return CHUNK_READ_ERROR;
+      }
+      bytes.resize(count);
+      have_bytes = true;
+      return count == 0 ? CHUNK_OK : loader->read(bytes.data(), count);
+    }
+    return CHUNK_OK;
+  });
+  if (result != CHUNK_OK && result != CHUNK_END) {
+    return result;
+  }
+  if (!have_bytes) {
+    bytes.clear();
+  }
+  if (!load_bytes(name, std::move(bytes))) {
+    const std::string text =
+        std::string("- Load File: ") + format_.class_name + " " + name + ": " + get_error();
+    loader->add_error(text.c_str());
+  }
+  return CHUNK_OK;
+}
+
+const char* ImageFileImporterC::get_filename() {
+  return file_ != nullptr ? file_->file_name.c_str() : "";
+}
+
+void ImageFileImporterC::initialize(std::uint32_t, DeviceListC* device_list, TimeBaseC*) {
+  if (get_image() == nullptr) {
+    return;
+  }
+  DeviceObjectC* device =
+      device_list != nullptr
+          ? device_list->find_device_by_super_class(SuperClassIdC(SUPERCLASS_GRAPHICS_DEVICE))
+          : nullptr;
+  if (device != nullptr) {
+    static_cast<GraphicsDeviceC*>(device)->activate();
+  }
+  texture_.upload(*get_image());
+}
+
+ClassIdentifierC ImageFileImporterC::get_class_id() { return format_.get_class_id(); }
+
+const char* ImageFileImporterC::get_class_name() { return format_.class_name; }
+
+const char* ImageFileImporterC::get_info() { return file_ != nullptr ? file_->info.c_str() : ""; }
+
+void ImageFileImporterC::eval_state(std::int32_t, DeviceListC*, TimeBaseC*) {}
+
+std::int32_t ImageFileImporterC::get_duration(TimeBaseC*) { return 0; }
+
+float ImageFileImporterC::get_start_label(TimeBaseC*) { return 0.0f; }
+
+float ImageFileImporterC::get_end_label(TimeBaseC*) { return 0.0f; }
+
+ClassIdentifierC ImageFileImporterC::get_default_effect() {
+  return {kXImageClassFirst, kXImageClassSecond};
+}
+
+float ImageFileImporterC::get_width() {
+  const DecodedImageC* image = get_image();
+  return image != nullptr ? static_cast<float>(image->width) : 0.0f;
+}
+
+float ImageFileImporterC::get_height() {
+  const DecodedImageC* image = get_image();
+  return image != nullptr ? static_cast<float>(image->height) : 0.0f;
+}
+
+std::int32_t ImageFileImporterC::get_channel_count() {
+  const DecodedImageC* image = get_image();
+  return image != nullptr ? static_cast<std::int32_t>(image->channels) : 0;
+}
+
+std::int32_t ImageFileImporterC::get_row_bytes() {
+  const DecodedImageC* image = get_image();
+  return image != nullptr ? static_cast<std::int32_t>(image->row_bytes()) : 0;
+}
+
+const void* ImageFileImporterC::get_pixels() {
+  const DecodedImageC* image = get_image();
+  return image != nullptr ? image->pixels.data() : nullptr;
+}
+
+std::int32_t ImageFileImporterC::get_frame_count() { return get_image() != nullptr ? 1 : 0; }
+
+std::uint32_t ImageFileImporterC::get_image_flags() {
+  return get_image() != nullptr && file_->transparent ? IMAGE_HAS_TRANSPARENCY : 0;
+}
+
+void ImageFileImporterC::bind_image(DeviceObjectC*, std::int32_t mode) {
+  if (!texture_.made() && get_image() != nullptr) {
+    texture_.upload(*get_image());
+  }
+  texture_.bind(mode);
+}
