@@ -6,7 +6,7 @@ beyond Python's standard library (zlib for the compression):
                   silhouettes, light shafts, the KELP4 logo and "KORVALIN"
     loading.png   400 x 200, the loading window's picture: the same sea, "LOADING"
     logo.png      512 x 128 RGBA, the KELP4 logo with a soft glow, for image layers
-    scroller.png  2048 x 32 RGBA, one line of text for a scrolling layer
+    scroller.png  4096 x 32 RGBA, one line of text for a scrolling layer
     caustics.png  256 x 256 RGB, a tileable pattern of light for additive layers
     white.png     4 x 4 RGB white, for flashes and fades (tinted by the layer)
 
@@ -41,6 +41,7 @@ MORE = {
     "2": [".XXX.", "X...X", "....X", "...X.", "..X..", ".X...", "XXXXX"],
     "8": [".XXX.", "X...X", "X...X", ".XXX.", "X...X", "X...X", ".XXX."],
     "0": [".XXX.", "X..XX", "X.X.X", "X.X.X", "X.X.X", "XX..X", ".XXX."],
+    "X": ["X...X", "X...X", ".X.X.", "..X..", ".X.X.", "X...X", "X...X"],
     " ": [".....", ".....", ".....", ".....", ".....", ".....", "....."],
     ".": [".....", ".....", ".....", ".....", ".....", ".XX..", ".XX.."],
     "-": [".....", ".....", ".....", "XXXXX", ".....", ".....", "....."],
@@ -236,10 +237,11 @@ SCROLL_TEXT = ("KORVALIN PRESENTS KELP4 - A PRODUCTION MADE BY SCRIPTS - MUSIC, 
 
 def scroller():
     cell = 4
-    width = 2048
+    width = 4096
     canvas = Canvas(width, 32)
     left = 8
-    mask = canvas.text_mask(SCROLL_TEXT[:width // (6 * cell)], cell, left, 2)
+    assert len(SCROLL_TEXT) * 6 * cell + left <= width
+    mask = canvas.text_mask(SCROLL_TEXT, cell, left, 2)
     for i in range(width * 32):
         y = i // width
         canvas.rgb[i] = [1.0, 0.95 - 0.02 * y, 0.7 + 0.01 * y]
