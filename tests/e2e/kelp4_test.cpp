@@ -2,6 +2,7 @@
 // build byte for byte, the timeline evaluates the sections it was cut to, and frames
 // rendered headless show something and change where the timeline says they should.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -25,7 +26,8 @@ constexpr int kBeat = 1024;
 class Kelp4Test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = fs::path(::testing::TempDir()) / "kelp4_e2e";
+    // ctest runs each test in its own process, side by side: one folder per process.
+    folder_ = fs::path(::testing::TempDir()) / ("kelp4_e2e_" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     built_ = korv({"build", kProject.string(), "-o", "kelp4.dmo"});
