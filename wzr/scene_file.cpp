@@ -136,7 +136,8 @@ struct NodeTransform {
   Vector3C position;
   Vector3C rotation_axis;
   float rotation_angle = 0.0f;
-  Vector3C scale;
+  // Exporters that write only the matrix rows leave the scale out: no scaling.
+  Vector3C scale{1.0f, 1.0f, 1.0f};
   Vector3C scale_axis;
   float scale_axis_angle = 0.0f;
   float flip = 1.0f;
@@ -169,6 +170,48 @@ struct NodeTransform {
   QuatC axis() const { return QuatC::from_axis_angle(scale_axis, scale_axis_angle); }
   Matrix3C matrix() const { return node_matrix(position, rotation(), scale, axis(), flip); }
 };
+
+// UTF-16 text as UTF-8: keywords and numbers are the same bytes as in an 8-bit file,
+// and names keep their characters. A lone surrogate becomes '?'; an odd last byte is
+// dropped.
+std::string narrow_utf16(std::string_view bytes, bool big_endian) {
+  std::string text;
+  text.reserve(bytes.size() / 2);
+  auto unit_at = [&](std::size_t i) -> std::uint32_t {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return big_endian ? (first << 8) | second : (second << 8) | first;
+  };
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::uint32_t code = unit_at(i);
+    if (code >= 0xD800 && code <= 0xDFFF) {
+      const bool paired = code <= 0xDBFF && i + 3 < bytes.size() && unit_at(i + 2) >= 0xDC00 &&
+                          unit_at(i + 2) <= 0xDFFF;
+      if (!paired) {
+        text.push_back('?');
+        continue;
+      }
+      code = 0x10000 + ((code - 0xD800) << 10) + (unit_at(i + 2) - 0xDC00);
+      i += 2;
+    }
+    if (code < 0x80) {
+      text.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      text.push_back(static_cast<char>(0xE0 | (code >> 12)));
+      text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      text.push_back(static_cast<char>(0xF0 | (code >> 18)));
+      text.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -286,12 +329,18 @@ bool SceneFileC::read_text(std::string_view bytes, ImportInterfaceC* import_inte
     add_message("the file is empty");
     return false;
   }
-  const bool utf16_mark = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
-                                                (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+  const bool little_endian_mark = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+  const bool big_endian_mark = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
+  if ((little_endian_mark || big_endian_mark) && narrowed_.empty()) {
+    narrowed_ = narrow_utf16(bytes.substr(2), big_endian_mark);
+    return read_text(narrowed_, import_interface);
+  }
+  // UTF-16 without a byte-order mark cannot be told from damaged text for sure.
   const bool utf16_text = bytes.size() >= 2 && ((bytes[0] == '*' && bytes[1] == '\0') ||
                                                 (bytes[0] == '\0' && bytes[1] == '*'));
-  if (utf16_mark || utf16_text) {
-    add_message("the file is UTF-16 text; scene files are 8-bit text");
+  if (little_endian_mark || big_endian_mark || utf16_text) {
+    add_message("the file is UTF-16 text without a byte-order mark, or damaged; scene files "
+                "are 8-bit text");
     return false;
   }
   import_interface_ = import_interface;
@@ -455,12 +504,21 @@ void SceneFileC::read_material_list() {
 
 void SceneFileC::read_material(MaterialC& material) {
   std::string texture_path;
+  // Ambient, diffuse, specular: kept beside the material for viewers, never drawn.
+  ColorC file_colours[3];
+  bool has_file_colours = false;
   bool closed = false;
   while (!closed && !text_.at_end()) {
     const std::string_view line = next_line();
     const std::string_view word = first_word(line);
     if (word == "*MAP_DIFFUSE") {
       read_map(texture_path);
+    } else if (word == "*MATERIAL_AMBIENT" || word == "*MATERIAL_DIFFUSE" ||
+               word == "*MATERIAL_SPECULAR") {
+      const Vector3C rgb = scan_vector(line);
+      file_colours[word == "*MATERIAL_AMBIENT" ? 0 : word == "*MATERIAL_DIFFUSE" ? 1 : 2] =
+          ColorC(rgb.x, rgb.y, rgb.z, 1.0f);
+      has_file_colours = true;
     } else if (word == "*MATERIAL_SHINE") {
       material.set_shine(scan_float(line));
     } else if (word == "*MATERIAL_SHINESTRENGTH") {
@@ -482,6 +540,9 @@ void SceneFileC::read_material(MaterialC& material) {
   }
   if (!closed) {
     note_unclosed_block();
+  }
+  if (has_file_colours) {
+    material.set_file_colours(file_colours[0], file_colours[1], file_colours[2]);
   }
   material.set_texture_path(texture_path);
   material.set_texture(request_texture(texture_path));
@@ -916,7 +977,8 @@ void SceneFileC::read_mesh(SceneItemC& item) {
           })) {
         return;
       }
-    } else if (word == "*MESH_NUMCVFACES") {
+    } else if (word == "*MESH_NUMCVFACES" || word == "*MESH_NUMCFACES") {
+      // Some exporters write the colour face count as "*MESH_NUMCFACES".
       colour_face_count = scan_int(line);
     } else if (word == "*MESH_CFACELIST") {
       mesh.reserve_colour_faces(room_for(colour_face_count));

@@ -83,6 +83,8 @@ class SceneFileC {
   void read_scale_keys(std::unique_ptr<Point3TrackC>& scale,
                        std::unique_ptr<RotationTrackC>& scale_axis);
 
+  // The UTF-8 form of a UTF-16 file, which text_ reads.
+  std::string narrowed_;
   SceneTextC text_;
   std::unique_ptr<WzrSceneC> scene_;
   SceneTreeIndexC tree_index_;

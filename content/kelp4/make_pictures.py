@@ -5,6 +5,8 @@ beyond Python's standard library (zlib for the compression):
     setup.png     400 x 200, the setup dialog's picture: a deep-sea gradient, kelp
                   silhouettes, light shafts, the KELP4 logo and "KORVALIN"
     loading.png   400 x 200, the loading window's picture: the same sea, "LOADING"
+                  (both also written to content/dialog/, where the build takes the
+                  dialog's pictures from)
     logo.png      512 x 128 RGBA, the KELP4 logo with a soft glow, for image layers
     scroller.png  4096 x 32 RGBA, one line of text for a scrolling layer
     caustics.png  256 x 256 RGB, a tileable pattern of light for additive layers
@@ -265,12 +267,15 @@ def caustics():
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "pictures")
     os.makedirs(folder, exist_ok=True)
+    dialog = os.path.join(os.path.dirname(HERE), "dialog")
     for name, make, alpha in (("setup", setup_picture, False), ("loading", loading_picture, False),
                               ("logo", logo, True), ("scroller", scroller, True),
                               ("caustics", caustics, False)):
         canvas = make()
-        write_png(os.path.join(folder, name + ".png"), canvas.width, canvas.height, 4 if alpha else 3,
-                  canvas.bytes(alpha))
+        pixels = canvas.bytes(alpha)
+        write_png(os.path.join(folder, name + ".png"), canvas.width, canvas.height, 4 if alpha else 3, pixels)
+        if name in ("setup", "loading") and len(sys.argv) <= 1:
+            write_png(os.path.join(dialog, name + ".png"), canvas.width, canvas.height, 3, pixels)
         print("wrote", name)
     write_png(os.path.join(folder, "white.png"), 4, 4, 3, b"\xff" * 48)
 

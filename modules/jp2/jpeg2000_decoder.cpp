@@ -15,6 +15,8 @@ constexpr std::uint8_t kJp2Signature[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50,
 constexpr std::uint8_t kCodestreamSignature[] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr std::uint32_t kMaxSubsampling = 16;
 constexpr std::uint32_t kMaxPrecision = 16;
+// openjpeg holds every sample as 32 bits: at most 512 MB of samples for one picture.
+constexpr std::uint64_t kMaxSamples = 2 * kMaxImagePixels;
 
 struct MemoryStreamC {
   std::span<const std::uint8_t> bytes;
@@ -93,6 +95,7 @@ bool check_header(const opj_image_t& header, std::string& error) {
             " components (1 to 4 are read)";
     return false;
   }
+  std::uint64_t samples = 0;
   for (std::uint32_t i = 0; i < header.numcomps; ++i) {
     const opj_image_comp_t& comp = header.comps[i];
     if (comp.dx < 1 || comp.dy < 1 || comp.dx > kMaxSubsampling || comp.dy > kMaxSubsampling) {
@@ -109,6 +112,13 @@ bool check_header(const opj_image_t& header, std::string& error) {
               " bits (1 to 16 are read)";
       return false;
     }
+    samples += component_extent(header.x0, header.x1, comp.dx) *
+               component_extent(header.y0, header.y1, comp.dy);
+  }
+  if (samples > kMaxSamples) {
+    error = "the JPEG 2000 image is too large (" + std::to_string(samples) +
+            " samples; at most " + std::to_string(kMaxSamples) + ")";
+    return false;
   }
   return true;
 }

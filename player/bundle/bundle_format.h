@@ -21,3 +21,7 @@ inline constexpr char kResourceTypeMusic[] = "MP3";
 inline constexpr char kResourceTypeDocument[] = "DMO";
 inline constexpr char kResourceNameMusic[] = "music";
 inline constexpr char kResourceNameDocument[] = "demo";
+// The setup dialog's and the loading window's pictures (PNG files, 400 x 200 pixels).
+inline constexpr char kResourceTypePicture[] = "PNG";
+inline constexpr char kResourceNameSetupPicture[] = "setup";
+inline constexpr char kResourceNameLoadingPicture[] = "loading";

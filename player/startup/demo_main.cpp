@@ -81,6 +81,7 @@ void post_loading_progress(float fraction) {
   // The loading window reads the fraction truncated to a whole number.
   const int value = std::isfinite(fraction) && fraction > 0.0f ? static_cast<int>(fraction) : 0;
   korv::debug_logf("loading progress %d (%.3f)\n", value, static_cast<double>(fraction));
+  show_loading_progress(fraction);
 }
 
 int demo_main(int argc, char** argv) {
@@ -104,8 +105,13 @@ int demo_main(int argc, char** argv) {
       break;
   }
 
-  if (!run_setup()) {
-    return 0;
+  switch (run_setup()) {
+    case SetupOutcomeC::exit:
+      return 0;
+    case SetupOutcomeC::no_display:
+      return -1;
+    case SetupOutcomeC::play:
+      break;
   }
   const bool modules_from_files = takes_modules_from_files(mode);
   const std::string folder = korv::executable_folder();
@@ -125,6 +131,8 @@ int demo_main(int argc, char** argv) {
   player.set_screen_size(size.width, size.height);
   player.set_progress_callback(post_loading_progress);
   load_music_and_document(player, takes_data_from_files(mode));
+  // The loading window is gone before the device window opens.
+  close_loading_window();
 
   hide_cursor();
   const int result = player.run();

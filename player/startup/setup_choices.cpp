@@ -1,10 +1,16 @@
 #include "player/startup/setup_choices.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "gldevice/headless.h"
 #include "platform/debug_log.h"
+#include "player/bundle/bundle_format.h"
+#include "player/dialog/setup_dialog.h"
+#include "player/resources.h"
 
 namespace {
 
@@ -12,10 +18,54 @@ constexpr ScreenSizeC kResolutions[kResolutionCount] = {
     {400, 300}, {512, 384}, {640, 480}, {800, 600}, {1024, 768},
     {1152, 864}, {1280, 960}, {1280, 1024}, {1600, 1200},
 };
+static_assert(kResolutionNames.size() == kResolutionCount);
+
+// The setup dialog, kept after "play" as the loading window.
+std::unique_ptr<SetupDialogC> dialog;
 
 bool env_is(const char* name, const char* value) {
   const char* actual = std::getenv(name);
   return actual != nullptr && std::strcmp(actual, value) == 0;
+}
+
+// A picture the bundle carries; a missing or damaged one leaves the dialog without it.
+DialogPictureC bundle_picture(const char* name) {
+  DialogPictureC picture;
+  const std::span<const std::byte> bytes = find_resource_bytes(kResourceTypePicture, name);
+  if (bytes.empty()) {
+    korv::debug_logf("setup dialog: no picture %s/%s in the resources\n", kResourceTypePicture,
+                     name);
+    return picture;
+  }
+  std::string error;
+  if (!decode_dialog_picture(bytes, picture, error)) {
+    korv::debug_logf("setup dialog: picture %s/%s cannot be shown: %s\n", kResourceTypePicture,
+                     name, error.c_str());
+  }
+  return picture;
+}
+
+SetupOutcomeC ask_in_dialog(SetupChoicesC& choices) {
+  dialog = std::make_unique<SetupDialogC>();
+  std::string error;
+  if (!dialog->open(bundle_picture(kResourceNameSetupPicture),
+                    bundle_picture(kResourceNameLoadingPicture), choices.resolution_index,
+                    error)) {
+    dialog.reset();
+    std::fprintf(stderr,
+                 "demo: no display to show the setup dialog on (%s); set DISPLAY, or "
+                 "KORV_SETUP=window|fullscreen or KORV_HEADLESS=1 to play without it\n",
+                 error.c_str());
+    return SetupOutcomeC::no_display;
+  }
+  if (dialog->run() != SetupResultC::play) {
+    dialog.reset();
+    return SetupOutcomeC::exit;
+  }
+  choices.full_screen = dialog->form().full_screen;
+  choices.resolution_index = dialog->form().resolution_index;
+  dialog->show_loading();
+  return SetupOutcomeC::play;
 }
 
 }  // namespace
@@ -29,24 +79,33 @@ ScreenSizeC full_screen_size(std::uint32_t resolution_index) {
   return resolution_index < kResolutionCount ? kResolutions[resolution_index] : ScreenSizeC{};
 }
 
-bool run_setup() {
+SetupOutcomeC run_setup() {
   SetupChoicesC& choices = setup_choices();
-  if (env_is("KORV_HEADLESS", "1")) {
-    korv::apply_headless_environment();
-  }
+  korv::apply_headless_environment();
   if (env_is("KORV_SETUP", "fullscreen")) {
     choices.full_screen = true;
-    return true;
+    return SetupOutcomeC::play;
   }
   if (env_is("KORV_SETUP", "window")) {
     choices.full_screen = false;
-    return true;
+    return SetupOutcomeC::play;
   }
   const char* setup = std::getenv("KORV_SETUP");
   if (setup != nullptr && setup[0] != '\0') {
     korv::debug_logf("KORV_SETUP=%s is neither window nor fullscreen: ignored\n", setup);
   }
-  // The setup dialog's place: until it exists the run plays in a window.
-  choices.full_screen = false;
-  return true;
+  // Nobody could see or answer a dialog on the offscreen or dummy video driver.
+  if (korv::is_headless()) {
+    choices.full_screen = false;
+    return SetupOutcomeC::play;
+  }
+  return ask_in_dialog(choices);
 }
+
+void show_loading_progress(float fraction) {
+  if (dialog) {
+    dialog->post_progress(fraction);
+  }
+}
+
+void close_loading_window() { dialog.reset(); }

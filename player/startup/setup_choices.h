@@ -1,7 +1,9 @@
 // The choices the setup dialog makes for the run (full screen or window, and the
 // full-screen resolution), the resolution table, and how a run without a person makes
-// them: KORV_SETUP=window|fullscreen answers the dialog, KORV_HEADLESS=1 draws
-// offscreen and shows no dialog and no boxes.
+// them: KORV_SETUP=window|fullscreen answers the dialog, KORV_HEADLESS=1 (or SDL's
+// offscreen or dummy video driver) draws offscreen and shows no dialog and no boxes.
+// After "play" the dialog's window stays as the loading window until the document
+// is loaded.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,17 @@ inline constexpr std::uint32_t kResolutionCount = 9;
 // The full-screen size of a resolution index; 640 x 480 for an index past the table.
 ScreenSizeC full_screen_size(std::uint32_t resolution_index);
 
-// Asks for the run's choices; false when the user chose to exit. KORV_SETUP and
-// KORV_HEADLESS answer without a person; otherwise the run plays in a window.
-bool run_setup();
+enum class SetupOutcomeC {
+  play,        // the choices are made: load and play
+  exit,        // "exit", Escape or closing the dialog: end with 0, nothing loaded
+  no_display,  // no person can be asked: one line on stderr said so
+};
+
+// Asks for the run's choices. KORV_SETUP and headless runs answer without a person
+// (headless runs play in a window); otherwise the setup dialog asks.
+SetupOutcomeC run_setup();
+
+// The loading window after "play" in the setup dialog: the loading fraction (0 to 1)
+// repaints it; closing removes it. Both do nothing when no dialog was shown.
+void show_loading_progress(float fraction);
+void close_loading_window();

@@ -4,6 +4,7 @@
 // crash; and korv pack's own refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -75,6 +76,7 @@ class DemoExport : public ::testing::Test {
     return e2e::run_process(root_, KORV_EXECUTABLE,
                             {"pack", "--player", player.string(), "--doc", (in / "demo.dmo").string(),
                              "--music", (in / "music.mp3").string(), "--modules", in.string(),
+                             "--pictures", (fs::path(KORV_SOURCE_DIR) / "content/dialog").string(),
                              "-o", out.string()},
                             {});
   }
@@ -256,6 +258,65 @@ TEST_F(DemoExport, PackRefusesWhatItCannotCarry) {
   const ProcessResultC no_output = e2e::run_process(
       root_, KORV_EXECUTABLE, {"pack", "--player", DEMO_EXECUTABLE, "--doc", "x", "--music", "y"}, {});
   EXPECT_EQ(no_output.exit_code, 2) << no_output.err;
+}
+
+bool contains(const Bytes& haystack, const Bytes& needle) {
+  return !needle.empty() &&
+         std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+TEST_F(DemoExport, PackCarriesTheDialogPictures) {
+  const fs::path in = make_inputs("pictures", 11);
+  const fs::path source = fs::path(KORV_SOURCE_DIR) / "content/dialog";
+  const auto pack_with = [&](const fs::path& player, std::vector<std::string> extra,
+                             const fs::path& out) {
+    std::vector<std::string> arguments = {"pack", "--player", player.string(),
+                                          "--doc", (in / "demo.dmo").string(),
+                                          "--music", (in / "music.mp3").string(),
+                                          "--modules", in.string(), "-o", out.string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return e2e::run_process(root_, KORV_EXECUTABLE, arguments, {});
+  };
+
+  // By default the pictures beside the built player travel in the bundle.
+  const fs::path out = root_ / "pictures" / "demo";
+  const ProcessResultC packed = pack_with(DEMO_EXECUTABLE, {}, out);
+  ASSERT_EQ(packed.exit_code, 0) << packed.err;
+  EXPECT_EQ(packed.err, "");
+  EXPECT_TRUE(contains(read_bytes(out), read_bytes(source / "setup.png")));
+  EXPECT_TRUE(contains(read_bytes(out), read_bytes(source / "loading.png")));
+  // "/ea" writes modules and data only.
+  ASSERT_EQ(run(out, "/ea").exit_code, 0);
+  EXPECT_FALSE(fs::exists(root_ / "pictures" / "setup.png"));
+
+  // A player alone in its folder: packed without pictures, with a note for each.
+  const fs::path alone = root_ / "pictures" / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(DEMO_EXECUTABLE, alone / "demo");
+  const ProcessResultC bare = pack_with(alone / "demo", {}, root_ / "pictures" / "bare");
+  ASSERT_EQ(bare.exit_code, 0) << bare.err;
+  EXPECT_NE(bare.err.find("no setup.png beside the player"), std::string::npos) << bare.err;
+  EXPECT_NE(bare.err.find("no loading.png beside the player"), std::string::npos) << bare.err;
+  EXPECT_FALSE(contains(read_bytes(root_ / "pictures" / "bare"), read_bytes(source / "setup.png")));
+
+  // A folder given on purpose must hold both, and pictures the player can show.
+  const fs::path chosen = root_ / "pictures" / "chosen";
+  fs::create_directories(chosen);
+  fs::copy_file(source / "loading.png", chosen / "setup.png");
+  const ProcessResultC missing =
+      pack_with(DEMO_EXECUTABLE, {"--pictures", chosen.string()}, root_ / "pictures" / "missing");
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("loading.png"), std::string::npos) << missing.err;
+  EXPECT_FALSE(fs::exists(root_ / "pictures" / "missing"));
+  Bytes damaged = read_bytes(source / "setup.png");
+  damaged.resize(damaged.size() / 2);
+  write_bytes(chosen / "loading.png", damaged);
+  const ProcessResultC refused =
+      pack_with(DEMO_EXECUTABLE, {"--pictures", chosen.string()}, root_ / "pictures" / "refused");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("is not a picture the player can show"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(root_ / "pictures" / "refused"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // no classes), with the player test effects in the plugins folder. Every run is
 // headless (offscreen video, dummy audio, KORV_HEADLESS=1) and has a time limit.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -258,7 +259,8 @@ TEST_F(Demo, DeviceThatCannotStartEndsWithMinusOne) {
   copy_music(folder);
   const ProcessResultC result =
       run(folder, {"/sa"}, {{"KORV_HEADLESS", std::nullopt}, {"SDL_VIDEODRIVER", "no_such_driver"},
-                            {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+                            {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                            {"KORV_SETUP", "window"}});
   EXPECT_EQ(result.exit_code, 255);  // -1
   EXPECT_NE(result.err.find("Error: Could not initialise graphics device (init windowed).\n"),
             std::string::npos)
@@ -351,6 +353,272 @@ TEST_F(PackedDemo, DataModeWithoutMusicFileExitsWithTen) {
     ASSERT_FALSE(probe.eval_times.empty());
     EXPECT_LT(probe.eval_times.back(), 512);
   }
+}
+
+TEST_F(Demo, NoDisplayForTheDialogSaysSoInOneLine) {
+  // No module is there: loading any would end with "failed to be loaded".
+  const fs::path folder = make_folder("no_display", {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so"});
+  const ProcessResultC result =
+      run(folder, {"/sa"}, {{"KORV_HEADLESS", std::nullopt}, {"SDL_VIDEODRIVER", "x11"},
+                            {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+  EXPECT_EQ(result.exit_code, 255) << result.err;  // -1: nothing can be shown
+  const std::vector<std::string> lines = e2e::text_lines(result.err);
+  ASSERT_EQ(lines.size(), 1u) << result.err;
+  EXPECT_EQ(lines[0].rfind("demo: no display to show the setup dialog on", 0), 0u) << lines[0];
+}
+
+// An X server of the test's own (Xvfb), started once for the tests that need one.
+class XServerC {
+ public:
+  XServerC() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) {
+      why_ = "Xvfb is not installed";
+      return;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+      why_ = "no pipe";
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+            "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts clients.
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    while (pid_ > 0 && poll(&wait, 1, 10000) > 0) {
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+      why_ = "Xvfb did not start";
+      return;
+    }
+    display_ = ":" + number;
+  }
+  ~XServerC() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+  const std::string& why_not() const { return why_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string why_;
+};
+
+class DemoOnX : public Demo {
+ protected:
+  static void SetUpTestSuite() {
+    Demo::SetUpTestSuite();
+    server_ = new XServerC();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+    Demo::TearDownTestSuite();
+  }
+  void SetUp() override {
+    if (server_->display().empty()) {
+      GTEST_SKIP() << "no X server: " << server_->why_not();
+    }
+    if (access("/usr/bin/xdotool", X_OK) != 0) {
+      GTEST_SKIP() << "xdotool is not installed";
+    }
+  }
+
+  // Runs in a folder of its own: what demo writes in its folder stays demo's.
+  ProcessResultC xdotool(const fs::path& /*folder*/, std::vector<std::string> arguments) {
+    const fs::path own = root_ / "xdotool";
+    fs::create_directories(own);
+    return e2e::run_process(own, "/usr/bin/xdotool", arguments,
+                            {{"DISPLAY", server_->display()}}, std::chrono::seconds(10));
+  }
+
+  // Starts demo on the X server with nothing answering its dialog but the test.
+  pid_t start_demo(const fs::path& folder, std::vector<std::string> arguments = {"/sa"},
+                   bool debug = false,
+                   std::map<std::string, std::optional<std::string>> extra = {}) {
+    auto env = e2e::headless_env();
+    for (const auto& [name, value] : extra) {
+      env[name] = value;
+    }
+    if (debug) {
+      env["KORV_DEBUG"] = "1";
+    }
+    env["KORV_HEADLESS"] = std::nullopt;
+    env["SDL_VIDEODRIVER"] = "x11";
+    env["DISPLAY"] = server_->display();
+    env["KORV_PROBE_LOG"] = (folder / "probe.log").string();
+    fs::remove(folder / "probe.log");
+    return e2e::start_process(folder, (folder / "demo").string(), arguments, env);
+  }
+
+  // The dialog's window, found by its title; "" when it does not show in time.
+  std::string find_dialog(const fs::path& folder) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const ProcessResultC found = xdotool(folder, {"search", "--onlyvisible", "--name", "^Kelp4$"});
+      const std::vector<std::string> ids = e2e::text_lines(found.out);
+      if (!ids.empty()) {
+        return ids.front();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+  }
+
+  // Gives the dialog the keyboard and types a key through the X server's test input.
+  void press(const fs::path& folder, const std::string& window, const std::string& key) {
+    EXPECT_EQ(xdotool(folder, {"windowfocus", "--sync", window}).exit_code, 0);
+    EXPECT_EQ(xdotool(folder, {"key", key}).exit_code, 0);
+  }
+
+  static XServerC* server_;
+};
+
+XServerC* DemoOnX::server_ = nullptr;
+
+TEST_F(DemoOnX, EscapeInTheDialogEndsWithZeroBeforeAnythingLoads) {
+  // No module and no document: anything loaded would end with a fatal message.
+  const fs::path folder = make_folder("x_escape", {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so"});
+  const pid_t demo = start_demo(folder);
+  const std::string window = find_dialog(folder);
+  ASSERT_FALSE(window.empty()) << e2e::finish_process(folder, demo, std::chrono::seconds(1)).err;
+  press(folder, window, "Escape");
+  const ProcessResultC result = e2e::finish_process(folder, demo, std::chrono::seconds(20));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(fs::exists(folder / "probe.log"));
+}
+
+TEST_F(DemoOnX, EnterPlaysFullScreenAndUncheckingTheBoxPlaysInAWindow) {
+  const fs::path folder = make_folder("x_play");
+  write_document(folder, probe_document(300));
+  copy_music(folder);
+  {
+    const pid_t demo = start_demo(folder);
+    const std::string window = find_dialog(folder);
+    ASSERT_FALSE(window.empty()) << e2e::finish_process(folder, demo, std::chrono::seconds(1)).err;
+    press(folder, window, "Return");
+    const ProcessResultC result = e2e::finish_process(folder, demo, std::chrono::seconds(60));
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const ProbeLogC probe = read_probe(folder / "probe.log");
+    EXPECT_FALSE(probe.eval_times.empty());
+    // Full screen at 800 x 600 takes the smallest mode that holds it: the server's one.
+    EXPECT_EQ(probe.sizes, (std::set<std::string>{"1024x768"}));
+  }
+  {
+    const pid_t demo = start_demo(folder);
+    const std::string window = find_dialog(folder);
+    ASSERT_FALSE(window.empty()) << e2e::finish_process(folder, demo, std::chrono::seconds(1)).err;
+    // A real pointer click on the box (its place in the window), then Enter.
+    EXPECT_EQ(xdotool(folder, {"mousemove", "--window", window, "--sync", "12", "216"}).exit_code, 0);
+    EXPECT_EQ(xdotool(folder, {"click", "1"}).exit_code, 0);
+    press(folder, window, "Return");
+    const ProcessResultC result = e2e::finish_process(folder, demo, std::chrono::seconds(60));
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    // A window of the document's layout size.
+    EXPECT_EQ(read_probe(folder / "probe.log").sizes, (std::set<std::string>{"320x240"}));
+  }
+}
+
+TEST_F(DemoOnX, DamagedOrMissingPicturesLeaveTheDialogWithoutThem) {
+  const fs::path source = make_folder("x_picture_source");
+  write_document(source, probe_document(100));
+  copy_music(source);
+  const fs::path folder = root_ / "x_damaged_picture";
+  fs::create_directories(folder);
+  const ProcessResultC packed = e2e::run_process(
+      source, KORV_EXECUTABLE,
+      {"pack", "--player", (source / "demo").string(), "--doc", (source / "demo.dmo").string(),
+       "--music", (source / "music.mp3").string(), "--modules", source.string(), "--pictures",
+       (fs::path(KORV_SOURCE_DIR) / "content/dialog").string(), "-o", (folder / "demo").string()},
+      e2e::headless_env());
+  ASSERT_EQ(packed.exit_code, 0) << packed.err;
+  // Spoil the image data of the carried setup picture (the bundle has no checksums).
+  std::vector<char> player;
+  {
+    std::ifstream in(folder / "demo", std::ios::binary);
+    player.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::ifstream picture_file(fs::path(KORV_SOURCE_DIR) / "content/dialog/setup.png", std::ios::binary);
+  const std::vector<char> picture((std::istreambuf_iterator<char>(picture_file)),
+                                  std::istreambuf_iterator<char>());
+  const auto at = std::search(player.begin(), player.end(), picture.begin(), picture.end());
+  ASSERT_NE(at, player.end());
+  for (std::size_t i = picture.size() / 2; i < picture.size() / 2 + 64; ++i) {
+    at[static_cast<long>(i)] = static_cast<char>(at[static_cast<long>(i)] ^ 0x5a);
+  }
+  {
+    std::ofstream out(folder / "demo", std::ios::binary | std::ios::trunc);
+    out.write(player.data(), static_cast<std::streamsize>(player.size()));
+  }
+
+  const struct {
+    fs::path folder;
+    const char* line;
+  } cases[] = {
+      {folder, "setup dialog: picture PNG/setup cannot be shown"},
+      // A player without a bundle carries no picture at all.
+      {make_folder("x_no_picture"), "setup dialog: no picture PNG/setup in the resources"},
+  };
+  for (const auto& entry : cases) {
+    const pid_t demo = start_demo(entry.folder, {}, true);
+    const std::string window = find_dialog(entry.folder);
+    ASSERT_FALSE(window.empty())
+        << e2e::finish_process(entry.folder, demo, std::chrono::seconds(1)).err;
+    press(entry.folder, window, "Escape");
+    const ProcessResultC result = e2e::finish_process(entry.folder, demo, std::chrono::seconds(20));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find(entry.line), std::string::npos) << "[" << result.err << "]";
+  }
+}
+
+TEST_F(DemoOnX, WwwOpensThePageWithoutBlockingTheDialog) {
+  const fs::path folder = make_folder("x_www", {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so"});
+  // A stand-in xdg-open that writes down its arguments and then holds on until the
+  // test lets it go: the dialog must still answer meanwhile.
+  const fs::path bin = folder / "bin";
+  fs::create_directories(bin);
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (folder / "opened.txt").string() << "'\n"
+           << "i=0; while [ ! -e '" << (folder / "release").string() << "' ] && [ -d '"
+           << folder.string() << "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const pid_t demo = start_demo(folder, {"/sa"}, false,
+                                {{"PATH", bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+  const std::string window = find_dialog(folder);
+  ASSERT_FALSE(window.empty()) << e2e::finish_process(folder, demo, std::chrono::seconds(1)).err;
+  // The "www" button's place in the window.
+  EXPECT_EQ(xdotool(folder, {"mousemove", "--window", window, "--sync", "218", "215"}).exit_code, 0);
+  EXPECT_EQ(xdotool(folder, {"click", "1"}).exit_code, 0);
+  for (int attempt = 0; attempt < 100 && !fs::exists(folder / "opened.txt"); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  press(folder, window, "Escape");
+  const ProcessResultC result = e2e::finish_process(folder, demo, std::chrono::seconds(10));
+  std::ofstream(folder / "release").put('\n');
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(e2e::text_lines(e2e::read_text_file(folder / "opened.txt")),
+            std::vector<std::string>{"https://kelp4.example.org/"});
 }
 
 }  // namespace

@@ -45,11 +45,11 @@ inline std::vector<std::string> text_lines(const std::string& text) {
   return lines;
 }
 
-inline ProcessResultC run_process(const std::filesystem::path& folder,
-                                  const std::string& program,
-                                  const std::vector<std::string>& arguments,
-                                  const std::map<std::string, std::optional<std::string>>& env,
-                                  std::chrono::seconds limit = std::chrono::seconds(60)) {
+// Starts program in folder without waiting; finish_process waits for it. The process
+// id, or -1 when it could not start.
+inline pid_t start_process(const std::filesystem::path& folder, const std::string& program,
+                           const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::optional<std::string>>& env) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
@@ -101,6 +101,14 @@ inline ProcessResultC run_process(const std::filesystem::path& folder,
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  return child;
+}
+
+// Waits for a started process (killing it after limit) and takes what it wrote.
+inline ProcessResultC finish_process(const std::filesystem::path& folder, pid_t child,
+                                     std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const std::filesystem::path out_path = folder / ".stdout";
+  const std::filesystem::path err_path = folder / ".stderr";
   ProcessResultC result;
   if (child < 0) {
     return result;
@@ -128,6 +136,14 @@ inline ProcessResultC run_process(const std::filesystem::path& folder,
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
   return result;
+}
+
+inline ProcessResultC run_process(const std::filesystem::path& folder,
+                                  const std::string& program,
+                                  const std::vector<std::string>& arguments,
+                                  const std::map<std::string, std::optional<std::string>>& env,
+                                  std::chrono::seconds limit = std::chrono::seconds(60)) {
+  return finish_process(folder, start_process(folder, program, arguments, env), limit);
 }
 
 // The environment of a run that needs no display, no sound card and no person.

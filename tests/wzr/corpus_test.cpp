@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "animation/object/module_object.h"
+#include "wzr/importer/wzr_importer.h"
+#include "wzr/report/scene_report.h"
 #include "wzr/scene/scene_tree.h"
 #include "wzr/scene_file.h"
 
@@ -88,7 +92,7 @@ TEST(Corpus, ReaderAgreesWithAnIndependentCount) {
     const std::map<std::string, std::string>& expected = counts.at(file.filename().string());
     SceneFileC reader;
     const bool read = reader.load_file(file.c_str(), nullptr);
-    if (expected.at("encoding").rfind("UTF-16", 0) == 0 || number(expected, "bytes") == 0) {
+    if (number(expected, "bytes") == 0) {
       EXPECT_FALSE(read);
       EXPECT_FALSE(reader.get_messages().empty());
       continue;
@@ -136,6 +140,39 @@ TEST(Corpus, ReaderAgreesWithAnIndependentCount) {
   }
   // Most of the corpus is read whole.
   EXPECT_GE(compared, 15);
+}
+
+// The UTF-16 exports give the summary and the placements of their 8-bit twin; one of
+// them names its nodes in Katakana.
+TEST(Corpus, Utf16ExportsReadAsTheirEightBitTwin) {
+  const fs::path twin = kCorpus / "assimp_assimp__test__models__ASE__ThreeCubesGreen.ASE";
+  if (!fs::is_regular_file(twin)) {
+    GTEST_SKIP() << "no corpus at " << kCorpus;
+  }
+  auto summary = [](const fs::path& file) {
+    ModulePtr<WzrImporterC> importer(new WzrImporterC());
+    if (!importer->load_file(file.c_str(), nullptr)) {
+      return std::string("unread");
+    }
+    return describe_scene(*importer, true, 0);
+  };
+  // Everything but the file's and the nodes' names.
+  auto unnamed = [](const std::string& text) {
+    return std::regex_replace(std::regex_replace(text, std::regex("\"file\": \"[^\"]*\""), ""),
+                              std::regex("\"[^\"\n]*\",?\n|\"name\": \"[^\"]*\""), "");
+  };
+  const std::string expected = summary(twin);
+  ASSERT_NE(expected, "unread");
+  for (const char* name : {"assimp_assimp__test__models__ASE__ThreeCubesGreen_UTF16LE.ASE",
+                           "assimp_assimp__test__models__ASE__ThreeCubesGreen_UTF16BE.ASE"}) {
+    SCOPED_TRACE(name);
+    const std::string read = summary(kCorpus / name);
+    ASSERT_NE(read, "unread");
+    EXPECT_EQ(unnamed(read), unnamed(expected));
+  }
+  EXPECT_NE(summary(kCorpus / "assimp_assimp__test__models__ASE__ThreeCubesGreen_UTF16BE.ASE")
+                .find("\"name\": \"\u30AB\u30BF\u30AB\u30CA2\""),
+            std::string::npos);
 }
 
 }  // namespace

@@ -90,6 +90,25 @@ TEST(SceneFile, AnyLineEndReadsTheSameScene) {
   }
 }
 
+// Exports that write only the matrix rows of a node: the node keeps its size.
+TEST(SceneFile, NodeWithoutScaleIsNotScaled) {
+  Read r = read(R"(*GEOMOBJECT {
+	*NODE_NAME "Rows"
+	*NODE_TM {
+		*NODE_NAME "Rows"
+		*TM_ROW0 1 0 0
+		*TM_ROW1 0 1 0
+		*TM_ROW2 0 0 1
+		*TM_ROW3 0 0 0
+		*TM_POS 2 0 0
+	}
+}
+)");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.item(0)->get_scale(), Vector3C(1, 1, 1));
+  EXPECT_EQ(r.item(0)->get_position(), Vector3C(2, 0, 0));
+}
+
 TEST(SceneFile, EmptyMeshZeroAlwaysExists) {
   Read r = read("*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n*NODE_NAME \"Helperless\"\n}\n");
   ASSERT_TRUE(r.ok);
@@ -547,8 +566,8 @@ TEST(SceneFile, RejectsWhatIsNoSceneText) {
   Read empty = read("");
   EXPECT_FALSE(empty.ok);
   EXPECT_TRUE(empty.has_message("empty"));
-  for (const std::string& bytes : {std::string("\xFF\xFE*\0""3\0", 6), std::string("\xFE\xFF\0*", 4),
-                                   std::string("*\0""3\0D\0", 6)}) {
+  // UTF-16 without a byte-order mark.
+  for (const std::string& bytes : {std::string("*\0""3\0D\0", 6), std::string("\0*\0""3", 4)}) {
     Read utf16;
     utf16.ok = utf16.file->read_text(bytes, nullptr);
     EXPECT_FALSE(utf16.ok);
@@ -557,6 +576,86 @@ TEST(SceneFile, RejectsWhatIsNoSceneText) {
   SceneFileC missing;
   EXPECT_FALSE(missing.load_file("/nonexistent/scene.wzr", nullptr));
   EXPECT_FALSE(missing.get_messages().empty());
+}
+
+std::string utf16(const std::string& text, bool big_endian, bool odd_byte) {
+  std::string bytes = big_endian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+  for (const char c : text) {
+    bytes += big_endian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+  }
+  // A character past 0xFF after the scene.
+  bytes += big_endian ? std::string("\x4E\x2D", 2) : std::string("\x2D\x4E", 2);
+  return odd_byte ? bytes + 'x' : bytes;
+}
+
+TEST(SceneFile, Utf16WithAByteOrderMarkReadsAsItsEightBitText) {
+  const std::string text = with_line_ends(kTriangle, "\r\n");
+  Read narrow;
+  narrow.ok = narrow.file->read_text(text, nullptr);
+  ASSERT_TRUE(narrow.ok);
+  for (const bool big_endian : {false, true}) {
+    for (const bool odd_byte : {false, true}) {
+      SCOPED_TRACE(std::string(big_endian ? "big" : "little") + (odd_byte ? ", odd byte" : ""));
+      Read wide;
+      wide.ok = wide.file->read_text(utf16(text, big_endian, odd_byte), nullptr);
+      ASSERT_TRUE(wide.ok);
+      EXPECT_EQ(wide.file->get_messages(), narrow.file->get_messages());
+      ASSERT_EQ(wide.scene().roots.size(), narrow.scene().roots.size());
+      EXPECT_EQ(wide.item(0)->get_name(), narrow.item(0)->get_name());
+      EXPECT_EQ(wide.scene().frame_speed, narrow.scene().frame_speed);
+      ASSERT_EQ(wide.scene().meshes.size(), narrow.scene().meshes.size());
+      const MeshC& wide_mesh = *wide.scene().meshes.back();
+      const MeshC& narrow_mesh = *narrow.scene().meshes.back();
+      ASSERT_EQ(wide_mesh.get_vertex_count(), narrow_mesh.get_vertex_count());
+      for (std::int32_t i = 0; i < wide_mesh.get_vertex_count(); ++i) {
+        EXPECT_EQ(wide_mesh.get_vertex(i), narrow_mesh.get_vertex(i));
+      }
+    }
+  }
+}
+
+// Some exporters count the colour faces with "*MESH_NUMCFACES": the list is read whole
+// and the nodes after it are still found.
+TEST(SceneFile, ColourFacesCountedEitherWay) {
+  for (const char* count_word : {"*MESH_NUMCVFACES", "*MESH_NUMCFACES"}) {
+    SCOPED_TRACE(count_word);
+    Read r = read(std::string(R"(*GEOMOBJECT {
+	*NODE_NAME "Coloured"
+	*MESH {
+		*MESH_NUMVERTEX 3
+		*MESH_NUMFACES 1
+		*MESH_VERTEX_LIST {
+			*MESH_VERTEX 0	0 0 0
+			*MESH_VERTEX 1	1 0 0
+			*MESH_VERTEX 2	0 1 0
+		}
+		*MESH_FACE_LIST {
+			*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1 SG: 1
+		}
+		*MESH_NUMCVERTEX 2
+		*MESH_CVERTLIST {
+			*MESH_VERTCOL 0	1 0 0
+			*MESH_VERTCOL 1	0 1 0
+		}
+		)") + count_word + R"( 1
+		*MESH_CFACELIST {
+			*MESH_CFACE 0	1	0	0
+		}
+	}
+}
+*GEOMOBJECT {
+	*NODE_NAME "After"
+}
+)");
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.file->get_messages().empty());
+    ASSERT_EQ(r.scene().roots.size(), 2u);
+    EXPECT_EQ(r.item(1)->get_name(), "After");
+    const MeshC& mesh = *r.scene().meshes.at(1);
+    EXPECT_EQ(mesh.get_face_count(), 1);
+    ASSERT_EQ(mesh.get_colour_face_index_count(), 3);
+    EXPECT_EQ(mesh.get_colour_face_index(0), 1);
+  }
 }
 
 TEST(SceneFile, DamagedFilesGivePartialScenes) {

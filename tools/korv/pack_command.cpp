@@ -1,8 +1,10 @@
 // korv pack: makes a production player by appending a resource bundle (the five
-// modules, the document and the music) to a copy of a built demo.
+// modules, the document, the music and the setup dialog's pictures) to a copy of a
+// built demo.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "player/bundle/bundle_format.h"
 #include "player/bundle/bundle_writer.h"
 #include "player/bundle/resource_bundle.h"
+#include "player/dialog/dialog_picture.h"
 #include "player/startup/module_loading.h"
 #include "tools/korv/command.h"
 
@@ -22,6 +25,7 @@ constexpr OptionSpecC kOptions[] = {
     {"doc", "DOC", "the document to carry"},
     {"music", "MP3", "the music to carry"},
     {"modules", "DIR", "folder of fmod.so, wzr.so, img.so, jp2.so, png2.so (default: the player's)"},
+    {"pictures", "DIR", "folder of setup.png and loading.png, the dialog's pictures (default: the player's)"},
     {"o", "OUT", "the player to write"},
 };
 
@@ -95,6 +99,36 @@ bool write_player(const fs::path& out, const std::vector<std::uint8_t>& player,
   return true;
 }
 
+// Adds the dialog's picture NAME.png from folder when it is one the player can show.
+// Only a picture missing from the default folder is left out (with a note): the
+// player then shows its dialog without it.
+bool add_picture(BundleWriterC& writer, const fs::path& folder, bool folder_given,
+                 const char* name, std::string& error) {
+  const fs::path path = folder / (std::string(name) + ".png");
+  std::error_code code;
+  if (!folder_given && !fs::exists(path, code)) {
+    std::fprintf(stderr, "korv pack: no %s beside the player: its dialog shows no picture there\n",
+                 path.filename().c_str());
+    return true;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (!read_file(path, bytes, error)) {
+    return false;
+  }
+  DialogPictureC picture;
+  std::string why;
+  if (!decode_dialog_picture(std::as_bytes(std::span(bytes)), picture, why)) {
+    error = path.string() + " is not a picture the player can show: " + why;
+    return false;
+  }
+  if (picture.width != kDialogPictureWidth || picture.height != kDialogPictureHeight) {
+    std::fprintf(stderr, "korv pack: %s is %dx%d, not %dx%d: the player scales it\n",
+                 path.string().c_str(), picture.width, picture.height, kDialogPictureWidth,
+                 kDialogPictureHeight);
+  }
+  return writer.add(kResourceTypePicture, name, std::move(bytes), error);
+}
+
 int run_pack(const CommandArgumentsC& arguments) {
   if (!arguments.positional().empty()) {
     return korv_usage_error("pack", "takes no words besides its options");
@@ -111,6 +145,10 @@ int run_pack(const CommandArgumentsC& arguments) {
   const fs::path modules_folder = modules_option != nullptr
                                       ? fs::path(*modules_option)
                                       : fs::path(*player_path).parent_path();
+  const std::string* pictures_option = arguments.value("pictures");
+  const fs::path pictures_folder = pictures_option != nullptr
+                                       ? fs::path(*pictures_option)
+                                       : fs::path(*player_path).parent_path();
 
   std::string error;
   std::vector<std::uint8_t> player;
@@ -131,6 +169,11 @@ int run_pack(const CommandArgumentsC& arguments) {
       !add(kResourceTypeMusic, kResourceNameMusic, *music_path)) {
     return korv_fail("pack", error);
   }
+  for (const char* picture : {kResourceNameSetupPicture, kResourceNameLoadingPicture}) {
+    if (!add_picture(writer, pictures_folder, pictures_option != nullptr, picture, error)) {
+      return korv_fail("pack", error);
+    }
+  }
   const std::vector<std::uint8_t> bundle = writer.write(player.size());
   if (!write_player(*out_path, player, bundle, error)) {
     return korv_fail("pack", error);
@@ -145,11 +188,12 @@ int run_pack(const CommandArgumentsC& arguments) {
 extern const KorvCommandC korv_command_pack = {
     "pack",
     "make a production player: a copy of demo carrying its modules, document and music",
-    "korv pack --player demo --doc DOC --music MP3 [--modules DIR] -o OUT",
+    "korv pack --player demo --doc DOC --music MP3 [--modules DIR] [--pictures DIR] -o OUT",
     "Appends a resource bundle to a copy of the player: the modules fmod.so, wzr.so,\n"
-    "img.so, jp2.so and png2.so (type DLL), the document (DMO demo) and the music\n"
-    "(MP3 music). OUT is executable; demo /ea writes the carried files back out. The\n"
-    "bundle's bytes are described in docs/bundle.md.",
+    "img.so, jp2.so and png2.so (type DLL), the document (DMO demo), the music\n"
+    "(MP3 music) and the setup dialog's pictures setup.png and loading.png (PNG setup,\n"
+    "PNG loading; 400x200). OUT is executable; demo /ea writes the carried modules and\n"
+    "data back out. The bundle's bytes are described in docs/bundle.md.",
     kOptions,
     run_pack,
 };

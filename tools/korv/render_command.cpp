@@ -17,6 +17,7 @@
 #include "player/core/player.h"
 #include "player/window/device_window.h"
 #include "tools/korv/command.h"
+#include "tools/korv/frame_render.h"
 #include "tools/korv/playback_setup.h"
 
 namespace {
@@ -88,6 +89,130 @@ bool drain_events(void* window) {
   }
 }
 
+}  // namespace
+
+std::string parse_frame_steps(const CommandArgumentsC& arguments, FrameStepsC& steps) {
+  if (const std::string* text = arguments.value("fps")) {
+    std::int64_t fps = 0;
+    if (!parse_count(*text, fps) || fps < 1 || fps > kLargestFps) {
+      return "--fps takes a whole number from 1 to 10000, not '" + *text + "'";
+    }
+    steps.fps = static_cast<std::int32_t>(fps);
+  }
+  if (const std::string* text = arguments.value("size")) {
+    if (!parse_size(*text, steps.width, steps.height)) {
+      return "--size takes a size like 640x480, not '" + *text + "'";
+    }
+  }
+  if (const std::string* text = arguments.value("from")) {
+    if (!parse_ticks(*text, steps.from)) {
+      return "--from takes a whole number of ticks, not '" + *text + "'";
+    }
+  }
+  if (const std::string* text = arguments.value("to")) {
+    std::int32_t to = 0;
+    if (!parse_ticks(*text, to)) {
+      return "--to takes a whole number of ticks, not '" + *text + "'";
+    }
+    steps.to = to;
+  }
+  if (const std::string* text = arguments.value("frames")) {
+    if (!parse_frame_list(*text, steps.frames)) {
+      return "--frames takes frame numbers like 0,30,60, not '" + *text + "'";
+    }
+  }
+  return {};
+}
+
+void use_offscreen_device() {
+  setenv("KORV_HEADLESS", "1", 1);
+  korv::apply_headless_environment();
+}
+
+int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& steps,
+                  const char* command, const BeforeFrameC& before_frame) {
+  std::error_code error;
+  std::filesystem::create_directories(out, error);
+  if (!std::filesystem::is_directory(out, error)) {
+    return korv_fail(command, "cannot make the folder " + out);
+  }
+  SceneC* scene = player.get_document()->get_scene();
+  const double ticks_per_second =
+      scene->get_beats_per_minute() * scene->get_beat_subdivision() * 4.266666666666667;
+  if (!(ticks_per_second > 0.0)) {
+    return korv_fail(command, "the scene's tempo gives no tick rate");
+  }
+  const std::int32_t to = steps.to.value_or(scene->get_length());
+  std::vector<std::string> messages;
+  player.set_message_callback([&messages](const char* text, const char* caption) {
+    messages.push_back(std::string(caption) + ": " + text);
+  });
+  if (player.start_playback(false) != 0) {
+    return korv_fail(command, messages.empty() ? std::string("the device could not start")
+                                               : messages.back());
+  }
+  auto* device = dynamic_cast<OpenGLDeviceC*>(player.get_graphics_device());
+  if (device == nullptr) {
+    player.finish_playback();
+    return korv_fail(command, "the document's graphics device cannot capture frames");
+  }
+
+  std::string failure;
+  std::int64_t drawn = 0;
+  FrameImageC frame;
+  auto draw = [&](std::int64_t k, std::int32_t time) {
+    if (!drain_events(device->get_hwnd())) {
+      failure = "interrupted";
+      return false;
+    }
+    if (before_frame) {
+      before_frame(k, time);
+    }
+    bool captured = false;
+    player.draw_frame(time, [&](GraphicsDeviceC*) { captured = device->capture_frame(frame); });
+    if (!captured) {
+      failure = "frame " + std::to_string(k) + " could not be read back";
+      return false;
+    }
+    std::string write_error;
+    const std::string file = (std::filesystem::path(out) / frame_file_name(k)).string();
+    if (!frame.write_png(file, &write_error)) {
+      failure = "cannot write " + file + ": " + write_error;
+      return false;
+    }
+    ++drawn;
+    return true;
+  };
+  std::int32_t time = 0;
+  if (!steps.frames.empty()) {
+    for (const std::int64_t k : steps.frames) {
+      if (!frame_time(steps.from, k, ticks_per_second, steps.fps, time)) {
+        failure = "frame " + std::to_string(k) + " lies past the last tick";
+        break;
+      }
+      if (!draw(k, time)) {
+        break;
+      }
+    }
+  } else {
+    for (std::int64_t k = 0; frame_time(steps.from, k, ticks_per_second, steps.fps, time) && time < to;
+         ++k) {
+      if (!draw(k, time)) {
+        break;
+      }
+    }
+  }
+  player.finish_playback();
+  if (!failure.empty()) {
+    return korv_fail(command, failure);
+  }
+  std::printf("rendered %lld frames of %dx%d to %s\n", static_cast<long long>(drawn), frame.width,
+              frame.height, out.c_str());
+  return KORV_EXIT_OK;
+}
+
+namespace {
+
 int run_render(const CommandArgumentsC& arguments) {
   if (arguments.positional().size() != 1) {
     return korv_usage_error("render", "expects one document");
@@ -100,47 +225,12 @@ int run_render(const CommandArgumentsC& arguments) {
   if (out == nullptr || out->empty()) {
     return korv_usage_error("render", "--out DIR is needed");
   }
-  std::int64_t fps = 60;
-  if (const std::string* text = arguments.value("fps")) {
-    if (!parse_count(*text, fps) || fps < 1 || fps > kLargestFps) {
-      return korv_usage_error("render", "--fps takes a whole number from 1 to 10000, not '" +
-                                            *text + "'");
-    }
+  FrameStepsC steps;
+  const std::string usage = parse_frame_steps(arguments, steps);
+  if (!usage.empty()) {
+    return korv_usage_error("render", usage);
   }
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  if (const std::string* text = arguments.value("size")) {
-    if (!parse_size(*text, width, height)) {
-      return korv_usage_error("render", "--size takes a size like 640x480, not '" + *text + "'");
-    }
-  }
-  std::int32_t from = 0;
-  if (const std::string* text = arguments.value("from")) {
-    if (!parse_ticks(*text, from)) {
-      return korv_usage_error("render", "--from takes a whole number of ticks, not '" + *text + "'");
-    }
-  }
-  std::int32_t to = 0;
-  const std::string* to_text = arguments.value("to");
-  if (to_text != nullptr && !parse_ticks(*to_text, to)) {
-    return korv_usage_error("render", "--to takes a whole number of ticks, not '" + *to_text + "'");
-  }
-  std::vector<std::int64_t> chosen;
-  const std::string* frames_text = arguments.value("frames");
-  if (frames_text != nullptr && !parse_frame_list(*frames_text, chosen)) {
-    return korv_usage_error("render", "--frames takes frame numbers like 0,30,60, not '" +
-                                          *frames_text + "'");
-  }
-  std::error_code error;
-  std::filesystem::create_directories(*out, error);
-  if (!std::filesystem::is_directory(*out, error)) {
-    return korv_fail("render", "cannot make the folder " + *out);
-  }
-
-  // The offscreen device: nothing is shown and no box waits for an answer.
-  setenv("KORV_HEADLESS", "1", 1);
-  korv::apply_headless_environment();
-
+  use_offscreen_device();
   const std::string& path = arguments.positional()[0];
   PlayerC player;
   std::vector<std::string> messages;
@@ -152,81 +242,12 @@ int run_render(const CommandArgumentsC& arguments) {
     std::fprintf(stderr, "korv render: %s\n", warning.c_str());
   }
   player.initialise(nullptr, false);
-  player.set_window_size(width, height);
+  player.set_window_size(steps.width, steps.height);
   if (player.load_document_file(path.c_str()) != 0) {
     return korv_fail("render", "loading " + path + " failed: " +
                                    (messages.empty() ? std::string("no document") : messages.back()));
   }
-  SceneC* scene = player.get_document()->get_scene();
-  const double ticks_per_second =
-      scene->get_beats_per_minute() * scene->get_beat_subdivision() * 4.266666666666667;
-  if (!(ticks_per_second > 0.0)) {
-    return korv_fail("render", "the scene's tempo gives no tick rate");
-  }
-  if (to_text == nullptr) {
-    to = scene->get_length();
-  }
-  messages.clear();
-  if (player.start_playback(false) != 0) {
-    return korv_fail("render", messages.empty() ? std::string("the device could not start")
-                                                : messages.back());
-  }
-  auto* device = dynamic_cast<OpenGLDeviceC*>(player.get_graphics_device());
-  if (device == nullptr) {
-    player.finish_playback();
-    return korv_fail("render", "the document's graphics device cannot capture frames");
-  }
-
-  std::string failure;
-  std::int64_t drawn = 0;
-  FrameImageC frame;
-  auto draw = [&](std::int64_t k, std::int32_t time) {
-    if (!drain_events(device->get_hwnd())) {
-      failure = "interrupted";
-      return false;
-    }
-    bool captured = false;
-    player.draw_frame(time, [&](GraphicsDeviceC*) { captured = device->capture_frame(frame); });
-    if (!captured) {
-      failure = "frame " + std::to_string(k) + " could not be read back";
-      return false;
-    }
-    std::string write_error;
-    const std::string file = (std::filesystem::path(*out) / frame_file_name(k)).string();
-    if (!frame.write_png(file, &write_error)) {
-      failure = "cannot write " + file + ": " + write_error;
-      return false;
-    }
-    ++drawn;
-    return true;
-  };
-  std::int32_t time = 0;
-  if (!chosen.empty()) {
-    for (const std::int64_t k : chosen) {
-      if (!frame_time(from, k, ticks_per_second, static_cast<std::int32_t>(fps), time)) {
-        failure = "frame " + std::to_string(k) + " lies past the last tick";
-        break;
-      }
-      if (!draw(k, time)) {
-        break;
-      }
-    }
-  } else {
-    for (std::int64_t k = 0;
-         frame_time(from, k, ticks_per_second, static_cast<std::int32_t>(fps), time) && time < to;
-         ++k) {
-      if (!draw(k, time)) {
-        break;
-      }
-    }
-  }
-  player.finish_playback();
-  if (!failure.empty()) {
-    return korv_fail("render", failure);
-  }
-  std::printf("rendered %lld frames of %dx%d to %s\n", static_cast<long long>(drawn),
-              frame.width, frame.height, out->c_str());
-  return KORV_EXIT_OK;
+  return render_frames(player, *out, steps, "render");
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // korv view: shows a WZR scene file at once. It builds a document in memory around the
 // file (one layer holding one "WZR Player" effect that fills the layout, playing the
-// scene at its own frame speed for its own length) and plays it like korv play, or
-// renders its frames like korv render with --render DIR.
+// scene at its own frame speed for its own length), loads it into a player, and adds
+// to the loaded scene, in memory only, what any export needs to be seen: colours, a
+// light and a camera of the viewer's own (view_scene.h). Then it plays the scene in a
+// window that the mouse and keys steer, or renders its frames like korv render.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -28,14 +32,29 @@
 #include "engine/document/document_writer.h"
 #include "engine/document/layer.h"
 #include "engine/document/scene.h"
+#include "gldevice/opengl_device.h"
+#include "player/core/player.h"
+#include "player/window/viewer_input.h"
 #include "tools/korv/command.h"
-#include "tools/korv/toolbox.h"
+#include "tools/korv/frame_render.h"
+#include "tools/korv/playback_setup.h"
+#include "tools/korv/texture_lookup.h"
+#include "tools/korv/view_scene.h"
+#include "wzr/effect/wzr_player_desc.h"
+#include "wzr/effect/wzr_player_effect.h"
+#include "wzr/importer/wzr_importer.h"
+#include "wzr/importer/wzr_importer_desc.h"
+#include "wzr/scene/camera.h"
+#include "wzr/scene/light.h"
 
 namespace {
 
 constexpr OptionSpecC kOptions[] = {
     {"mode", "N", "drawing mode 0-8 (default 3, \"VA Material\")"},
-    {"camera", "N", "the scene's camera to look through (default 0)"},
+    {"camera", "N|auto", "the scene's camera to look through, or the viewer's own (default: "
+                         "the scene's first, auto when it has none)"},
+    {"orbit", "SECONDS", "seconds per turn of the viewer's camera around the scene (default "
+                         "20, 0 stands still)"},
     {"render", "DIR", "render the frames into DIR as korv render does, instead of playing"},
     {"fps", "N", "with --render: frames per second of scene time (default 60)"},
     {"size", "WxH", "with --render: frame size in pixels (default: the layout size)"},
@@ -46,10 +65,12 @@ constexpr OptionSpecC kOptions[] = {
     {"fullscreen", nullptr, "play full screen"},
 };
 
-const ClassIdentifierC kWzrImporter{0x7031F600, 0x748B4C00};
-const ClassIdentifierC kWzrPlayer{0x0B492400, 0x52474F00};
-const ClassIdentifierC kOpenGLDevice{0x00000000, 0x00002710};
 constexpr std::uint32_t kImageImporters = 0x2000001;
+constexpr double kDefaultOrbitSeconds = 20.0;
+constexpr double kLongestOrbit = 1.0e6;
+// Radians the orbit turns per pixel dragged, and the zoom per wheel notch.
+constexpr float kDragRadians = 0.01f;
+constexpr float kWheelZoom = 0.9f;
 
 // The effect's gizmos and parameters, by position.
 constexpr std::int32_t kTransformGizmo = 0;
@@ -60,10 +81,23 @@ constexpr std::int32_t kFpsParam = 1;
 constexpr std::int32_t kCameraParam = 2;
 constexpr std::int32_t kModeParam = 3;
 
+const char* const kModeNames[] = {
+    "VA Wireframe (colored)", "VA Wireframe (wirecolor)", "VA Wireframe (fill+wirecolor)",
+    "VA Material",            "VA Cartoon",               "Flat",
+    "Material+Vertex Color",  "Vertex Color",             "VA Diffuse+Opacity"};
+constexpr std::int32_t kModeCount = 9;
+
 bool parse_int(const std::string& text, std::int32_t& value) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
   return result.ec == std::errc() && result.ptr == end && !text.empty();
+}
+
+bool parse_seconds(const std::string& text, double& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end && !text.empty() && value >= 0.0 &&
+         value <= kLongestOrbit;
 }
 
 std::string lower(std::string text) {
@@ -72,8 +106,20 @@ std::string lower(std::string text) {
   return text;
 }
 
-// Hands the scene's textures to the image importers of the loaded modules, as an
-// editing host does: the path as written, or else beside the scene file.
+// Names that find the same texture give one key: any case, either separator, with or
+// without a drive letter and a leading separator.
+std::string texture_key(const std::string& written) {
+  std::string key = lower(written);
+  std::replace(key.begin(), key.end(), '\\', '/');
+  if (key.size() >= 2 && key[1] == ':' && std::isalpha(static_cast<unsigned char>(key[0]))) {
+    key.erase(0, 2);
+  }
+  key.erase(0, std::min(key.find_first_not_of('/'), key.size()));
+  return key;
+}
+
+// Hands the scene's textures to the image importers of the loaded modules, found as
+// find_texture finds them. Each texture is imported, or said to be missing, once.
 class ViewImportC : public ImportInterfaceC {
  public:
   ViewImportC(ClassRegistryC& registry, FileListC& files, std::filesystem::path scene_folder)
@@ -84,12 +130,13 @@ class ViewImportC : public ImportInterfaceC {
     if (path == nullptr || *path == '\0') {
       return nullptr;
     }
-    const auto known = handles_.find(path);
+    const std::string key = texture_key(path);
+    const auto known = handles_.find(key);
     if (known != handles_.end()) {
       return known->second;
     }
     FileHandleC* handle = import(path, super_filter, class_filter);
-    handles_[path] = handle;
+    handles_[key] = handle;
     return handle;
   }
   void importer_created(ImportableBaseC*, std::int32_t) override {}
@@ -99,21 +146,13 @@ class ViewImportC : public ImportInterfaceC {
  private:
   FileHandleC* import(const std::string& path, const SuperClassIdC& super_filter,
                       const ClassIdentifierC& class_filter) {
-    std::string written = path;
-    std::replace(written.begin(), written.end(), '\\', '/');
-    std::filesystem::path file(written);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-      file = scene_folder_ / std::filesystem::path(written).filename();
-      if (!std::filesystem::is_regular_file(file, error)) {
-        file = scene_folder_ / written;
-      }
-    }
-    if (!std::filesystem::is_regular_file(file, error)) {
-      missing_.push_back(path + " (not found)");
+    const std::optional<std::filesystem::path> file = find_texture(path, scene_folder_);
+    if (!file) {
+      missing_.push_back(path + " is not found: drawn untextured");
       return nullptr;
     }
-    const std::string extension = lower(file.extension().string().substr(file.has_extension() ? 1 : 0));
+    const std::string extension =
+        lower(file->extension().string().substr(file->has_extension() ? 1 : 0));
     for (std::int32_t i = 0; i < registry_.get_class_count(); ++i) {
       PluginClass::ClassDescC* desc = registry_.get_classdesc_at(static_cast<std::uint32_t>(i));
       if (desc == nullptr || desc->get_super_class_id() != SuperClassIdC(kImageImporters) ||
@@ -133,12 +172,13 @@ class ViewImportC : public ImportInterfaceC {
       if (importer == nullptr) {
         continue;
       }
-      if (importer->load_file(file.string().c_str(), this)) {
+      if (importer->load_file(file->string().c_str(), this)) {
         return files_.add_file(importer, 0);
       }
       importer->release();
     }
-    missing_.push_back(path + " (no image module reads it)");
+    missing_.push_back(path + " (" + file->string() +
+                       ") is read by no image module: drawn untextured");
     return nullptr;
   }
 
@@ -180,47 +220,22 @@ std::int32_t frame_speed(ImportableBaseC& importer, TimeBaseC& time) {
   return speed >= 1.0 && speed <= 1000.0 ? static_cast<std::int32_t>(speed) : 30;
 }
 
-struct ViewDocumentC {
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-  std::vector<std::string> warnings;
-};
-
-ViewDocumentC build_view_document(const std::string& path, std::int32_t mode, std::int32_t camera) {
-  ViewDocumentC result;
-  ToolboxC toolbox;
-  result.warnings = toolbox.warnings();
-  ClassRegistryC& registry = toolbox.registry();
+// The document around the scene file, as bytes: the scene without its textures (the
+// viewer reads them into the loaded document).
+std::string build_view_document(ClassRegistryC& registry, const std::string& path,
+                                std::int32_t mode, std::vector<std::uint8_t>& bytes) {
   DocumentC document;
-  auto* importer = dynamic_cast<ImportableBaseC*>(registry.create_instance(kWzrImporter));
+  auto* importer = dynamic_cast<ImportableBaseC*>(registry.create_instance(kWzrImporterClassId));
   if (importer == nullptr) {
-    result.error = "the WZR scene importer is not there (wzr.so beside korv)";
-    return result;
+    return "the WZR scene importer is not there";
+  }
+  if (!importer->load_file(path.c_str(), nullptr)) {
+    const std::vector<std::string> messages = static_cast<WzrImporterC*>(importer)->get_load_messages();
+    importer->release();
+    return "cannot read the scene file " + path + (messages.empty() ? "" : ": " + messages.front());
   }
   FileListC* files = document.get_file_list();
-  ViewImportC host(registry, *files, std::filesystem::path(path).parent_path());
-  if (!importer->load_file(path.c_str(), &host)) {
-    importer->release();
-    result.error = "cannot read the scene file " + path;
-    return result;
-  }
-  for (const std::string& missing : host.missing()) {
-    result.warnings.push_back("texture " + missing);
-  }
   FileHandleC* handle = files->add_file(importer, 0);
-  // The importer's info line gives the scene's counts.
-  const std::string info = importer->get_info();
-  int nodes = 0, meshes = 0, cameras = 0;
-  std::sscanf(info.c_str(), "%d nodes, %d meshes, %d cameras", &nodes, &meshes, &cameras);
-  if (cameras == 0) {
-    result.error = "the scene has no camera to look through";
-    return result;
-  }
-  if (camera < 0 || camera >= cameras) {
-    result.error = "--camera " + std::to_string(camera) + " is not one of the scene's " +
-                   std::to_string(cameras) + " cameras (0 to " + std::to_string(cameras - 1) + ")";
-    return result;
-  }
 
   SceneC* scene = document.get_scene();
   TimeBaseC time(scene->get_beats_per_minute(), scene->get_beat_subdivision(),
@@ -230,11 +245,9 @@ ViewDocumentC build_view_document(const std::string& path, std::int32_t mode, st
   if (duration > 0) {
     scene->set_length(duration);
   }
-
-  auto* effect = dynamic_cast<EffectBaseC*>(registry.create_instance(kWzrPlayer));
+  auto* effect = dynamic_cast<EffectBaseC*>(registry.create_instance(kWzrPlayerClassId));
   if (effect == nullptr) {
-    result.error = "the WZR Player effect is not there (wzr.so beside korv)";
-    return result;
+    return "the WZR Player effect is not there";
   }
   LayerC* layer = LayerC::create_new(scene);
   layer->set_name("View");
@@ -251,27 +264,166 @@ ViewDocumentC build_view_document(const std::string& path, std::int32_t mode, st
       ->set_val(0, Vector2C(width * 0.5f, height * 0.5f));
   effect_param<Vector2ParamC>(effect, kAttributesGizmo, kSizeParam)->set_val(0, Vector2C(width, height));
   set_int(effect, kFpsParam, frame_speed(*importer, time));
-  set_int(effect, kCameraParam, camera);
   set_int(effect, kModeParam, mode);
 
   // The document names the device it is drawn with, as every stored document does.
-  if (auto* device = dynamic_cast<DeviceObjectC*>(registry.create_instance(kOpenGLDevice))) {
+  if (auto* device = dynamic_cast<DeviceObjectC*>(registry.create_instance(kWzrOpenGLDeviceClassId))) {
     document.get_device_list()->add_device(device);
   }
-  result.bytes = write_document_to_memory(document);
-  if (result.bytes.empty()) {
-    result.error = "the document could not be written";
-  }
-  return result;
+  bytes = write_document_to_memory(document);
+  return bytes.empty() ? "the document could not be written" : std::string();
 }
 
-}  // namespace
+// The loaded scene as the viewer steers it: the effect's mode and camera, the
+// viewer's camera on its orbit and its light at the eye.
+class ViewerC {
+ public:
+  ViewerC(EffectBaseC* effect, WzrImporterC* importer, const ViewAdditionsC& added,
+          const SceneBoundsC& bounds, float height_over_width, double orbit_seconds)
+      : effect_(effect), importer_(importer), added_(added), bounds_(bounds),
+        height_over_width_(height_over_width), orbit_seconds_(orbit_seconds) {}
 
-namespace {
+  void set_mode(std::int32_t mode) {
+    mode_ = mode;
+    set_int(effect_, kModeParam, mode);
+  }
+  void set_camera(std::int32_t camera) {
+    camera_ = camera;
+    set_int(effect_, kCameraParam, camera);
+  }
+  // Scene cameras in order, then the viewer's.
+  void next_camera() { set_camera((camera_ + 1) % importer_->get_camera_count()); }
+  void drag(float dx, float dy) {
+    yaw_offset_ -= dx * kDragRadians;
+    orbit_.pitch = std::clamp(orbit_.pitch + dy * kDragRadians, -1.5f, 1.5f);
+  }
+  void zoom(float notches) {
+    orbit_.zoom = std::clamp(orbit_.zoom * std::pow(kWheelZoom, notches), 0.05f, 20.0f);
+  }
 
-// The options of korv view that korv render and korv play take as they are.
-const char* const kRenderOptions[] = {"fps", "size", "from", "to", "frames"};
-const char* const kPlayOptions[] = {"window", "from"};
+  // Places the viewer's camera for seconds of viewing and its light at the eye of the
+  // camera in use (for a scene camera, the eye of the frame before).
+  void prepare_frame(double seconds) {
+    const double turns = orbit_seconds_ > 0.0 ? seconds / orbit_seconds_ : 0.0;
+    orbit_.yaw = static_cast<float>(OrbitC().yaw + yaw_offset_ +
+                                    2.0 * std::numbers::pi * (turns - std::floor(turns)));
+    CameraC* own = importer_->get_camera(added_.camera);
+    frame_bounds(*own, bounds_, height_over_width_, orbit_);
+    if (added_.light == nullptr) {
+      return;
+    }
+    if (camera_ == added_.camera) {
+      added_.light->set_position(own->get_position());
+      return;
+    }
+    // The eye of a view matrix: minus its translation turned back by its rotation.
+    const float* m = static_cast<WzrPlayerEffectC*>(effect_)->get_view_matrix();
+    added_.light->set_position(Vector3C(-(m[0] * m[12] + m[1] * m[13] + m[2] * m[14]),
+                                        -(m[4] * m[12] + m[5] * m[13] + m[6] * m[14]),
+                                        -(m[8] * m[12] + m[9] * m[13] + m[10] * m[14])));
+  }
+
+  std::string describe() const {
+    CameraC* camera = importer_->get_camera(camera_);
+    const std::string name = camera != nullptr ? camera->get_name() : "none";
+    return "mode " + std::to_string(mode_) + " " + kModeNames[mode_] + " | camera " + name +
+           (camera_ == added_.camera ? " (auto)" : "");
+  }
+
+ private:
+  EffectBaseC* effect_;
+  WzrImporterC* importer_;
+  ViewAdditionsC added_;
+  SceneBoundsC bounds_;
+  float height_over_width_;
+  double orbit_seconds_;
+  OrbitC orbit_;
+  float yaw_offset_ = 0.0f;
+  std::int32_t mode_ = 3;
+  std::int32_t camera_ = 0;
+};
+
+// Plays until the window is closed: the scene's time loops over its length.
+int play_view(PlayerC& player, ViewerC& viewer, const std::string& file_name, std::int32_t from) {
+  std::vector<std::string> messages;
+  player.set_message_callback([&messages](const char* text, const char* caption) {
+    messages.push_back(std::string(caption) + ": " + text);
+  });
+  if (player.start_playback(false) != 0) {
+    return korv_fail("view", messages.empty() ? std::string("playback could not start")
+                                              : messages.back());
+  }
+  auto* device = dynamic_cast<OpenGLDeviceC*>(player.get_graphics_device());
+  void* window = device != nullptr ? device->get_hwnd() : nullptr;
+  SceneC* scene = player.get_document()->get_scene();
+  const double ticks_per_second =
+      scene->get_beats_per_minute() * scene->get_beat_subdivision() * 4.266666666666667;
+  const double length = std::max(1, scene->get_length());
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  const auto started = last;
+  auto title_shown = last - std::chrono::seconds(1);
+  double scene_time = std::clamp(static_cast<double>(from), 0.0, length - 1.0);
+  double seconds = 0.0;
+  bool paused = false;
+  std::uint64_t frames = 0;
+  std::uint64_t frames_at_title = 0;
+  // Automation: KORV_VIEW_FRAMES=N ends the run after N frames.
+  std::uint64_t frame_limit = 0;
+  if (const char* text = std::getenv("KORV_VIEW_FRAMES")) {
+    const char* end = text + std::strlen(text);
+    if (std::from_chars(text, end, frame_limit).ptr != end) {
+      frame_limit = 0;
+    }
+  }
+  for (;;) {
+    ViewerInputC input;
+    poll_viewer_window(window, input);
+    if (input.quit || (frame_limit > 0 && frames >= frame_limit)) {
+      break;
+    }
+    viewer.drag(input.drag_x, input.drag_y);
+    viewer.zoom(input.wheel);
+    for (const char key : input.keys) {
+      if (key >= '0' && key < '0' + kModeCount) {
+        viewer.set_mode(key - '0');
+      } else if (key == 'c') {
+        viewer.next_camera();
+      } else if (key == ' ') {
+        paused = !paused;
+      }
+    }
+    const auto now = Clock::now();
+    const double step = std::chrono::duration<double>(now - last).count();
+    last = now;
+    if (!paused) {
+      seconds += step;
+      scene_time = std::fmod(scene_time + step * ticks_per_second, length);
+    }
+    viewer.prepare_frame(seconds);
+    player.draw_frame(static_cast<std::int32_t>(scene_time));
+    ++frames;
+    const double since_title = std::chrono::duration<double>(now - title_shown).count();
+    if (since_title >= 0.5) {
+      const double rate = static_cast<double>(frames - frames_at_title) / since_title;
+      char fps[32];
+      std::snprintf(fps, sizeof fps, "%.1f fps", rate);
+      set_viewer_window_title(window, "korv view: " + file_name + " | " + viewer.describe() +
+                                          (paused ? " | paused" : "") + " | " + fps);
+      title_shown = now;
+      frames_at_title = frames;
+    }
+  }
+  player.finish_playback();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+  std::printf("played %llu frames in %.3f s (%.1f frames per second)\n",
+              static_cast<unsigned long long>(frames), elapsed,
+              elapsed > 0.0 ? static_cast<double>(frames) / elapsed : 0.0);
+  return KORV_EXIT_OK;
+}
+
+WzrImporterDescC view_importer_desc;
+WzrPlayerDescC view_player_desc;
 
 int run_view(const CommandArgumentsC& arguments) {
   if (arguments.positional().size() != 1) {
@@ -279,17 +431,27 @@ int run_view(const CommandArgumentsC& arguments) {
   }
   std::int32_t mode = 3;
   if (const std::string* text = arguments.value("mode")) {
-    if (!parse_int(*text, mode) || mode < 0 || mode > 8) {
+    if (!parse_int(*text, mode) || mode < 0 || mode >= kModeCount) {
       return korv_usage_error("view", "--mode takes a drawing mode from 0 to 8, not '" + *text + "'");
     }
   }
-  std::int32_t camera = 0;
+  std::int32_t camera = -1;  // the scene's first, or auto
+  bool auto_camera = false;
   if (const std::string* text = arguments.value("camera")) {
-    if (!parse_int(*text, camera) || camera < 0) {
-      return korv_usage_error("view", "--camera takes a camera number from 0, not '" + *text + "'");
+    auto_camera = *text == "auto";
+    if (!auto_camera && (!parse_int(*text, camera) || camera < 0)) {
+      return korv_usage_error("view", "--camera takes a camera number from 0 or auto, not '" +
+                                          *text + "'");
+    }
+  }
+  double orbit_seconds = kDefaultOrbitSeconds;
+  if (const std::string* text = arguments.value("orbit")) {
+    if (!parse_seconds(*text, orbit_seconds)) {
+      return korv_usage_error("view", "--orbit takes seconds per turn from 0, not '" + *text + "'");
     }
   }
   const std::string* render_folder = arguments.value("render");
+  FrameStepsC steps;
   if (render_folder == nullptr) {
     for (const char* name : {"fps", "size", "to", "frames"}) {
       if (arguments.has(name)) {
@@ -299,63 +461,97 @@ int run_view(const CommandArgumentsC& arguments) {
   } else if (arguments.has("window") || arguments.has("fullscreen")) {
     return korv_usage_error("view", "--window and --fullscreen do not go with --render");
   }
+  const std::string usage = parse_frame_steps(arguments, steps);
+  if (!usage.empty()) {
+    return korv_usage_error("view", usage);
+  }
+  std::int32_t window_width = 0;
+  std::int32_t window_height = 0;
+  if (const std::string* text = arguments.value("window")) {
+    if (arguments.has("fullscreen")) {
+      return korv_usage_error("view", "--window and --fullscreen exclude each other");
+    }
+    if (!parse_size(*text, window_width, window_height)) {
+      return korv_usage_error("view", "--window takes a size like 800x600, not '" + *text + "'");
+    }
+  }
+  if (render_folder != nullptr) {
+    use_offscreen_device();
+  }
 
   const std::string& path = arguments.positional()[0];
-  ViewDocumentC built = build_view_document(path, mode, camera);
-  for (const std::string& warning : built.warnings) {
+  PlayerC player;
+  std::vector<std::string> messages;
+  player.set_message_callback([&messages](const char* text, const char* caption) {
+    messages.push_back(std::string(caption) + ": " + text);
+  });
+  // The viewer adds to the scene through these classes' own members, so the scene
+  // classes are korv's own, registered before the modules' copies.
+  player.get_class_registry().register_classdesc(&view_importer_desc);
+  player.get_class_registry().register_classdesc(&view_player_desc);
+  for (const std::string& warning : set_up_player(player, false).warnings) {
     std::fprintf(stderr, "korv view: %s\n", warning.c_str());
   }
-  if (!built.error.empty()) {
-    return korv_fail("view", built.error);
-  }
-  // korv render and korv play read documents from files: the built one goes into a
-  // private temporary file for as long as they need it.
-  std::random_device random;
-  const std::filesystem::path document_path =
-      std::filesystem::temp_directory_path() /
-      ("korv_view_" + std::to_string(random()) + std::to_string(random()) + ".korv");
-  {
-    std::ofstream out(document_path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(built.bytes.data()),
-              static_cast<std::streamsize>(built.bytes.size()));
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(document_path, ignored);
-      return korv_fail("view", "cannot write the temporary document " + document_path.string());
-    }
-  }
-  std::vector<std::string> words{document_path.string()};
-  const KorvCommandC* command = find_korv_command(render_folder != nullptr ? "render" : "play");
+  player.initialise(nullptr, arguments.has("fullscreen"));
+  player.set_screen_size(0, 0);
   if (render_folder != nullptr) {
-    words.insert(words.end(), {"--out", *render_folder});
-    for (const char* name : kRenderOptions) {
-      if (const std::string* value = arguments.value(name)) {
-        words.insert(words.end(), {std::string("--") + name, *value});
-      }
-    }
+    player.set_window_size(steps.width, steps.height);
   } else {
-    for (const char* name : kPlayOptions) {
-      if (const std::string* value = arguments.value(name)) {
-        words.insert(words.end(), {std::string("--") + name, *value});
-      }
-    }
-    if (arguments.has("fullscreen")) {
-      words.push_back("--fullscreen");
-    }
+    player.set_window_size(window_width, window_height);
   }
-  int result = KORV_EXIT_FAILED;
-  CommandArgumentsC delegated;
-  std::string error;
-  if (command == nullptr) {
-    korv_fail("view", "this korv has no render or play command");
-  } else if (!delegated.parse(words, command->options, error)) {
-    korv_fail("view", error);
-  } else {
-    result = command->run(delegated);
+
+  std::vector<std::uint8_t> bytes;
+  const std::string error = build_view_document(player.get_class_registry(), path, mode, bytes);
+  if (!error.empty()) {
+    return korv_fail("view", error);
   }
-  std::error_code ignored;
-  std::filesystem::remove(document_path, ignored);
-  return result;
+  if (player.load_document_memory(bytes.data(), static_cast<std::int32_t>(bytes.size())) != 0) {
+    return korv_fail("view", "the built document does not load: " +
+                                 (messages.empty() ? std::string("no document") : messages.back()));
+  }
+  DocumentC* document = player.get_document();
+  LayerC* layer = document->get_scene()->get_layer(0);
+  EffectBaseC* effect = layer != nullptr ? layer->get_effect(0) : nullptr;
+  FileHandleC* handle = document->get_file_list()->get_file(0);
+  ImportableBaseC* importable = handle != nullptr ? handle->get_importable() : nullptr;
+  if (effect == nullptr || importable == nullptr || importable->get_class_id() != kWzrImporterClassId) {
+    return korv_fail("view", "the built document lost its scene");
+  }
+  auto* importer = static_cast<WzrImporterC*>(importable);
+  // Read again with the textures and the export's fixed colours, which documents
+  // do not keep.
+  ViewImportC host(player.get_class_registry(), *document->get_file_list(),
+                   std::filesystem::path(path).parent_path());
+  if (!importer->load_file(path.c_str(), &host)) {
+    return korv_fail("view", "cannot read the scene file " + path + " again");
+  }
+  for (const std::string& missing : host.missing()) {
+    std::fprintf(stderr, "korv view: texture %s\n", missing.c_str());
+  }
+
+  const std::int32_t scene_cameras = importer->get_camera_count();
+  if (camera >= scene_cameras) {
+    return korv_fail("view", "--camera " + std::to_string(camera) + " is not one of the scene's " +
+                                 std::to_string(scene_cameras) + " cameras" +
+                                 (scene_cameras > 0 ? " (0 to " + std::to_string(scene_cameras - 1) + ")"
+                                                    : "") +
+                                 "; --camera auto frames the scene");
+  }
+  const ViewAdditionsC added = add_view_defaults(*importer);
+  const SceneBoundsC bounds = scene_bounds(*importer, frame_range_samples(*importer, 9));
+  SceneC* scene = document->get_scene();
+  const float height_over_width = static_cast<float>(scene->get_layout_height()) /
+                                  static_cast<float>(std::max<std::int32_t>(scene->get_layout_width(), 1));
+  ViewerC viewer(effect, importer, added, bounds, height_over_width, orbit_seconds);
+  viewer.set_mode(mode);
+  viewer.set_camera(auto_camera || scene_cameras == 0 ? added.camera : std::max(camera, 0));
+
+  if (render_folder != nullptr) {
+    return render_frames(player, *render_folder, steps, "view", [&](std::int64_t k, std::int32_t) {
+      viewer.prepare_frame(static_cast<double>(k) / steps.fps);
+    });
+  }
+  return play_view(player, viewer, std::filesystem::path(path).filename().string(), steps.from);
 }
 
 }  // namespace
@@ -363,15 +559,22 @@ int run_view(const CommandArgumentsC& arguments) {
 extern const KorvCommandC korv_command_view = {
     "view",
     "show a WZR scene file at once: play it, or render its frames with --render DIR",
-    "korv view FILE.wzr [--mode N] [--camera N] [--render DIR [--fps N] [--size WxH] "
-    "[--from TICKS] [--to TICKS] [--frames K,K,...]] [--window WxH | --fullscreen]",
+    "korv view FILE.wzr [--mode N] [--camera N|auto] [--orbit SECONDS] [--render DIR [--fps N] "
+    "[--size WxH] [--from TICKS] [--to TICKS] [--frames K,K,...]] [--window WxH | --fullscreen]",
     "Builds a document around the scene file: one layer with one \"WZR Player\" effect\n"
-    "filling the layout, looking through camera --camera (0) in drawing mode --mode (3),\n"
-    "playing the scene at its own frame speed for its own length (a scene of one frame\n"
-    "plays for the default length). Textures are read by the image modules beside korv,\n"
-    "from the path the scene gives or beside the scene file. Without --render the\n"
-    "document plays as korv play plays one; with --render DIR its frames are drawn as\n"
-    "korv render draws them, on the offscreen device, into DIR/frame_NNNNNN.png.",
+    "filling the layout, in drawing mode --mode (3), playing the scene at its own frame\n"
+    "speed for its own length (a scene of one frame plays for the default length). In\n"
+    "memory only, the viewer gives nodes without animated material colours the export's\n"
+    "fixed colours (or their wire colour), adds a light at the eye when the scene has\n"
+    "none, and a camera of its own that frames the scene from a three-quarter view above\n"
+    "and turns around it once every --orbit seconds. It looks through the scene's first\n"
+    "camera, or its own when the scene has none or with --camera auto. Textures are found\n"
+    "beside the scene file and in its parent folders, ignoring case and Windows drive\n"
+    "letters, and read by the image modules beside korv.\n"
+    "In the window: drag to turn the view, the wheel zooms, keys 0-8 pick the drawing\n"
+    "mode, C the next camera, Space pauses; the scene loops until Escape or closing.\n"
+    "With --render DIR the frames are drawn as korv render draws them, on the offscreen\n"
+    "device, into DIR/frame_NNNNNN.png.",
     kOptions,
     run_view,
 };

@@ -195,6 +195,23 @@ std::int32_t WzrImporterC::add_geometry(std::unique_ptr<MeshC> mesh) {
   return static_cast<std::int32_t>(scene_->meshes.size() - 1);
 }
 
+std::int32_t WzrImporterC::add_material(std::unique_ptr<MaterialC> material) {
+  scene_->materials.push_back(std::move(material));
+  return static_cast<std::int32_t>(scene_->materials.size() - 1);
+}
+
+std::int32_t WzrImporterC::add_camera(std::unique_ptr<CameraC> camera) {
+  camera->set_owner(this);
+  scene_->cameras.push_back(std::move(camera));
+  return static_cast<std::int32_t>(scene_->cameras.size() - 1);
+}
+
+std::int32_t WzrImporterC::add_light(std::unique_ptr<LightC> light) {
+  light->set_owner(this);
+  scene_->lights.push_back(std::move(light));
+  return static_cast<std::int32_t>(scene_->lights.size() - 1);
+}
+
 void WzrImporterC::save_node(ChunkSaverC* saver, SceneObjectC* node, std::int32_t parent_id) {
   if (node->get_type() == SCENE_TYPE_ITEM) {
     saver->begin_chunk(0x2000, 2);

@@ -68,6 +68,11 @@ class WzrImporterC : public ImportableBaseC {
 
   // Appends a mesh (older stored nodes carry their own) and returns its index.
   std::int32_t add_geometry(std::unique_ptr<MeshC> mesh);
+  // Append to the scene in memory and return the new index (a viewer's own material,
+  // camera or light); the light and the camera become the importer's.
+  std::int32_t add_material(std::unique_ptr<MaterialC> material);
+  std::int32_t add_camera(std::unique_ptr<CameraC> camera);
+  std::int32_t add_light(std::unique_ptr<LightC> light);
   // What the last load_file found wrong with the file (empty for a clean file).
   const std::vector<std::string>& get_load_messages() const { return load_messages_; }
 

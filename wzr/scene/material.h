@@ -3,6 +3,7 @@
 // materials by their index in the importer's material list.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +48,20 @@ class MaterialC {
   // Colour tracks give the colours (alpha 1), the opacity track the opacity.
   void evaluate(std::int32_t time);
 
+  bool has_colour_tracks() const {
+    return ambient_track_ != nullptr || diffuse_track_ != nullptr || specular_track_ != nullptr;
+  }
+  // The material's fixed colours as the scene file writes them. Drawing takes colours
+  // from the tracks alone, and the document does not store these: viewers use them.
+  void set_file_colours(const ColorC& file_ambient, const ColorC& file_diffuse,
+                        const ColorC& file_specular) {
+    file_colours_ = {file_ambient, file_diffuse, file_specular};
+    has_file_colours_ = true;
+  }
+  bool has_file_colours() const { return has_file_colours_; }
+  // Ambient, diffuse, specular.
+  const std::array<ColorC, 3>& get_file_colours() const { return file_colours_; }
+
   void set_texture_path(std::string path) { texture_path_ = std::move(path); }
   const std::string& get_texture_path() const { return texture_path_; }
   // Current colours; drawing reads them after evaluate.
@@ -57,6 +72,8 @@ class MaterialC {
 
  private:
   std::string texture_path_;
+  std::array<ColorC, 3> file_colours_;
+  bool has_file_colours_ = false;
   std::unique_ptr<FloatTrackC> opacity_track_;
   std::unique_ptr<Point3TrackC> ambient_track_;
   std::unique_ptr<Point3TrackC> diffuse_track_;

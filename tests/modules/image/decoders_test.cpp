@@ -392,6 +392,14 @@ TEST(ImageLimits, HugeDeclaredSizesAreRefusedBeforeDecoding) {
   ASSERT_LT(siz, j2k.size());
   put_be32(j2k, siz + 6, 200000);   // Xsiz
   put_be32(j2k, siz + 10, 200000);  // Ysiz
+  // 8192 x 8192 in three components: within the pixel limit, beyond the samples'.
+  std::vector<std::uint8_t> j2k_colour = read_bytes(kCorpus / "jp2" / "pil_rgb_trns_ycbc.j2k");
+  const std::size_t colour_siz = find(j2k_colour, 0xFF, 0x51);
+  ASSERT_LT(colour_siz, j2k_colour.size());
+  put_be32(j2k_colour, colour_siz + 6, 8192);
+  put_be32(j2k_colour, colour_siz + 10, 8192);
+  put_be32(j2k_colour, colour_siz + 22, 8192);  // XTsiz: one tile
+  put_be32(j2k_colour, colour_siz + 26, 8192);  // YTsiz
 
   struct Case {
     const char* what;
@@ -404,6 +412,7 @@ TEST(ImageLimits, HugeDeclaredSizesAreRefusedBeforeDecoding) {
       {"PNG 8000 x 8000 in 138 bytes", decode_png, png_bomb, "far too small"},
       {"JPEG 65000 x 65000", decode_jpeg, jpeg, "too large"},
       {"J2K 200000 x 200000", decode_jpg_image, j2k, ""},  // our limit or openjpeg's
+      {"J2K 8192 x 8192 RGBA", decode_jpg_image, j2k_colour, "too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,21 @@
+// What an interactive viewer (korv view) needs of the device window beyond the frame
+// loop's poll: the mouse drags, wheel turns and keys since the last frame, and the
+// window's title. Escape and closing the window end the run as in the player.
+#pragma once
+
+#include <string>
+
+struct ViewerInputC {
+  bool quit = false;
+  // Pixels the mouse moved with its left button held (right and down positive).
+  float drag_x = 0.0f;
+  float drag_y = 0.0f;
+  // Wheel notches, away from the user positive.
+  float wheel = 0.0f;
+  // The viewer's keys pressed, in order: '0' to '9', 'c' and ' '.
+  std::string keys;
+};
+
+// Takes every waiting event; those of window (the device's get_hwnd) add to input.
+void poll_viewer_window(void* window, ViewerInputC& input);
+void set_viewer_window_title(void* window, const std::string& title);

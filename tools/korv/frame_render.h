@@ -1,0 +1,37 @@
+// The fixed-step frames korv render draws, shared with korv view --render: frame k
+// shows scene time from + trunc(k x ticks per second / fps) and is written to
+// OUT/frame_NNNNNN.png, named by k.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CommandArgumentsC;
+class PlayerC;
+
+struct FrameStepsC {
+  std::int32_t fps = 60;
+  std::int32_t width = 0;  // 0: the layout size
+  std::int32_t height = 0;
+  std::int32_t from = 0;
+  std::optional<std::int32_t> to;    // default: the scene's length
+  std::vector<std::int64_t> frames;  // only these, when given
+};
+
+// Reads --fps, --size, --from, --to and --frames into steps; the usage error, or empty.
+std::string parse_frame_steps(const CommandArgumentsC& arguments, FrameStepsC& steps);
+
+// Makes every SDL window of this process an offscreen one (call before the player starts
+// its devices): nothing is shown and no box waits for an answer.
+void use_offscreen_device();
+
+// Called before frame k is drawn at scene time.
+using BeforeFrameC = std::function<void(std::int64_t k, std::int32_t time)>;
+
+// Starts playback of the player's loaded document without music, draws the frames into
+// out, finishes playback and reports as command: the process's exit code.
+int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& steps,
+                  const char* command, const BeforeFrameC& before_frame = {});
