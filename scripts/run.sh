@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and shows what the project has so far.
+# Installs what is missing, builds the default production Kelp4 (not the tests), and
+# plays it: build/bin/kelp4 with its setup dialog when there is a display, otherwise
+# its frames rendered to PNG files at 30 frames per second and 640 x 480.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh"
 build=${KORV_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build"
+cmake --build "$build" --target kelp4 korv
+document="$build/content/kelp4.dmo"
 echo
-echo "Built in $build:"
-ls -1 "$build/bin" "$build/bench" 2>/dev/null | sed 's/^/  /'
-echo
-# The sample scene until the default production can be played: in a window when there
-# is a display, otherwise its frames are rendered to files.
-scene="$root/content/sample_scene.wzr"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "Playing $scene (Escape ends it)"
-  "$build/bin/korv" view "$scene"
+  if [ -x "$build/bin/kelp4" ]; then
+    echo "Playing $build/bin/kelp4 (Escape ends it)"
+    "$build/bin/kelp4"
+  else
+    echo "Playing $document with korv (the packed player needs every module built)"
+    "$build/bin/korv" play "$document" --music "$root/content/kelp4/kelp4.mp3"
+  fi
 else
-  frames="$build/sample_frames"
-  echo "No display: rendering $scene to $frames"
-  "$build/bin/korv" view "$scene" --render "$frames" --fps 10
-  echo "Frames are in $frames (frame_NNNNNN.png)"
+  frames="$build/kelp4_frames"
+  echo "No display: rendering Kelp4 to $frames at 30 frames per second, 640 x 480"
+  rm -rf "$frames"
+  SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp} \
+    "$build/bin/korv" render "$document" --out "$frames" --fps 30 --size 640x480
+  echo "Frames are in $frames (frame_NNNNNN.png, 30 per second; the music is content/kelp4/kelp4.mp3)"
 fi

@@ -6,7 +6,8 @@ scene at dusk with "LOADING" instead. Python 3, nothing beyond the standard libr
 
     python3 content/dialog/make_pictures.py [FOLDER]
 
-The final artwork replaces the two files; docs/bundle.md says what they must be.
+The final artwork, made by content/kelp4/make_pictures.py, has replaced the two files;
+docs/bundle.md says what they must be.
 """
 
 import math

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "animation/files/file_handle.h"
 #include "animation/files/import_interface.h"
@@ -64,16 +65,52 @@ bool FileListC::owns(const FileHandleC* handle) {
 }
 
 void FileListC::release_own(const std::vector<FileHandleC*>& handles) {
-  // Importers first: their data may point at other handles of the list.
+  std::vector<FileHandleC*> own;
   for (FileHandleC* handle : handles) {
     if (owns(handle)) {
-      release_object(handle->get_importable());
+      own.push_back(handle);
     }
   }
+  release_importers_referrers_first(own);
+  for (FileHandleC* handle : own) {
+    release_object(handle);
+  }
+}
+
+// Importers first: their data may point at other handles of the list. An importer's
+// data may also point into another importer's data (a nested scene's effects hold the
+// lights of a 3D scene file it shows), so an importer goes only after every importer
+// that refers to it; what is left in a cycle goes in list order.
+void FileListC::release_importers_referrers_first(const std::vector<FileHandleC*>& handles) {
+  std::vector<ImportableBaseC*> alive;
   for (FileHandleC* handle : handles) {
-    if (owns(handle)) {
-      release_object(handle);
+    alive.push_back(handle->get_importable());
+  }
+  auto referred = [&](const FileHandleC* target) {
+    for (ImportableBaseC* importer : alive) {
+      if (importer == nullptr) {
+        continue;
+      }
+      const std::int32_t count = importer->get_reference_file_count();
+      for (std::int32_t i = 0; i < count; ++i) {
+        if (importer->get_reference_file(i) == target) {
+          return true;
+        }
+      }
     }
+    return false;
+  };
+  for (bool released = true; released;) {
+    released = false;
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+      if (alive[i] != nullptr && !referred(handles[i])) {
+        release_object(std::exchange(alive[i], nullptr));
+        released = true;
+      }
+    }
+  }
+  for (ImportableBaseC*& importer : alive) {
+    release_object(std::exchange(importer, nullptr));
   }
 }
 

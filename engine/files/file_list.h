@@ -57,6 +57,7 @@ class FileListC : public RestorableC {
   // importer's data refers to gets one reference. File holders outside the list (the
   // scene's file parameters) add theirs afterwards.
   void count_references();
+  void release_importers_referrers_first(const std::vector<FileHandleC*>& handles);
 
  protected:
   ~FileListC() override;

@@ -3,6 +3,7 @@
 // Every command of the toolbox, in the order "korv --help" lists them. A new command is
 // one new file defining korv_command_<name> and one entry here.
 #define KORV_COMMAND_LIST(X) \
+  X(build)                   \
   X(dump)                    \
   X(eval)                    \
   X(image)                   \

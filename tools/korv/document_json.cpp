@@ -17,10 +17,30 @@
 #include "animation/params/text_param.h"
 #include "animation/params/vector2_param.h"
 #include "animation/params/vector3_param.h"
+#include "engine/chunk/memory_chunk_saver.h"
+#include "engine/document/document_format.h"
 #include "engine/document/layer.h"
+#include "tools/korv/project_builder.h"
 #include "tools/korv/toolbox.h"
 
 namespace {
+
+// What the object's save writes, as base64: the body of its record after the class
+// identifier and name. korv build restores the object from it.
+template <typename Storable>
+JsonValueC stored_json(Storable* object) {
+  MemoryChunkSaverC saver;
+  saver.open(nullptr, kDocumentMagic, kDocumentMagicLength);
+  saver.begin_chunk(1, 1);
+  const u32 saved = object->save(&saver);
+  saver.end_chunk();
+  if (saved != CHUNK_OK || saver.close() != CHUNK_OK) {
+    return nullptr;
+  }
+  const std::vector<std::uint8_t>& bytes = saver.get_bytes();
+  const std::size_t body = kDocumentMagicLength + 12;
+  return encode_base64(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(body), bytes.end()));
+}
 
 int channel_count(std::int32_t type) {
   const ParamTypeInfo* info = find_param_type(type);
@@ -171,6 +191,7 @@ JsonValueC effect_json(EffectBaseC* effect, const FileIndexC& files) {
     }
   }
   json.set("gizmos", std::move(gizmos));
+  json.set("stored", stored_json(effect));
   return json;
 }
 
@@ -239,6 +260,7 @@ JsonValueC files_json(FileListC* list, const FileIndexC& files) {
       if (references.size() > 0) {
         entry.set("references", std::move(references));
       }
+      entry.set("stored", stored_json(importer));
     }
     json.push(std::move(entry));
   }
@@ -331,6 +353,11 @@ JsonValueC parameter_value(ParameterBaseC* parameter, std::int32_t time, const F
 }
 
 void add_document_json(JsonValueC& json, DocumentC& document) {
+  // Stored file references are file indexes: as the writer does, number the handles.
+  FileListC* list = document.get_file_list();
+  for (std::uint32_t i = 0; i < list->get_file_count(); ++i) {
+    list->get_file(i)->set_file_index(static_cast<std::int32_t>(i));
+  }
   const FileIndexC files(document.get_file_list());
   json.set("music", document.get_music_file_name());
   JsonValueC default_device = JsonValueC::object();
@@ -345,6 +372,7 @@ void add_document_json(JsonValueC& json, DocumentC& document) {
     entry.set("class", class_id_json(device->get_class_id()));
     entry.set("class_name", device->get_class_name());
     entry.set("super_class", class_id_half_text(device->get_super_class_id().get_id()));
+    entry.set("stored", stored_json(device));
     devices.push(std::move(entry));
   }
   json.set("devices", std::move(devices));

@@ -217,3 +217,15 @@ std::string JsonValueC::to_outline() const {
   write_outline(out, 0, false);
   return out;
 }
+
+const JsonValueC* JsonValueC::member(const std::string& key) const {
+  if (kind_ != Kind::object) {
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    if (keys_[i] == key) {
+      return &items_[i];
+    }
+  }
+  return nullptr;
+}

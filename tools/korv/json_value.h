@@ -35,6 +35,10 @@ class JsonValueC {
   // Sets a member of an object (a repeated key is appended again; callers do not).
   JsonValueC& set(std::string key, JsonValueC value);
   std::size_t size() const;
+  // An array's or object's item by position, and an object's member by key (null when
+  // there is none).
+  const JsonValueC& item(std::size_t index) const { return items_.at(index); }
+  const JsonValueC* member(const std::string& key) const;
 
   // JSON with two-blank indentation and a final line break.
   std::string to_json() const;

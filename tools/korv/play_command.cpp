@@ -11,6 +11,7 @@
 #include "player/core/player.h"
 #include "tools/korv/command.h"
 #include "tools/korv/playback_setup.h"
+#include "tools/korv/project_builder.h"
 
 namespace {
 
@@ -73,7 +74,19 @@ int run_play(const CommandArgumentsC& arguments) {
   if (!music.empty()) {
     player.set_music_data(music.data(), static_cast<std::int32_t>(music.size()));
   }
-  if (player.load_document_file(path.c_str()) != 0) {
+  // A project text is built first, with the player's own classes, and played from memory.
+  std::vector<std::uint8_t> built;
+  if (path.size() > 5 && path.compare(path.size() - 5, 5, ".json") == 0) {
+    ProjectBuildC build = build_project(path, player.get_class_registry());
+    if (!build.error.empty()) {
+      return korv_fail("play", build.error);
+    }
+    built = std::move(build.bytes);
+  }
+  const i32 loaded = built.empty()
+                         ? player.load_document_file(path.c_str())
+                         : player.load_document_memory(built.data(), static_cast<i32>(built.size()));
+  if (loaded != 0) {
     return korv_fail("play", "loading " + path + " failed: " +
                                  (messages.empty() ? std::string("no document") : messages.back()));
   }
@@ -98,12 +111,13 @@ int run_play(const CommandArgumentsC& arguments) {
 extern const KorvCommandC korv_command_play = {
     "play",
     "play a document in a window (or full screen) with the modules beside korv",
-    "korv play DOC [--music FILE] [--window WxH | --fullscreen] [--from TICKS]",
+    "korv play DOC|PROJECT.json [--music FILE] [--window WxH | --fullscreen] [--from TICKS]",
     "Plays DOC once from --from to the scene's length, in step with the music (the\n"
     "document's music file, or --music), as demo plays its own production. Escape or\n"
     "closing the window ends playback early. Modules come from korv's folder: fmod.so,\n"
     "wzr.so, img.so, jp2.so, png2.so and the plugins folder. KORV_HEADLESS=1 plays on the\n"
-    "offscreen device.",
+    "offscreen device. A project text (a .json file) is built first, as korv build builds\n"
+    "it, and played from memory.",
     kOptions,
     run_play,
 };

@@ -21,9 +21,11 @@ bool file_exists(const std::string& path) {
 
 }  // namespace
 
-PlaybackSetupC set_up_player(PlayerC& player, bool with_sound) {
+PlaybackSetupC set_up_player(PlayerC& player, bool with_sound, std::string folder) {
   PlaybackSetupC setup;
-  const std::string folder = korv::executable_folder();
+  if (folder.empty()) {
+    folder = korv::executable_folder();
+  }
   ClassRegistryC& registry = player.get_class_registry();
   registry.load_plugins(korv::join_path(folder, "plugins").c_str());
   if (with_sound) {

@@ -16,8 +16,9 @@ struct PlaybackSetupC {
   bool sound_library = false;  // fmod.so was loaded and bound
 };
 
-// with_sound: also load and bind fmod.so.
-PlaybackSetupC set_up_player(PlayerC& player, bool with_sound);
+// with_sound: also load and bind fmod.so. folder is where the modules are looked for;
+// empty means korv's own folder.
+PlaybackSetupC set_up_player(PlayerC& player, bool with_sound, std::string folder = {});
 
 // "640x480" -> 640, 480; false for anything else or a side outside 1..16384.
 bool parse_size(const std::string& text, std::int32_t& width, std::int32_t& height);

@@ -54,6 +54,54 @@ TEST_F(FileListTest, ReleasingTheListReleasesEveryImporter) {
   EXPECT_EQ(journal.released, 2);
 }
 
+// An importer whose end is written down, with the files it still refers to then: a
+// nested scene's effects reach into the 3D scene files they show while they end.
+class OrderedImporterC : public TestImporterC {
+ public:
+  OrderedImporterC(std::vector<std::string>* order, const char* name)
+      : TestImporterC(nullptr, name), order_(order) {}
+
+ protected:
+  ~OrderedImporterC() override { order_->push_back(get_filename()); }
+
+ private:
+  std::vector<std::string>* order_;
+};
+
+TEST_F(FileListTest, ImportersEndAfterEveryImporterReferringToThem) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<int>> references;  // per file: the files it refers to
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"nothing refers: list order", {{}, {}, {}}, {"a", "b", "c"}},
+      {"a later file refers to an earlier one", {{}, {}, {0}}, {"b", "c", "a"}},
+      {"a chain", {{}, {0}, {1}}, {"c", "b", "a"}},
+      {"an earlier file refers to a later one", {{2}, {}, {}}, {"a", "b", "c"}},
+      {"a cycle goes in list order", {{1}, {0}, {}}, {"c", "a", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> order;
+    {
+      ModulePtr<FileListC> files{FileListC::create_new()};
+      std::vector<OrderedImporterC*> importers;
+      std::vector<FileHandleC*> handles;
+      for (const char* name : {"a", "b", "c"}) {
+        importers.push_back(new OrderedImporterC(&order, name));
+        handles.push_back(files->add_file(importers.back(), 0));
+      }
+      for (std::size_t i = 0; i < c.references.size(); ++i) {
+        for (int target : c.references[i]) {
+          importers[i]->references.push_back(handles[static_cast<std::size_t>(target)]);
+        }
+      }
+    }
+    EXPECT_EQ(order, c.order);
+  }
+}
+
 TEST_F(FileListTest, CopiedListSharesHandlesWithoutReleasingThem) {
   list->add_file(importer("a.png"), 0);
   ModulePtr<FileListC> copy(static_cast<FileListC*>(list->duplicate()));

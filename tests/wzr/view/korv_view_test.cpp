@@ -1,7 +1,6 @@
 // korv view as users run it: the sample scene rendered headless through the in-memory
 // document, and the scene files and command lines it refuses.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "animation/object/module_object.h"
+#include "tests/e2e/png_file.h"
 #include "tests/e2e/process_run.h"
 #include "tests/wzr/effect/scene_text.h"
 #include "wzr/importer/wzr_importer.h"
@@ -24,29 +24,8 @@ namespace fs = std::filesystem;
 
 const std::string kSampleScene = KORV_SOURCE_DIR "/content/sample_scene.wzr";
 
-struct PngC {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
-  // x from the left, y from the top.
-  std::uint32_t pixel(std::uint32_t x, std::uint32_t y) const {
-    const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-  }
-};
-
-bool read_png(const fs::path& path, PngC& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
-    return false;
-  }
-  png.format = PNG_FORMAT_RGBA;
-  image.width = png.width;
-  image.height = png.height;
-  image.rgba.resize(PNG_IMAGE_SIZE(png));
-  return png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) != 0;
-}
+using e2e::PngC;
+using e2e::read_png;
 
 class KorvViewTest : public ::testing::Test {
  protected:

@@ -1,0 +1,298 @@
+// korv build as users run it: a short-form project checked through korv eval and korv
+// dump, the mistakes it refuses with one line and nothing written, and the dump form:
+// dump -> build -> dump gives the same text and the same bytes, also for documents
+// built from scene files nobody here wrote.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/process_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kSampleScene = KORV_SOURCE_DIR "/content/sample_scene.wzr";
+const fs::path kCorpus = KORV_SOURCE_DIR "/../shared/corpus/ase";
+
+// At 120 beats per minute and subdivision 4: 2048 ticks a second, 1024 a beat.
+const char* const kProject = R"({
+  "name": "Check", "tempo": [120, 4], "length": "10s", "background": [0.1, 0.2, 0.3],
+  "music": "song.mp3",
+  "labels": {"start": 0, "middle": "5s"},
+  "files": [
+    {"name": "set", "path": "scene.wzr"},
+    {"name": "nest", "scene": {"length": "4b", "layers": [
+      {"effects": [{"class": "WZR Player", "params": {"Attributes": {"Scene": "set"}}}]}]}}
+  ],
+  "layers": [
+    {"name": "main", "from": "1s", "to": "9s", "effects": [
+      {"class": "WZR Player", "name": "shown", "from": "2b", "params": {
+        "Attributes": {"Scene": "set", "Mode": "Flat", "FPS": 30, "Wireframe Color": [1, 0, 0],
+          "Size": {"keys": [[0, [100, 50], "linear"], ["2s", [300, 150], "linear"]]}},
+        "Fog": {"Density": {"keys": [["0b", 0.5], ["1b", 1.0, "hold"], ["2b", 0.0]]}}}}
+    ]},
+    {"name": "inset", "effects": [{"class": "Scene Effect", "params": {"Attributes": {"Scene": "nest"}}}]}
+  ]
+})";
+
+class KorvBuildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(::testing::TempDir()) /
+              ("korv_build_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::copy_file(kSampleScene, folder_ / "scene.wzr");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  e2e::ProcessResultC korv(const std::vector<std::string>& arguments) {
+    return e2e::run_process(folder_, KORV_BIN_DIR "/korv", arguments, e2e::headless_env(),
+                            std::chrono::seconds(120));
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(folder_ / name, std::ios::binary) << text;
+  }
+  json eval(const std::string& document, int ticks) {
+    const e2e::ProcessResultC run = korv({"eval", document, "--at", std::to_string(ticks)});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    return json::parse(run.out);
+  }
+  json dump(const std::string& document) {
+    const e2e::ProcessResultC run = korv({"dump", document, "--json"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    json text = json::parse(run.out);
+    text.erase("document");
+    return text;
+  }
+  // Builds the dump of document again and checks the text and the bytes.
+  void expect_exact_round_trip(const std::string& document) {
+    const e2e::ProcessResultC dumped = korv({"dump", document, "--json"});
+    ASSERT_EQ(dumped.exit_code, 0) << dumped.err;
+    write("dumped.json", dumped.out);
+    const e2e::ProcessResultC built = korv({"build", "dumped.json", "-o", "again.dmo"});
+    ASSERT_EQ(built.exit_code, 0) << built.err;
+    EXPECT_EQ(e2e::read_text_file(folder_ / document), e2e::read_text_file(folder_ / "again.dmo"))
+        << document << ": the rebuilt document's bytes differ";
+    EXPECT_EQ(dump(document), dump("again.dmo"));
+  }
+
+  fs::path folder_;
+};
+
+json params_of(const json& effect, const std::string& gizmo) {
+  for (const json& entry : effect["gizmos"]) {
+    if (entry["name"] == gizmo) {
+      json values;
+      for (const json& param : entry["params"]) {
+        values[param["name"].get<std::string>()] = param["value"];
+      }
+      return values;
+    }
+  }
+  ADD_FAILURE() << "no gizmo " << gizmo;
+  return {};
+}
+
+TEST_F(KorvBuildTest, ShortFormProjectEvaluatesAsWritten) {
+  write("project.json", kProject);
+  const e2e::ProcessResultC built = korv({"build", "project.json", "-o", "check.dmo"});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  EXPECT_EQ(built.err, "");
+
+  const json text = dump("check.dmo");
+  EXPECT_EQ(text["music"], "song.mp3");
+  EXPECT_EQ(text["scene"]["length"], 20480);
+  EXPECT_EQ(text["scene"]["background"], json({0.1, 0.2, 0.3, 1}));
+  EXPECT_EQ(text["scene"]["labels"], json::parse(R"([{"time": 0, "name": "start"}, {"time": 10240, "name": "middle"}])"));
+  ASSERT_EQ(text["files"].size(), 2u);
+  EXPECT_EQ(text["files"][0]["file"], "scene.wzr");  // named as the project names it
+  EXPECT_EQ(text["files"][1]["class_name"], "Scene");
+  EXPECT_EQ(text["scene"]["layers"][0]["segment"], json::parse(R"({"offset": 2048, "marks": [0, 16384]})"));
+
+  struct Case {
+    const char* what;
+    int ticks;
+    int effects;          // effects evaluated at that time
+    int local_time;       // of the WZR Player on the main layer, -1 when it is not evaluated
+    json size, density;
+  };
+  const Case cases[] = {
+      {"before the main layer", 1000, 1, -1, nullptr, nullptr},
+      {"main layer on, its effect not yet", 3000, 1, -1, nullptr, nullptr},
+      {"the effect's first tick", 4096, 2, 0, {100, 50}, 0.5},
+      {"half way between the linear keys, on the key after the hold key", 4096 + 2048, 2, 2048, {200, 100}, 0.0},
+      {"between the hold key and the next", 4096 + 1536, 2, 1536, {175, 87.5}, 1.0},
+      {"before the hold key: a smooth segment", 4096 + 512, 2, 512, {125, 62.5}, nullptr},
+      {"after the last keys", 4096 + 6000, 2, 6000, {300, 150}, 0.0},
+      {"main layer over", 18432, 1, -1, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const json frame = eval("check.dmo", c.ticks);
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(c.effects));
+    if (c.local_time < 0) {
+      EXPECT_EQ(frame[0]["class"], "Scene Effect");
+      continue;
+    }
+    // Layers are evaluated from the last to the first: the main layer's effect is second.
+    const json& player = frame[1];
+    EXPECT_EQ(player["class"], "WZR Player");
+    EXPECT_EQ(player["time"], c.local_time);
+    const json attributes = params_of(player, "Attributes");
+    EXPECT_EQ(attributes["Mode"], 5);
+    EXPECT_EQ(attributes["FPS"], 30);
+    EXPECT_EQ(attributes["Scene"], 0);
+    EXPECT_EQ(attributes["Wireframe Color"], json({1, 0, 0, 1}));
+    EXPECT_EQ(attributes["Size"], c.size);
+    const json density = params_of(player, "Fog")["Density"];
+    if (c.density.is_null()) {
+      EXPECT_GT(density.get<double>(), 0.5);
+      EXPECT_LT(density.get<double>(), 1.0);
+    } else {
+      EXPECT_EQ(density, c.density);
+    }
+  }
+  expect_exact_round_trip("check.dmo");
+}
+
+TEST_F(KorvBuildTest, AnEditInTheDumpFormTakesEffect) {
+  write("project.json", kProject);
+  ASSERT_EQ(korv({"build", "project.json", "-o", "check.dmo"}).exit_code, 0);
+  const e2e::ProcessResultC dumped = korv({"dump", "check.dmo", "--json"});
+  json text = json::parse(dumped.out);
+  json& effect = text["scene"]["layers"][0]["effects"][0];
+  effect["name"] = "renamed";
+  for (json& param : effect["gizmos"][1]["params"]) {
+    if (param["name"] == "Mode") {
+      param["value"] = 7;
+    }
+    if (param["name"] == "Size") {
+      param["controller"]["keys"][1]["value"] = json({400, 300});
+    }
+  }
+  write("edited.json", text.dump());
+  const e2e::ProcessResultC built = korv({"build", "edited.json", "-o", "edited.dmo"});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  const json frame = eval("edited.dmo", 4096 + 4096);
+  ASSERT_EQ(frame.size(), 2u);
+  EXPECT_EQ(params_of(frame[1], "Attributes")["Mode"], 7);
+  EXPECT_EQ(params_of(frame[1], "Attributes")["Size"], json({400, 300}));
+  EXPECT_EQ(dump("edited.dmo")["scene"]["layers"][0]["effects"][0]["name"], "renamed");
+}
+
+TEST_F(KorvBuildTest, MistakesGiveOneLineAndWriteNothing) {
+  write("broken.wzr", "");
+  write("painted.wzr", std::string("*3DSMAX_ASCIIEXPORT 200\n*MATERIAL_LIST {\n*MATERIAL_COUNT 1\n*MATERIAL 0 {\n") +
+                           "*MAP_DIFFUSE {\n*BITMAP \"picture.zzz\"\n}\n}\n}\n");
+  write("picture.zzz", "not a picture");
+  struct Case {
+    const char* what;
+    std::string project;
+    const char* expected;  // a part of the one line
+  };
+  const std::string base = kProject;
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = base;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"name\": ", "not JSON"},
+      {"a misspelt member", with("\"length\"", "\"lenght\""), "$.lenght: unknown member"},
+      {"no length", with("\"length\": \"10s\",", ""), "$.length: missing"},
+      {"an unknown class", with("\"Scene Effect\"", "\"Sceen Effect\""),
+       "$.layers[1].effects[0].class: no loaded class \"Sceen Effect\""},
+      {"an unknown gizmo", with("\"Fog\"", "\"Smog\""), "params.Smog: no gizmo \"Smog\" in WZR Player"},
+      {"an unknown parameter", with("\"FPS\"", "\"Speed\""), "Attributes.Speed: no parameter \"Speed\""},
+      {"a vector given one number", with("[0, [100, 50], \"linear\"]", "[0, 100]"), "keys[0][1]: expected an array of 2 numbers"},
+      {"a label that is not there", with("\"Flat\"", "\"Smooth\""), "Attributes.Mode: expected a whole number or one of"},
+      {"keys out of order", with("[\"2s\", [300, 150]", "[\"-1s\", [300, 150]"),
+       "keys[1][0]: expected the keys in increasing time order"},
+      {"an unknown interpolation", with("\"hold\"", "\"snap\""), "keys[1][2]: expected \"linear\", \"smooth\" or \"hold\""},
+      {"a time without a unit", with("\"from\": \"1s\"", "\"from\": \"1\""), "$.layers[0].from: expected a time"},
+      {"a layer that ends before it starts", with("\"to\": \"9s\"", "\"to\": \"0.5s\""), "$.layers[0].to: expected a time after"},
+      {"a file that is not there", with("\"scene.wzr\"", "\"missing.wzr\""), "$.files[0].path: no file"},
+      {"a scene file that does not read", with("\"scene.wzr\"", "\"broken.wzr\""), "cannot read it"},
+      {"a texture that does not decode", with("\"scene.wzr\"", "\"painted.wzr\""), "texture does not decode"},
+      {"a file name nobody listed", with("\"Scene\": \"nest\"", "\"Scene\": \"nowhere\""), "no file named \"nowhere\""},
+      {"dump form: stored bytes that are not base64",
+       R"({"music": "", "default_device": {}, "devices": [{"class": ["0x00000000", "0x00002710"], "stored": "!!"}], "files": [], "scene": {}})",
+       "$.devices[0].stored: expected base64 text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("bad.json", c.project);
+    write("kept.dmo", "the earlier document");
+    for (const char* output : {"new.dmo", "kept.dmo"}) {
+      const e2e::ProcessResultC run = korv({"build", "bad.json", "-o", output});
+      EXPECT_EQ(run.exit_code, 1);
+      const std::vector<std::string> lines = e2e::text_lines(run.err);
+      ASSERT_EQ(lines.size(), 1u) << run.err;
+      EXPECT_EQ(lines[0].rfind("korv build: bad.json: ", 0), 0u) << lines[0];
+      EXPECT_NE(lines[0].find(c.expected), std::string::npos) << lines[0];
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "new.dmo"));
+    EXPECT_FALSE(fs::exists(folder_ / "new.dmo.part"));
+    EXPECT_EQ(e2e::read_text_file(folder_ / "kept.dmo"), "the earlier document");
+  }
+}
+
+TEST_F(KorvBuildTest, PlayBuildsAProjectTextFirst) {
+  write("short.json", R"({"length": "0.5s", "files": [{"name": "set", "path": "scene.wzr"}],
+    "layers": [{"effects": [{"class": "WZR Player", "params": {"Attributes": {"Scene": "set"}}}]}]})");
+  const e2e::ProcessResultC played = korv({"play", "short.json"});
+  EXPECT_EQ(played.exit_code, 0) << played.err;
+  EXPECT_EQ(played.out.rfind("played ", 0), 0u) << played.out;
+
+  write("wrong.json", R"({"length": "0.5s", "layers": [{"effects": [{"class": "No Such Effect"}]}]})");
+  const e2e::ProcessResultC refused = korv({"play", "wrong.json"});
+  EXPECT_EQ(refused.exit_code, 1);
+  const std::vector<std::string> lines = e2e::text_lines(refused.err);
+  ASSERT_EQ(lines.size(), 1u) << refused.err;
+  EXPECT_NE(lines[0].find("korv play: wrong.json: $.layers[0].effects[0].class: no loaded class"), std::string::npos)
+      << lines[0];
+}
+
+// Scene exports from elsewhere, each shown by one effect: the build succeeds (textures
+// they name are nowhere here: a warning each) and the round trip is exact.
+TEST_F(KorvBuildTest, CorpusScenesBuildAndRoundTrip) {
+  if (!fs::is_directory(kCorpus)) {
+    GTEST_SKIP() << "no corpus at " << kCorpus;
+  }
+  int built_count = 0;
+  for (const auto& entry : fs::directory_iterator(kCorpus)) {
+    std::string extension = entry.path().extension().string();
+    for (char& c : extension) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (extension != ".ase") {
+      continue;
+    }
+    SCOPED_TRACE(entry.path().filename().string());
+    json project = json::parse(R"({"length": "4b", "files": [{"name": "s", "class": "WZR 3D Scene"}],
+      "layers": [{"effects": [{"class": "WZR Player", "params": {"Attributes": {"Scene": "s", "Mode": "VA Material"}}}]}]})");
+    project["files"][0]["path"] = entry.path().string();
+    write("corpus.json", project.dump());
+    const e2e::ProcessResultC run = korv({"build", "corpus.json", "-o", "corpus.dmo"});
+    if (run.exit_code != 0) {
+      // Files the importer refuses (an empty file, UTF-16) are refused with one line.
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(e2e::text_lines(run.err).size(), 1u) << run.err;
+      EXPECT_NE(run.err.find("cannot read it"), std::string::npos) << run.err;
+      continue;
+    }
+    ++built_count;
+    expect_exact_round_trip("corpus.dmo");
+  }
+  EXPECT_GT(built_count, 10);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// korv build's compiler: a project text (JSON) becomes a document's bytes. Two forms:
+// exactly what `korv dump --json` prints (objects restored from their stored bytes, then
+// the parameters, keys, names and segments of the text applied), or the short form for
+// people (classes by name, parameters by gizmo and name, times as ticks, "12.5s" or
+// "32b", files imported through the importers' load_file). docs/authoring.md teaches
+// the short form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ClassRegistryC;
+
+struct ProjectBuildC {
+  std::vector<std::uint8_t> bytes;  // the document, when error is empty
+  // "<file>: <JSON path>: <what was expected>" on failure.
+  std::string error;
+  // Things the build went on without: "<scene file>: texture T not found; ...".
+  std::vector<std::string> warnings;
+};
+
+// Builds the project at project_path. Relative file paths in a short-form project
+// start at the project's folder. The registry creates every object.
+ProjectBuildC build_project(const std::string& project_path, ClassRegistryC& registry);
+
+// The same for a project text already in memory; folder is where relative paths start
+// and source_name is what error lines call the text.
+ProjectBuildC build_project_text(const std::string& text, const std::string& folder,
+                                 const std::string& source_name, ClassRegistryC& registry);
+
+// The stored bytes of the dump form: standard base64 without line breaks.
+std::string encode_base64(const std::vector<std::uint8_t>& bytes);
+bool decode_base64(const std::string& text, std::vector<std::uint8_t>& bytes);
