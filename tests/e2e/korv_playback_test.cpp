@@ -271,6 +271,7 @@ TEST_F(KorvVideo, EncodesEveryFrameWithTheMusicCutToTheRange) {
     std::vector<std::string> options;
     bool music_beside;  // no --music: the document names its music, which lies beside it
     int frames;
+    int evaluated;  // frames the probe effect sees: those at scene time 0 or later
     int width, height;
     const char* rate;
     double sound_seconds;  // 0: no sound
@@ -278,15 +279,18 @@ TEST_F(KorvVideo, EncodesEveryFrameWithTheMusicCutToTheRange) {
   const std::vector<CaseC> cases = {
       // Two seconds from 0.5 s: the music runs out after one second of it.
       {"from_half_second", {"--fps", "10", "--size", "64x48", "--from", "1024", "--to", "5120"},
-       false, 20, 64, 48, "10/1", 1.0},
+       false, 20, 20, 64, 48, "10/1", 1.0},
       // The first second: the music is cut where the frames end.
       {"first_second", {"--fps", "25", "--size", "80x60", "--to", "2048", "--crf", "30"}, false,
-       25, 80, 60, "25/1", 1.0},
+       25, 25, 80, 60, "25/1", 1.0},
       // The music beside the document; an odd size gains a line and a column.
       {"music_beside", {"--fps", "12", "--size", "63x47", "--from", "1536", "--to", "2560"}, true,
-       6, 64, 48, "12/1", 0.5},
+       6, 6, 64, 48, "12/1", 0.5},
+      // Half a second before the music starts: silence, then its first half second.
+      {"before_the_music", {"--fps", "10", "--size", "64x48", "--from", "-1024", "--to", "1024"},
+       false, 10, 5, 64, 48, "10/1", 1.0},
       // No music at all: a video without sound, the layout size.
-      {"silent", {"--fps", "8", "--to", "2048"}, false, 8, 160, 120, "8/1", 0.0},
+      {"silent", {"--fps", "8", "--to", "2048"}, false, 8, 8, 160, 120, "8/1", 0.0},
   };
   for (const CaseC& test : cases) {
     SCOPED_TRACE(test.name);
@@ -313,7 +317,7 @@ TEST_F(KorvVideo, EncodesEveryFrameWithTheMusicCutToTheRange) {
     }
     const ProcessResultC result = korv(arguments);
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(eval_times(log()).size(), static_cast<std::size_t>(test.frames))
+    EXPECT_EQ(eval_times(log()).size(), static_cast<std::size_t>(test.evaluated))
         << "each frame drawn once";
     const std::string last_progress =
         "frame " + std::to_string(test.frames) + "/" + std::to_string(test.frames);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,15 +78,17 @@ std::string find_executable(const std::string& name) {
 
 std::vector<std::string> ffmpeg_arguments(const std::string& program,
                                           const VideoSettingsC& settings) {
-  const bool music = !settings.music.empty();
+  // Frames before the music's start (a negative start) get silence in front of it.
+  const double lead = settings.music_start < 0.0 ? -settings.music_start : 0.0;
+  const bool music = !settings.music.empty() && settings.seconds > lead;
   std::vector<std::string> words = {
       program, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
       "-f", "rawvideo", "-pix_fmt", "rgba",
       "-video_size", std::to_string(settings.width) + "x" + std::to_string(settings.height),
       "-framerate", std::to_string(settings.fps), "-i", "pipe:0"};
   if (music) {
-    words.insert(words.end(), {"-ss", decimal(settings.music_start), "-t",
-                               decimal(settings.seconds), "-i", "file:" + settings.music});
+    words.insert(words.end(), {"-ss", decimal(settings.music_start + lead), "-t",
+                               decimal(settings.seconds - lead), "-i", "file:" + settings.music});
   }
   words.insert(words.end(), {"-map", "0:v:0"});
   if (music) {
@@ -95,6 +98,10 @@ std::vector<std::string> ffmpeg_arguments(const std::string& program,
   words.insert(words.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264",
                              "-preset", "medium", "-crf", std::to_string(settings.crf),
                              "-pix_fmt", "yuv420p"});
+  if (music && lead > 0.0) {
+    words.insert(words.end(),
+                 {"-af", "adelay=" + std::to_string(std::llround(lead * 1000.0)) + ":all=1"});
+  }
   if (music) {
     words.insert(words.end(), {"-c:a", "aac", "-b:a", "192k"});
   }

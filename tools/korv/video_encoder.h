@@ -20,7 +20,7 @@ struct VideoSettingsC {
   std::int32_t fps = 60;
   std::int32_t crf = 18;         // x264's constant rate factor, 0 (lossless) to 51
   std::string music;             // a sound file, or empty for a silent video
-  double music_start = 0.0;      // seconds into the music at the first frame
+  double music_start = 0.0;      // seconds into the music at the first frame (may be < 0)
   double seconds = 0.0;          // the video's length: frames / fps
 };
 
