@@ -21,13 +21,12 @@ void close_stream() {
   }
 }
 
-// Document music names are often Windows paths: both separators end a folder.
+}  // namespace
+
 std::string bare_file_name(const std::string& path) {
   const std::size_t separator = path.find_last_of("/\\");
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
-
-}  // namespace
 
 bool open_music(const void* data, std::int32_t size, const std::string& music_file_name) {
   if (!sound_library_bound()) {

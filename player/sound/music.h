@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+// The file name at the end of a document's music name. Document music names are often
+// Windows paths: both separators end a folder.
+std::string bare_file_name(const std::string& path);
+
 // Initialises the library (44100 Hz, 32 channels) and opens the music: from memory
 // when data is given, otherwise from music_file_name (as stored, then by its bare
 // name); no name and no data is success without a stream. A failing initialisation

@@ -1,7 +1,11 @@
 // korv play and korv render as users run them, on documents that use the player test
 // effects (in the plugins folder of a copy of korv): play in a window of a chosen size
-// and from a chosen time, render frame by frame at fixed steps of scene time.
+// and from a chosen time, render frame by frame at fixed steps of scene time, and
+// encode those frames with the music into a video (checked with ffprobe).
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -198,9 +202,180 @@ TEST_F(KorvPlayback, RenderRefusesWhatItCannotDo) {
   EXPECT_EQ(korv({"render", doc, "--out", (root_ / "x").string(), "--fps", "0"}).exit_code, 2);
   EXPECT_EQ(korv({"render", doc, "--out", (root_ / "x").string(), "--frames", "1,,2"}).exit_code, 2);
   EXPECT_EQ(korv({"render", doc, "--out", (root_ / "x").string(), "--size", "0x10"}).exit_code, 2);
-  const ProcessResultC video = korv({"render", doc, "--out", (root_ / "x").string(), "--video", "a.mp4"});
-  EXPECT_EQ(video.exit_code, 1);
-  EXPECT_NE(video.err.find("--video is not available yet"), std::string::npos) << video.err;
+  const std::string x = (root_ / "x").string();
+  EXPECT_EQ(korv({"render", doc, "--video", "a.mp4", "--frames", "1,2"}).exit_code, 2)
+      << "a video has every frame";
+  EXPECT_EQ(korv({"render", doc, "--video", "a.mp4", "--crf", "52"}).exit_code, 2);
+  EXPECT_EQ(korv({"render", doc, "--out", x, "--music", "a.mp3"}).exit_code, 2)
+      << "--music goes with --video";
+  EXPECT_EQ(korv({"render", doc, "--out", x, "--crf", "20"}).exit_code, 2);
+}
+
+// The full path of a program in PATH, or empty.
+std::string program_in_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path == nullptr ? "" : path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const fs::path candidate = fs::path(folder) / name;
+    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) {
+      return candidate.string();
+    }
+  }
+  return {};
+}
+
+class KorvVideo : public KorvPlayback {
+ protected:
+  void SetUp() override {
+    ffprobe_ = program_in_path("ffprobe");
+    if (program_in_path("ffmpeg").empty() || ffprobe_.empty()) {
+      GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    }
+  }
+
+  // ffprobe's view of a video's streams, counting the video's frames by decoding them.
+  nlohmann::json probe(const fs::path& video) {
+    const ProcessResultC result = e2e::run_process(
+        root_, ffprobe_,
+        {"-v", "error", "-count_frames", "-show_entries",
+         "stream=codec_type,codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames,duration",
+         "-of", "json", video.string()},
+        {});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    return nlohmann::json::parse(result.out, nullptr, false);
+  }
+
+  static const nlohmann::json* stream_of(const nlohmann::json& probed, const std::string& type) {
+    if (!probed.is_object() || !probed.contains("streams")) {
+      return nullptr;
+    }
+    for (const nlohmann::json& stream : probed["streams"]) {
+      if (stream.value("codec_type", "") == type) {
+        return &stream;
+      }
+    }
+    return nullptr;
+  }
+
+  static fs::path chirp() {
+    return fs::path(KORV_SOURCE_DIR) / "tests/fixtures/sound/chirp_1500ms.mp3";
+  }
+
+  std::string ffprobe_;
+};
+
+TEST_F(KorvVideo, EncodesEveryFrameWithTheMusicCutToTheRange) {
+  // The documents run at 2048 ticks a second; the chirp lasts 1.5 s.
+  struct CaseC {
+    const char* name;
+    std::vector<std::string> options;
+    bool music_beside;  // no --music: the document names its music, which lies beside it
+    int frames;
+    int evaluated;  // frames the probe effect sees: those at scene time 0 or later
+    int width, height;
+    const char* rate;
+    double sound_seconds;  // 0: no sound
+  };
+  const std::vector<CaseC> cases = {
+      // Two seconds from 0.5 s: the music runs out after one second of it.
+      {"from_half_second", {"--fps", "10", "--size", "64x48", "--from", "1024", "--to", "5120"},
+       false, 20, 20, 64, 48, "10/1", 1.0},
+      // The first second: the music is cut where the frames end.
+      {"first_second", {"--fps", "25", "--size", "80x60", "--to", "2048", "--crf", "30"}, false,
+       25, 25, 80, 60, "25/1", 1.0},
+      // The music beside the document; an odd size gains a line and a column.
+      {"music_beside", {"--fps", "12", "--size", "63x47", "--from", "1536", "--to", "2560"}, true,
+       6, 6, 64, 48, "12/1", 0.5},
+      // Half a second before the music starts: silence, then its first half second.
+      {"before_the_music", {"--fps", "10", "--size", "64x48", "--from", "-1024", "--to", "1024"},
+       false, 10, 5, 64, 48, "10/1", 1.0},
+      // No music at all: a video without sound, the layout size.
+      {"silent", {"--fps", "8", "--to", "2048"}, false, 8, 8, 160, 120, "8/1", 0.0},
+  };
+  for (const CaseC& test : cases) {
+    SCOPED_TRACE(test.name);
+    const fs::path folder = root_ / test.name;
+    fs::create_directories(folder);
+    DocumentPlanC plan;
+    plan.length = 8192;
+    plan.layout_width = 160;
+    plan.layout_height = 120;
+    plan.effects = {{player_probe::kProbeEffectId, "probe", 0, 0x7fffff00}};
+    if (test.music_beside) {
+      plan.music_file_name = "C:\\demo\\sound\\theme.mp3";
+      fs::copy_file(chirp(), folder / "theme.mp3");
+    }
+    const std::vector<std::uint8_t> bytes = player_test::write_player_document(plan);
+    const fs::path doc = folder / "video.dmo";
+    std::ofstream(doc, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const fs::path video = folder / "out.mp4";
+    std::vector<std::string> arguments = {"render", doc.string(), "--video", video.string()};
+    arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+    if (test.sound_seconds > 0.0 && !test.music_beside) {
+      arguments.insert(arguments.end(), {"--music", chirp().string()});
+    }
+    const ProcessResultC result = korv(arguments);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(eval_times(log()).size(), static_cast<std::size_t>(test.evaluated))
+        << "each frame drawn once";
+    const std::string last_progress =
+        "frame " + std::to_string(test.frames) + "/" + std::to_string(test.frames);
+    EXPECT_NE(result.err.find(last_progress), std::string::npos) << result.err;
+
+    const nlohmann::json probed = probe(video);
+    const nlohmann::json* picture = stream_of(probed, "video");
+    ASSERT_NE(picture, nullptr) << probed.dump();
+    EXPECT_EQ(picture->value("codec_name", ""), "h264");
+    EXPECT_EQ(picture->value("pix_fmt", ""), "yuv420p");
+    EXPECT_EQ(picture->value("nb_read_frames", ""), std::to_string(test.frames));
+    EXPECT_EQ(picture->value("width", 0), test.width);
+    EXPECT_EQ(picture->value("height", 0), test.height);
+    EXPECT_EQ(picture->value("r_frame_rate", ""), test.rate);
+    const nlohmann::json* sound = stream_of(probed, "audio");
+    if (test.sound_seconds == 0.0) {
+      EXPECT_EQ(sound, nullptr) << probed.dump();
+      continue;
+    }
+    ASSERT_NE(sound, nullptr) << probed.dump();
+    EXPECT_EQ(sound->value("codec_name", ""), "aac");
+    EXPECT_NEAR(std::stod(sound->value("duration", "0")), test.sound_seconds, 0.05);
+  }
+}
+
+TEST_F(KorvVideo, FailsWithOneLineWhenFfmpegIsMissingOrFails) {
+  const std::string doc = document("video_fail.dmo", 4096);
+  // No ffmpeg in PATH.
+  fs::create_directories(root_ / "empty_path");
+  auto env = e2e::headless_env();
+  env["PATH"] = (root_ / "empty_path").string();
+  const ProcessResultC missing = e2e::run_process(
+      root_, (root_ / "korv").string(), {"render", doc, "--video", "missing.mp4"}, env);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(e2e::text_lines(missing.err).size(), 1u) << missing.err;
+  EXPECT_NE(missing.err.find("ffmpeg"), std::string::npos) << missing.err;
+  EXPECT_FALSE(fs::exists(root_ / "missing.mp4"));
+
+  // ffmpeg cannot write the file: it stops taking frames (more than a pipe holds) and
+  // korv reports it rather than dying of the broken pipe.
+  const ProcessResultC failed =
+      korv({"render", doc, "--video", (root_ / "no_folder" / "out.mp4").string()});
+  EXPECT_EQ(failed.exit_code, 1) << "not a signal: " << failed.err;
+  const std::vector<std::string> lines = e2e::text_lines(failed.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("korv render: ffmpeg", 0), 0u) << failed.err;
+
+  // A sound file ffmpeg cannot read.
+  const fs::path not_sound = root_ / "not_sound.mp3";
+  std::ofstream(not_sound) << "not a sound\n";
+  const ProcessResultC bad_music =
+      korv({"render", doc, "--video", (root_ / "bad.mp4").string(), "--music", not_sound.string()});
+  EXPECT_EQ(bad_music.exit_code, 1) << bad_music.err;
+  EXPECT_NE(bad_music.err.find("korv render: ffmpeg"), std::string::npos) << bad_music.err;
+  const ProcessResultC no_music = korv(
+      {"render", doc, "--video", (root_ / "bad.mp4").string(), "--music", (root_ / "none.mp3").string()});
+  EXPECT_EQ(no_music.exit_code, 1);
+  EXPECT_NE(no_music.err.find("cannot read the music file"), std::string::npos) << no_music.err;
 }
 
 }  // namespace

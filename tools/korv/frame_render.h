@@ -11,6 +11,7 @@
 
 class CommandArgumentsC;
 class PlayerC;
+struct VideoSettingsC;
 
 struct FrameStepsC {
   std::int32_t fps = 60;
@@ -32,6 +33,8 @@ void use_offscreen_device();
 using BeforeFrameC = std::function<void(std::int64_t k, std::int32_t time)>;
 
 // Starts playback of the player's loaded document without music, draws the frames into
-// out, finishes playback and reports as command: the process's exit code.
+// out (none when empty) and, given video settings (output, music, crf), encodes them into
+// a video as well; finishes playback and reports as command: the process's exit code.
 int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& steps,
-                  const char* command, const BeforeFrameC& before_frame = {});
+                  const char* command, const BeforeFrameC& before_frame = {},
+                  VideoSettingsC* video = nullptr);

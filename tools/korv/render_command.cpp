@@ -15,10 +15,12 @@
 #include "gldevice/headless.h"
 #include "gldevice/opengl_device.h"
 #include "player/core/player.h"
+#include "player/sound/music.h"
 #include "player/window/device_window.h"
 #include "tools/korv/command.h"
 #include "tools/korv/frame_render.h"
 #include "tools/korv/playback_setup.h"
+#include "tools/korv/video_encoder.h"
 
 namespace {
 
@@ -29,10 +31,14 @@ constexpr OptionSpecC kOptions[] = {
     {"from", "TICKS", "scene time of frame 0 (default 0)"},
     {"to", "TICKS", "draw frames before this scene time (default: the scene's length)"},
     {"frames", "K,K,...", "draw only these frame numbers"},
-    {"video", "FILE", "encode a video as well (not available yet)"},
+    {"video", "FILE", "encode the frames into this video file (H.264, with the music)"},
+    {"music", "FILE", "the video's sound (default: the document's music file beside it)"},
+    {"crf", "N", "the video's quality, 0 (lossless) to 51 (default 18)"},
 };
 
 constexpr std::int32_t kLargestFps = 10000;
+constexpr std::int64_t kDefaultCrf = 18;
+constexpr std::int64_t kLargestCrf = 51;
 
 bool parse_count(const std::string& text, std::int64_t& value) {
   const char* begin = text.data();
@@ -68,6 +74,26 @@ bool frame_time(std::int32_t from, std::int64_t k, double ticks_per_second, std:
   }
   time = static_cast<std::int32_t>(ticks);
   return true;
+}
+
+// How many frames k = 0, 1, ... show a time before to.
+std::int64_t frames_before(std::int32_t from, std::int32_t to, double ticks_per_second,
+                           std::int32_t fps) {
+  if (to <= from) {
+    return 0;
+  }
+  auto before_to = [&](std::int64_t k) {
+    std::int32_t time = 0;
+    return frame_time(from, k, ticks_per_second, fps, time) && time < to;
+  };
+  auto count = static_cast<std::int64_t>(static_cast<double>(to - from) * fps / ticks_per_second);
+  while (count > 0 && !before_to(count - 1)) {
+    --count;
+  }
+  while (before_to(count)) {
+    ++count;
+  }
+  return count;
 }
 
 std::string frame_file_name(std::int64_t k) {
@@ -130,11 +156,14 @@ void use_offscreen_device() {
 }
 
 int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& steps,
-                  const char* command, const BeforeFrameC& before_frame) {
+                  const char* command, const BeforeFrameC& before_frame,
+                  VideoSettingsC* video) {
   std::error_code error;
-  std::filesystem::create_directories(out, error);
-  if (!std::filesystem::is_directory(out, error)) {
-    return korv_fail(command, "cannot make the folder " + out);
+  if (!out.empty()) {
+    std::filesystem::create_directories(out, error);
+    if (!std::filesystem::is_directory(out, error)) {
+      return korv_fail(command, "cannot make the folder " + out);
+    }
   }
   SceneC* scene = player.get_document()->get_scene();
   const double ticks_per_second =
@@ -143,6 +172,15 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
     return korv_fail(command, "the scene's tempo gives no tick rate");
   }
   const std::int32_t to = steps.to.value_or(scene->get_length());
+  const std::int64_t frame_count = frames_before(steps.from, to, ticks_per_second, steps.fps);
+  if (video != nullptr) {
+    if (frame_count == 0) {
+      return korv_fail(command, "no frame lies between --from and --to: the video would be empty");
+    }
+    video->fps = steps.fps;
+    video->music_start = static_cast<double>(steps.from) / ticks_per_second;
+    video->seconds = static_cast<double>(frame_count) / static_cast<double>(steps.fps);
+  }
   std::vector<std::string> messages;
   player.set_message_callback([&messages](const char* text, const char* caption) {
     messages.push_back(std::string(caption) + ": " + text);
@@ -160,6 +198,8 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
   std::string failure;
   std::int64_t drawn = 0;
   FrameImageC frame;
+  VideoEncoderC encoder;
+  ProgressLineC progress(frame_count);
   auto draw = [&](std::int64_t k, std::int32_t time) {
     if (!drain_events(device->get_hwnd())) {
       failure = "interrupted";
@@ -175,12 +215,31 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
       return false;
     }
     std::string write_error;
-    const std::string file = (std::filesystem::path(out) / frame_file_name(k)).string();
-    if (!frame.write_png(file, &write_error)) {
-      failure = "cannot write " + file + ": " + write_error;
-      return false;
+    if (!out.empty()) {
+      const std::string file = (std::filesystem::path(out) / frame_file_name(k)).string();
+      if (!frame.write_png(file, &write_error)) {
+        failure = "cannot write " + file + ": " + write_error;
+        return false;
+      }
+    }
+    if (video != nullptr) {
+      if (drawn == 0) {
+        video->width = frame.width;
+        video->height = frame.height;
+        if (!encoder.start(*video, write_error)) {
+          failure = write_error;
+          return false;
+        }
+      }
+      if (!encoder.write_frame(frame.rgba.data(), frame.rgba.size(), write_error)) {
+        failure = write_error;
+        return false;
+      }
     }
     ++drawn;
+    if (video != nullptr) {
+      progress.frame_done(drawn);
+    }
     return true;
   };
   std::int32_t time = 0;
@@ -203,32 +262,89 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
     }
   }
   player.finish_playback();
+  if (failure.empty() && video != nullptr && !encoder.finish(failure) && failure.empty()) {
+    failure = "ffmpeg failed";
+  }
+  if (video != nullptr) {
+    progress.close();
+  }
   if (!failure.empty()) {
     return korv_fail(command, failure);
   }
-  std::printf("rendered %lld frames of %dx%d to %s\n", static_cast<long long>(drawn), frame.width,
-              frame.height, out.c_str());
+  if (!out.empty()) {
+    std::printf("rendered %lld frames of %dx%d to %s\n", static_cast<long long>(drawn), frame.width,
+                frame.height, out.c_str());
+  }
+  if (video != nullptr) {
+    std::printf("encoded %lld frames of %dx%d at %d fps%s to %s\n", static_cast<long long>(drawn),
+                frame.width, frame.height, steps.fps, video->music.empty() ? "" : " with music",
+                video->output.c_str());
+  }
   return KORV_EXIT_OK;
 }
 
 namespace {
 
+// The video's sound: --music, else the document's music file (its bare name) in the
+// document's folder, else none. False with error set when --music cannot be read.
+bool choose_music(const CommandArgumentsC& arguments, const std::string& document_path,
+                  const std::string& music_file_name, std::string& music, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code status;
+  if (const std::string* given = arguments.value("music")) {
+    if (!fs::is_regular_file(*given, status)) {
+      error = "cannot read the music file " + *given;
+      return false;
+    }
+    music = *given;
+    return true;
+  }
+  const std::string bare = bare_file_name(music_file_name);
+  if (bare.empty() || bare == "." || bare == "..") {
+    return true;
+  }
+  const fs::path beside = fs::path(document_path).parent_path() / bare;
+  if (fs::is_regular_file(beside, status)) {
+    music = beside.string();
+  } else {
+    std::fprintf(stderr, "korv render: the music file %s is not beside the document: the "
+                         "video has no sound\n", bare.c_str());
+  }
+  return true;
+}
+
 int run_render(const CommandArgumentsC& arguments) {
   if (arguments.positional().size() != 1) {
     return korv_usage_error("render", "expects one document");
   }
-  if (arguments.has("video")) {
-    return korv_fail("render", "--video is not available yet: render the frames and encode "
-                               "them with ffmpeg");
+  const std::string* video = arguments.value("video");
+  if (video != nullptr && video->empty()) {
+    return korv_usage_error("render", "--video needs a file name");
   }
   const std::string* out = arguments.value("out");
-  if (out == nullptr || out->empty()) {
-    return korv_usage_error("render", "--out DIR is needed");
+  if ((out == nullptr || out->empty()) && video == nullptr) {
+    return korv_usage_error("render", "--out DIR or --video FILE is needed");
+  }
+  if (video == nullptr && (arguments.has("music") || arguments.has("crf"))) {
+    return korv_usage_error("render", "--music and --crf go with --video");
+  }
+  if (video != nullptr && arguments.has("frames")) {
+    return korv_usage_error("render", "--frames cannot make a video: a video has every frame");
+  }
+  std::int64_t crf = kDefaultCrf;
+  if (const std::string* text = arguments.value("crf")) {
+    if (!parse_count(*text, crf) || crf > kLargestCrf) {
+      return korv_usage_error("render", "--crf takes a whole number from 0 to 51, not '" +
+                                            *text + "'");
+    }
   }
   FrameStepsC steps;
   const std::string usage = parse_frame_steps(arguments, steps);
   if (!usage.empty()) {
     return korv_usage_error("render", usage);
+  }
+  if (video != nullptr && find_executable("ffmpeg").empty()) {
+    return korv_fail("render", "--video needs ffmpeg, which is not installed (no ffmpeg in PATH)");
   }
   use_offscreen_device();
   const std::string& path = arguments.positional()[0];
@@ -247,21 +363,37 @@ int run_render(const CommandArgumentsC& arguments) {
     return korv_fail("render", "loading " + path + " failed: " +
                                    (messages.empty() ? std::string("no document") : messages.back()));
   }
-  return render_frames(player, *out, steps, "render");
+  if (video == nullptr) {
+    return render_frames(player, *out, steps, "render");
+  }
+  VideoSettingsC video_settings;
+  std::string music_error;
+  if (!choose_music(arguments, path, player.get_document()->get_music_file_name(),
+                    video_settings.music, music_error)) {
+    return korv_fail("render", music_error);
+  }
+  video_settings.output = *video;
+  video_settings.crf = static_cast<std::int32_t>(crf);
+  return render_frames(player, out != nullptr ? *out : std::string(), steps, "render", {},
+                       &video_settings);
 }
 
 }  // namespace
 
 extern const KorvCommandC korv_command_render = {
     "render",
-    "draw a document's frames at fixed steps of scene time into PNG files",
+    "draw a document's frames at fixed steps of scene time into PNG files or a video",
     "korv render DOC --out DIR [--fps N] [--size WxH] [--from TICKS] [--to TICKS] "
-    "[--frames K,K,...]",
+    "[--frames K,K,...] [--video FILE.mp4 [--music FILE] [--crf N]]",
     "Draws on the offscreen device (no display needed). Frame k shows scene time\n"
     "from + trunc(k x ticks per second / fps) and is written to DIR/frame_NNNNNN.png,\n"
     "named by k; frames are drawn while that time is before --to (the scene's length by\n"
     "default), each exactly once, however long a frame takes. --frames draws only the\n"
-    "frames listed. --video is not available yet.",
+    "frames listed.\n"
+    "--video encodes the same frames with ffmpeg (H.264, yuv420p) into FILE, with the\n"
+    "music as AAC from the time of frame 0 for as long as the frames last; --out is then\n"
+    "optional. A progress line on stderr shows frames done, frames per second and the\n"
+    "time left.",
     kOptions,
     run_render,
 };

@@ -1,0 +1,295 @@
+#include "tools/korv/video_encoder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace {
+
+std::string decimal(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
+// The last line ffmpeg wrote to its stderr, at most a few hundred bytes of it.
+std::string last_line_of(int fd) {
+  if (fd < 0) {
+    return {};
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size <= 0) {
+    return {};
+  }
+  constexpr off_t kTail = 4096;
+  const off_t start = info.st_size > kTail ? info.st_size - kTail : 0;
+  std::string text(static_cast<std::size_t>(info.st_size - start), '\0');
+  const ssize_t got = pread(fd, text.data(), text.size(), start);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  const std::size_t newline = text.find_last_of("\r\n");
+  std::string line = newline == std::string::npos ? text : text.substr(newline + 1);
+  constexpr std::size_t kLongest = 300;
+  if (line.size() > kLongest) {
+    line = line.substr(0, kLongest) + "...";
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string find_executable(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr || name.empty() || name.find('/') != std::string::npos) {
+    return {};
+  }
+  const std::string folders = path;
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    const std::size_t colon = std::min(folders.find(':', start), folders.size());
+    const std::string folder = folders.substr(start, colon - start);
+    start = colon + 1;
+    if (folder.empty()) {
+      continue;
+    }
+    const std::string candidate = folder + "/" + name;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> ffmpeg_arguments(const std::string& program,
+                                          const VideoSettingsC& settings) {
+  // Frames before the music's start (a negative start) get silence in front of it.
+  const double lead = settings.music_start < 0.0 ? -settings.music_start : 0.0;
+  const bool music = !settings.music.empty() && settings.seconds > lead;
+  std::vector<std::string> words = {
+      program, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+      "-f", "rawvideo", "-pix_fmt", "rgba",
+      "-video_size", std::to_string(settings.width) + "x" + std::to_string(settings.height),
+      "-framerate", std::to_string(settings.fps), "-i", "pipe:0"};
+  if (music) {
+    words.insert(words.end(), {"-ss", decimal(settings.music_start + lead), "-t",
+                               decimal(settings.seconds - lead), "-i", "file:" + settings.music});
+  }
+  words.insert(words.end(), {"-map", "0:v:0"});
+  if (music) {
+    words.insert(words.end(), {"-map", "1:a:0"});
+  }
+  // yuv420p halves the colour planes: an odd width or height gets one black line more.
+  words.insert(words.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264",
+                             "-preset", "medium", "-crf", std::to_string(settings.crf),
+                             "-pix_fmt", "yuv420p"});
+  if (music && lead > 0.0) {
+    words.insert(words.end(),
+                 {"-af", "adelay=" + std::to_string(std::llround(lead * 1000.0)) + ":all=1"});
+  }
+  if (music) {
+    words.insert(words.end(), {"-c:a", "aac", "-b:a", "192k"});
+  }
+  words.insert(words.end(), {"-movflags", "+faststart", "file:" + settings.output});
+  return words;
+}
+
+VideoEncoderC::~VideoEncoderC() {
+  if (pipe_ >= 0) {
+    close(pipe_);
+  }
+  if (child_ > 0) {
+    kill(child_, SIGTERM);
+    wait_child();
+  }
+  if (messages_ >= 0) {
+    close(messages_);
+  }
+}
+
+bool VideoEncoderC::start(const VideoSettingsC& settings, std::string& error) {
+  const std::string program = find_executable("ffmpeg");
+  if (program.empty()) {
+    error = "ffmpeg is not installed (no ffmpeg in PATH): install it to encode videos";
+    return false;
+  }
+  if (settings.width <= 0 || settings.height <= 0 || settings.fps <= 0) {
+    error = "the video needs a frame size and a frame rate";
+    return false;
+  }
+  // A write to ffmpeg after it stopped must fail with EPIPE, not end this process.
+  signal(SIGPIPE, SIG_IGN);
+
+  std::string messages_path =
+      (std::filesystem::temp_directory_path() / "korv_ffmpeg_XXXXXX").string();
+  messages_ = mkostemp(messages_path.data(), O_CLOEXEC);
+  if (messages_ < 0) {
+    error = "cannot make a file for ffmpeg's messages: " + std::string(std::strerror(errno));
+    return false;
+  }
+  unlink(messages_path.c_str());
+  int ends[2] = {-1, -1};
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    error = "cannot make a pipe to ffmpeg: " + std::string(std::strerror(errno));
+    return false;
+  }
+
+  std::vector<std::string> words = ffmpeg_arguments(program, settings);
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, messages_, STDERR_FILENO);
+  // The child starts with the default SIGPIPE handling, whatever this process set.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const int spawned =
+      posix_spawn(&child_, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[0]);
+  if (spawned != 0) {
+    child_ = -1;
+    close(ends[1]);
+    error = "cannot start " + program + ": " + std::strerror(spawned);
+    return false;
+  }
+  pipe_ = ends[1];
+  frame_bytes_ = static_cast<std::size_t>(settings.width) * settings.height * 4;
+  return true;
+}
+
+bool VideoEncoderC::write_frame(const std::uint8_t* rgba, std::size_t bytes, std::string& error) {
+  if (pipe_ < 0) {
+    error = "ffmpeg is not running";
+    return false;
+  }
+  if (bytes != frame_bytes_) {
+    error = "a frame changed its size during the video";
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < bytes) {
+    const ssize_t done = write(pipe_, rgba + written, bytes - written);
+    if (done < 0 && errno == EINTR) {
+      continue;
+    }
+    if (done <= 0) {
+      const int cause = errno;
+      close(pipe_);
+      pipe_ = -1;
+      wait_child();
+      error = failure_text(cause == EPIPE ? "ffmpeg stopped taking frames"
+                                          : "writing to ffmpeg failed: " +
+                                                std::string(std::strerror(cause)));
+      return false;
+    }
+    written += static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+bool VideoEncoderC::finish(std::string& error) {
+  if (pipe_ >= 0) {
+    close(pipe_);
+    pipe_ = -1;
+  }
+  if (child_ <= 0) {
+    error = "ffmpeg is not running";
+    return false;
+  }
+  const int status = wait_child();
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    return true;
+  }
+  error = failure_text(WIFEXITED(status)
+                           ? "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
+                           : "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status)));
+  return false;
+}
+
+std::string VideoEncoderC::failure_text(const std::string& what) {
+  const std::string said = last_line_of(messages_);
+  return said.empty() ? what : what + ": " + said;
+}
+
+int VideoEncoderC::wait_child() {
+  int status = 0;
+  while (child_ > 0) {
+    const pid_t done = waitpid(child_, &status, 0);
+    if (done == child_ || (done < 0 && errno != EINTR)) {
+      child_ = -1;
+    }
+  }
+  return status;
+}
+
+std::string progress_text(std::int64_t done, std::int64_t total, double elapsed_seconds) {
+  const double rate = elapsed_seconds > 0.0 ? static_cast<double>(done) / elapsed_seconds : 0.0;
+  char left[32] = "?";
+  if (rate > 0.0) {
+    const auto seconds = static_cast<long long>(static_cast<double>(total - done) / rate + 0.5);
+    std::snprintf(left, sizeof left, "%lld:%02lld", seconds / 60, seconds % 60);
+  }
+  char text[128];
+  std::snprintf(text, sizeof text, "frame %lld/%lld  %.1f fps  %s left",
+                static_cast<long long>(done), static_cast<long long>(total), rate, left);
+  return text;
+}
+
+ProgressLineC::ProgressLineC(std::int64_t total)
+    : total_(total),
+      terminal_(isatty(STDERR_FILENO) != 0),
+      start_(std::chrono::steady_clock::now()),
+      last_(start_) {}
+
+void ProgressLineC::frame_done(std::int64_t done) {
+  const auto now = std::chrono::steady_clock::now();
+  const bool last = done >= total_;
+  const auto gap = terminal_ ? std::chrono::milliseconds(200) : std::chrono::milliseconds(5000);
+  if (!last && now - last_ < gap) {
+    return;
+  }
+  last_ = now;
+  const std::string text =
+      progress_text(done, total_, std::chrono::duration<double>(now - start_).count());
+  if (terminal_) {
+    std::fprintf(stderr, "\r%s\x1b[K%s", text.c_str(), last ? "\n" : "");
+    open_ = !last;
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+  std::fflush(stderr);
+}
+
+void ProgressLineC::close() {
+  if (open_) {
+    std::fputc('\n', stderr);
+    open_ = false;
+  }
+}
