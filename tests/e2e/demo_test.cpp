@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/player_probe_ids.h"
@@ -314,27 +315,56 @@ TEST_F(Demo, ExportsThePluginInterfaceAndNothingElseOfItsCode) {
 // A player carrying its production, as korv pack makes it.
 class PackedDemo : public Demo {
  protected:
-  // Packs demo with the modules, document and music of folder; false when korv cannot pack.
-  bool pack(const fs::path& folder, const fs::path& out) {
-    const ProcessResultC result = e2e::run_process(
-        folder, KORV_EXECUTABLE,
-        {"pack", "--player", (folder / "demo").string(), "--doc", (folder / "demo.dmo").string(),
-         "--music", (folder / "music.mp3").string(), "--modules", folder.string(), "-o",
-         out.string()},
+  // A folder holding only the player korv packed with the modules, a 320 x 240 document
+  // and the music of a source folder, and the probe effects in plugins.
+  fs::path packed_folder(const std::string& name) {
+    const fs::path source = make_folder(name + "_source");
+    write_document(source, probe_document(512));
+    copy_music(source);
+    const fs::path folder = root_ / name;
+    fs::create_directories(folder / "plugins");
+    const ProcessResultC packed = e2e::run_process(
+        source, KORV_EXECUTABLE,
+        {"pack", "--player", (source / "demo").string(), "--doc", (source / "demo.dmo").string(),
+         "--music", (source / "music.mp3").string(), "--modules", source.string(), "-o",
+         (folder / "demo").string()},
         e2e::headless_env());
-    return result.exit_code == 0;
+    EXPECT_EQ(packed.exit_code, 0) << packed.err;
+    fs::copy_file(PLAYER_PROBE_MODULE, folder / "plugins" / "player_probe.so",
+                  fs::copy_options::overwrite_existing);
+    return folder;
+  }
+
+  static std::uintmax_t bundle_music_size() {
+    return fs::file_size(fs::path(KORV_SOURCE_DIR) / "tests/fixtures/sound/chirp_1500ms.mp3");
+  }
+
+  // Plays the folder's player with arguments to its end: the sound trace, and the
+  // viewport sizes the probe saw.
+  std::pair<std::string, std::set<std::string>> play(const fs::path& folder,
+                                                     const std::vector<std::string>& arguments) {
+    const fs::path trace = folder / "sound_trace.txt";
+    fs::remove(trace);
+    const ProcessResultC played = run(folder, arguments, {{"KORV_SOUND_TRACE", trace.string()}});
+    EXPECT_EQ(played.exit_code, 0) << played.err;
+    EXPECT_EQ(count_of(played.err, "Error"), 0u) << played.err;
+    const ProbeLogC probe = read_probe(folder / "probe.log");
+    EXPECT_FALSE(probe.eval_times.empty());
+    return {e2e::read_text_file(trace), probe.sizes};
+  }
+
+  // The music opened from memory had this many bytes, and was played.
+  static void expect_music_played(const std::string& calls, std::uintmax_t size) {
+    EXPECT_NE(calls.find(", 32811, " + std::to_string(size) + ") = "), std::string::npos)
+        << calls;
+    EXPECT_NE(calls.find("Called: FSOUND_Stream_Play("), std::string::npos) << calls;
+    EXPECT_GT(count_of(calls, "Called: FSOUND_Stream_GetTime("), 0u) << calls;
   }
 };
 
 TEST_F(PackedDemo, DataModeWithoutMusicFileExitsWithTen) {
-  const fs::path source = make_folder("pack_source");
-  write_document(source, probe_document(512));
-  copy_music(source);
-  const fs::path folder = root_ / "packed_sm";
-  fs::create_directories(folder);
-  if (!pack(source, folder / "demo")) {
-    GTEST_SKIP() << "korv cannot pack players yet";
-  }
+  const fs::path folder = packed_folder("packed_sm");
+  ASSERT_FALSE(HasFailure());
   // Modules come from the bundle; music.mp3 and demo.dmo would come from files.
   const ProcessResultC result = run(folder, {"/sm"});
   EXPECT_EQ(result.exit_code, 10);
@@ -342,16 +372,54 @@ TEST_F(PackedDemo, DataModeWithoutMusicFileExitsWithTen) {
   EXPECT_FALSE(fs::exists(folder / "probe.log"));
 
   // Without a switch (or with one it does not know) everything comes from the bundle
-  // and the production plays.
-  fs::create_directories(folder / "plugins");
-  fs::copy_file(PLAYER_PROBE_MODULE, folder / "plugins" / "player_probe.so");
+  // and the production plays with the bundle's music.
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"/whatever"}}) {
-    const ProcessResultC played = run(folder, arguments);
-    ASSERT_EQ(played.exit_code, 0) << played.err;
-    const ProbeLogC probe = read_probe(folder / "probe.log");
-    ASSERT_FALSE(probe.eval_times.empty());
-    EXPECT_LT(probe.eval_times.back(), 512);
+    const auto [calls, sizes] = play(folder, arguments);
+    expect_music_played(calls, bundle_music_size());
+    EXPECT_EQ(sizes, (std::set<std::string>{"320x240"}));
+  }
+}
+
+TEST_F(PackedDemo, SwitchesTakeModulesOrDataFromFilesBesideThePlayer) {
+  const fs::path folder = packed_folder("packed_switches");
+  ASSERT_FALSE(HasFailure());
+  // Files beside the player that differ from the carried ones: a 200 x 150 document
+  // and longer music.
+  DocumentPlanC plan = probe_document(512);
+  plan.layout_width = 200;
+  plan.layout_height = 150;
+  write_document(folder, plan);
+  copy_music(folder);
+  {
+    std::ofstream music(folder / "music.mp3", std::ios::binary | std::ios::app);
+    music << std::string(4096, '\0');
+  }
+  const std::uintmax_t file_music_size = fs::file_size(folder / "music.mp3");
+  ASSERT_NE(file_music_size, bundle_music_size());
+
+  // /sd: modules from the files beside, data from the bundle.
+  for (const char* module : kModules) {
+    fs::copy_file(built_module(module), folder / module, fs::copy_options::overwrite_existing);
+  }
+  {
+    const auto [calls, sizes] = play(folder, {"/sd"});
+    expect_music_played(calls, bundle_music_size());
+    EXPECT_EQ(sizes, (std::set<std::string>{"320x240"}));
+  }
+
+  // With the module files beside damaged /sd stops, while /sm maps the carried modules
+  // and takes its data from the files.
+  for (const char* module : kModules) {
+    write_bytes(folder / module, {'E', 'L', 'F', '?'});
+  }
+  const ProcessResultC damaged = run(folder, {"/sd"});
+  EXPECT_EQ(damaged.exit_code, 1);
+  EXPECT_EQ(damaged.err, "Fatal Error: fmod.so failed to be loaded.\n");
+  {
+    const auto [calls, sizes] = play(folder, {"/SM"});
+    expect_music_played(calls, file_music_size);
+    EXPECT_EQ(sizes, (std::set<std::string>{"200x150"}));
   }
 }
 

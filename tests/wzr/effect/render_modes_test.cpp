@@ -335,5 +335,51 @@ TEST_F(RenderModesTest, TreesDeeperThanTheMatrixStackKeepTheirTransforms) {
   EXPECT_TRUE(near_colour(pixel_at(frame, kCx + 38, kCy - 38), kBackground));
 }
 
+
+// A camera's roll turns the picture about the viewing axis, and a camera placed under a
+// helper looks from the helper's offset. A small quad 1.5 units right of the origin
+// shows 58 pixels right of the centre when the camera is neither rolled nor moved.
+TEST_F(RenderModesTest, CameraRollAndParentOffsetMoveTheView) {
+  const struct {
+    const char* what;
+    float roll;      // radians
+    float parent_x;  // the camera's helper, none when 0
+    int dx, dy;      // where the quad shows, from the centre (y up)
+  } cases[] = {
+      {"plain", 0.0f, 0.0f, 58, 0},
+      // Turning the world a quarter about the axis from the target to the eye.
+      {"rolled a quarter", 1.5707963f, 0.0f, 0, -58},
+      {"rolled half", 3.1415927f, 0.0f, -58, 0},
+      {"under a helper at x 1.5", 0.0f, 1.5f, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::string cam = camera("Cam", 0, -10, 0, 0, 0, 0);
+    cam.erase(cam.size() - 2);  // reopen the block
+    if (c.parent_x != 0.0f) {
+      cam.insert(cam.find('\n') + 1, "\t*NODE_PARENT \"Rig\"\n");
+    }
+    cam += "\t*TM_ANIMATION {\n\t\t*NODE_NAME \"Cam\"\n\t\t*CONTROL_FLOAT_TCB {\n\t\t\t"
+           "*CONTROL_TCB_FLOAT_KEY 0 " + num(c.roll) + " 0 0 0 0 0\n\t\t}\n\t}\n}\n";
+    QuadText small;
+    small.half = 0.2f;
+    small.x = 1.5f;
+    load_scene(header() + materials({MaterialText{}}) + helper("Rig", "", c.parent_x, 0, 0) + cam +
+               quad(small));
+    set_lighting(0);
+    set_mode(3);
+    const FrameImageC frame = render();
+    EXPECT_TRUE(near_colour(pixel_at(frame, kCx + c.dx, kCy + c.dy), kDiffuse))
+        << c.what << ": " << describe(pixel_at(frame, kCx + c.dx, kCy + c.dy));
+    // Nowhere else it could have gone.
+    for (const auto& other : cases) {
+      if (other.dx != c.dx || other.dy != c.dy) {
+        EXPECT_TRUE(near_colour(pixel_at(frame, kCx + other.dx, kCy + other.dy), kBackground))
+            << c.what << " at " << other.what;
+      }
+    }
+    EXPECT_TRUE(near_colour(pixel_at(frame, kCx, kCy + 58), kBackground)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace wzrtest
