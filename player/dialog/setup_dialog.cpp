@@ -237,6 +237,10 @@ void SetupDialogC::take_events() {
       result_ = SetupResultC::exit;
     } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
       handle_key(event.key.keysym.sym);
+    } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+      // The widgets take a click in the next frame: what came after it waits for that
+      // frame, so Enter right after a click on the box plays with the box as clicked.
+      break;
     }
   }
 }
