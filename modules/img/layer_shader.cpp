@@ -90,7 +90,8 @@ const LayerShaderC* layer_shader() {
   }
   shader = LayerShaderC();
   if (epoxy_gl_version() < 20 || !make(shader)) {
-    unavailable = epoxy_gl_version() < 20;
+    // A program that failed to build fails again: never try it once a frame.
+    unavailable = true;
     return nullptr;
   }
   return &shader;
