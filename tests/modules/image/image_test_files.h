@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +30,22 @@ inline bool have_corpus() { return fs::is_directory(kCorpus); }
       GTEST_SKIP() << "no corpus at " << imagetest::kCorpus;       \
     }                                                              \
   } while (false)
+
+// The PNG bytes of a picture of 8-bit RGBA pixels, top row first.
+inline std::vector<std::uint8_t> rgba_png(std::uint32_t width, std::uint32_t height,
+                                          const std::uint8_t* pixels) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr);
+  std::vector<std::uint8_t> bytes(size);
+  png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, 0, nullptr);
+  return bytes;
+}
 
 inline std::vector<std::uint8_t> read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

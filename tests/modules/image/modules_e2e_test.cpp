@@ -42,17 +42,7 @@ ProcessResultC korv(const fs::path& folder, std::vector<std::string> arguments) 
 // 2 x 2: top row opaque red, bottom row opaque green.
 std::vector<std::uint8_t> red_over_green_png() {
   const std::uint8_t pixels[] = {255, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 2;
-  image.height = 2;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr);
-  std::vector<std::uint8_t> bytes(size);
-  png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, 0, nullptr);
-  return bytes;
+  return rgba_png(2, 2, pixels);
 }
 
 XImageEffectC* new_layer(SceneC* scene, FileHandleC* file, Vector2C position, Vector2C size) {

@@ -36,17 +36,7 @@ const Box2C kLayout(Vector2C(0, 0), Vector2C(640, 480));
 // 2 x 2 pixels, top row opaque red, bottom row green at alpha 128.
 std::vector<std::uint8_t> two_tone_png() {
   const std::uint8_t pixels[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 128, 0, 255, 0, 128};
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 2;
-  image.height = 2;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr);
-  std::vector<std::uint8_t> bytes(size);
-  png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, 0, nullptr);
-  return bytes;
+  return imagetest::rgba_png(2, 2, pixels);
 }
 
 template <typename T>
