@@ -1,5 +1,5 @@
 // Reading a PNG frame that korv render or korv view wrote, for the tests that look at
-// what was drawn.
+// what was drawn, and writing one (a golden frame, a difference picture).
 #pragma once
 
 #include <png.h>
@@ -32,6 +32,15 @@ inline bool read_png(const std::filesystem::path& path, PngC& image) {
   image.height = png.height;
   image.rgba.resize(PNG_IMAGE_SIZE(png));
   return png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) != 0;
+}
+
+inline bool write_png(const std::filesystem::path& path, const PngC& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = image.width;
+  png.height = image.height;
+  png.format = PNG_FORMAT_RGBA;
+  return png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr) != 0;
 }
 
 }  // namespace e2e
