@@ -1,22 +1,29 @@
 // Scene file reading speed: a generated scene text of more than 100 MB (many textured,
 // coloured meshes and animated nodes), read from memory and from the file; finishing
-// one mesh of a million faces; and, when Debian's assimp-utils is installed, the time
-// `assimp info` takes for the same file.
+// one mesh of a million faces; where one whole read's time goes; and, when Debian's
+// assimp-utils is installed, the time `assimp info` takes for the same file beside ours
+// and beside `korv wzr FILE` as the user runs it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "animation/object/module_object.h"
+#include "wzr/importer/wzr_importer.h"
+#include "wzr/report/scene_report.h"
 #include "wzr/scene/mesh.h"
 #include "wzr/scene/scene_item.h"
 #include "wzr/scene_file.h"
+#include "wzr/text/file_bytes.h"
 
 namespace {
 
@@ -226,6 +233,47 @@ double child_cpu_seconds(const std::string& command, int& status) {
   return total;
 }
 
+// Where the time of one whole read goes: reading the file into memory, scanning it and
+// building the scene (finishing the meshes is part of that, and is timed again alone),
+// and writing korv wzr's report. CPU seconds, each the best of three.
+void time_the_phases() {
+  const std::string path = scene_path().string();
+  double reading = 1e9;
+  double building = 1e9;
+  double finishing = 1e9;
+  double reporting = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    std::clock_t start = std::clock();
+    FileBytesC file;
+    if (!file.read(path.c_str())) {
+      std::printf("cannot read %s: %s\n", path.c_str(), file.error().c_str());
+      return;
+    }
+    reading = std::min(reading, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    start = std::clock();
+    SceneFileC reader;
+    reader.read_text(file.bytes(), nullptr);
+    building = std::min(building, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    start = std::clock();
+    for (const auto& mesh : reader.get_scene().meshes) {
+      mesh->finish();
+    }
+    finishing = std::min(finishing, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    ModulePtr<WzrImporterC> importer(new WzrImporterC());
+    importer->load_file(path.c_str(), nullptr);
+    start = std::clock();
+    const std::string report = describe_scene(*importer, false, std::nullopt);
+    reporting = std::min(reporting, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+    benchmark::DoNotOptimize(report.data());
+  }
+  std::printf("phases, CPU time: reading the file %.3f s, scanning and building %.3f s (finishing "
+              "the meshes %.3f s of it), the report %.3f s\n",
+              reading, building, finishing, reporting);
+}
+
+// One whole read three ways, in turns, three times (the best of each counts, which is
+// fairest on a busy machine): SceneFileC::load_file in this process, `korv wzr FILE` as
+// the user runs it, and `assimp info FILE`.
 void compare_with_assimp() {
   const std::string path = scene_path().string();
   const double megabytes = static_cast<double>(scene_text().size()) / (1 << 20);
@@ -233,24 +281,49 @@ void compare_with_assimp() {
     std::printf("assimp is not installed (Debian: assimp-utils); no comparison\n");
     return;
   }
-  const auto start = std::chrono::steady_clock::now();
-  const std::clock_t cpu_start = std::clock();
-  {
-    SceneFileC reader;
-    reader.load_file(path.c_str(), nullptr);
-  }
-  const double ours_cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-  const double ours_wall = seconds_since(start);
-  const auto their_start = std::chrono::steady_clock::now();
+  const std::string korv = KORV_EXECUTABLE;
+  const bool have_korv = std::filesystem::exists(korv);
+  struct Best {
+    double cpu = 1e9;
+    double wall = 1e9;
+    void take(double c, double w) {
+      cpu = std::min(cpu, c);
+      wall = std::min(wall, w);
+    }
+  } ours, command, theirs;
   int status = 0;
-  const double theirs_cpu = child_cpu_seconds("assimp info " + path, status);
-  const double theirs_wall = seconds_since(their_start);
+  int korv_status = 0;
+  for (int round = 0; round < 3; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
+    {
+      SceneFileC reader;
+      reader.load_file(path.c_str(), nullptr);
+    }
+    ours.take(static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC, seconds_since(start));
+    if (have_korv) {
+      start = std::chrono::steady_clock::now();
+      const double cpu = child_cpu_seconds(korv + " wzr " + path, korv_status);
+      command.take(cpu, seconds_since(start));
+    }
+    start = std::chrono::steady_clock::now();
+    const double cpu = child_cpu_seconds("assimp info " + path, status);
+    theirs.take(cpu, seconds_since(start));
+  }
   std::printf("scene file %.1f MB read from the file, CPU time: ours %.3f s (%.0f MB/s), "
-              "assimp info %.3f s (%.0f MB/s, exit %d): %.1fx\n",
-              megabytes, ours_cpu, megabytes / ours_cpu, theirs_cpu, megabytes / theirs_cpu, status,
-              theirs_cpu / ours_cpu);
-  std::printf("  wall clock: ours %.3f s, assimp info %.3f s: %.1fx\n", ours_wall, theirs_wall,
-              theirs_wall / ours_wall);
+              "assimp info %.3f s (%.0f MB/s, exit %d): %.1fx (goal >= 5x)\n",
+              megabytes, ours.cpu, megabytes / ours.cpu, theirs.cpu, megabytes / theirs.cpu, status,
+              theirs.cpu / ours.cpu);
+  std::printf("  wall clock: ours %.3f s, assimp info %.3f s: %.1fx (goal >= 5x)\n", ours.wall, theirs.wall,
+              theirs.wall / ours.wall);
+  if (!have_korv) {
+    std::printf("korv is not built at %s; no comparison of korv wzr\n", korv.c_str());
+    return;
+  }
+  std::printf("korv wzr FILE, CPU time: %.3f s (%.0f MB/s, exit %d), assimp info %.3f s: %.1fx (goal >= 5x)\n",
+              command.cpu, megabytes / command.cpu, korv_status, theirs.cpu, theirs.cpu / command.cpu);
+  std::printf("  wall clock: korv wzr %.3f s, assimp info %.3f s: %.1fx (goal >= 5x)\n", command.wall,
+              theirs.wall, theirs.wall / command.wall);
 }
 
 }  // namespace
@@ -264,6 +337,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   time_first_read();
   benchmark::RunSpecifiedBenchmarks();
+  time_the_phases();
   compare_with_assimp();
   std::filesystem::remove(scene_path());
   return 0;

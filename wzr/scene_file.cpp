@@ -12,6 +12,7 @@
 #include "platform/debug_log.h"
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
+#include "wzr/text/file_bytes.h"
 #include "wzr/text/line_scan.h"
 #include "wzr/tracks/float_track.h"
 #include "wzr/tracks/morph_track.h"
@@ -395,45 +396,12 @@ std::unique_ptr<WzrSceneC> SceneFileC::take_scene() {
 }
 
 bool SceneFileC::load_file(const char* path, ImportInterfaceC* import_interface) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    reader_.add_message(std::string("cannot open ") + path);
+  FileBytesC file;
+  if (!file.read(path)) {
+    reader_.add_message(file.error());
     return false;
   }
-  // The whole file in one read into memory nobody has touched yet (a zero-filled
-  // buffer would cost a second pass); what a size that cannot be told, or a file that
-  // grew meanwhile, leaves over is read in pieces.
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    size = std::ftell(file);
-    std::rewind(file);
-  }
-  std::unique_ptr<char[]> data;
-  std::size_t length = 0;
-  if (size > 0) {
-    data.reset(new char[static_cast<std::size_t>(size)]);
-    length = std::fread(data.get(), 1, static_cast<std::size_t>(size), file);
-  }
-  std::string rest;
-  char buffer[1 << 16];
-  while (!std::ferror(file)) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    if (got == 0) {
-      break;
-    }
-    rest.append(buffer, got);
-  }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    reader_.add_message(std::string("cannot read ") + path);
-    return false;
-  }
-  if (!rest.empty()) {
-    rest.insert(0, data.get(), length);
-    return read_text(rest, import_interface);
-  }
-  return read_text(std::string_view(data.get(), length), import_interface);
+  return read_text(file.bytes(), import_interface);
 }
 
 

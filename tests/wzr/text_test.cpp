@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,38 @@ TEST(LineScan, NumbersAreCorrectlyRounded) {
     float value = 0.0f;
     LineScanC(std::string("*V ") + text).skip_word().read_float(value);
     EXPECT_EQ(value, std::strtof(text, nullptr)) << text;
+  }
+}
+
+// Short decimals ("%.4f" and the like, the bulk of every scene file) take a quicker
+// path than the rest; both must give the bits strtof gives, and leave the scan at the
+// same place.
+TEST(LineScan, ShortDecimalsReadAsTheCLibraryReadsThem) {
+  std::vector<std::string> texts = {"0", "-0", "-0.0000", "5.", "-.5", ".25", "0000001", "9999999",
+                                    "16777217", "1677721.7", "0.0000001", "-0.00000001", "1.5e3",
+                                    "2.5E-3", "12.5e", "1.2.3", "3.4028235"};
+  std::uint32_t random = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    random = random * 1664525u + 1013904223u;
+    char text[32];
+    const int decimals = static_cast<int>(random >> 29);  // 0 to 7
+    const double magnitude = static_cast<double>(random % 100000000u) / std::pow(10.0, 1 + (random >> 30));
+    std::snprintf(text, sizeof text, "%.*f", decimals, (random & 1) ? -magnitude : magnitude);
+    texts.emplace_back(text);
+  }
+  for (const std::string& text : texts) {
+    float value = 0.0f;
+    std::int32_t after = 0;
+    LineScanC(std::string("*V ") + text + " 7").skip_word().read_float(value).read_int(after);
+    char* end = nullptr;
+    const float expected = std::strtof(text.c_str(), &end);
+    std::uint32_t got_bits = 0;
+    std::uint32_t expected_bits = 0;
+    std::memcpy(&got_bits, &value, 4);
+    std::memcpy(&expected_bits, &expected, 4);
+    EXPECT_EQ(got_bits, expected_bits) << text;
+    // Where strtof stopped, the next field is read from (or fails to read).
+    EXPECT_EQ(after, *end == '\0' ? 7 : 0) << text;
   }
 }
 

@@ -3,9 +3,53 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
+
+namespace {
+
+constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The common form of scene files, "-12.3456": at most seven digits in all and no
+// exponent. Its digits make a whole number below 2^24 and its scale a power of ten up to
+// 10^10, both exact in a float, so one division rounds the way from_chars does. False,
+// with nothing read, for anything else.
+bool read_short_decimal(const char*& p, const char* last, float& out) {
+  const char* q = p;
+  const bool negative = q < last && *q == '-';
+  if (negative) {
+    ++q;
+  }
+  std::uint32_t digits = 0;
+  int count = 0;
+  int decimals = 0;
+  bool point = false;
+  for (; q < last; ++q) {
+    if (*q >= '0' && *q <= '9') {
+      if (++count > 7) {
+        return false;
+      }
+      digits = digits * 10 + static_cast<std::uint32_t>(*q - '0');
+      decimals += point ? 1 : 0;
+    } else if (*q == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  // "-", "." and exponents ("1e5", "2.5E-3") are from_chars' to settle.
+  if (count == 0 || (q < last && (*q == 'e' || *q == 'E'))) {
+    return false;
+  }
+  const float value = static_cast<float>(digits) / kPowersOfTen[decimals];
+  out = negative ? -value : value;
+  p = q;
+  return true;
+}
+
+}  // namespace
 
 LineScanC& LineScanC::read_float(float& out) {
   if (failed_) {
@@ -14,6 +58,11 @@ LineScanC& LineScanC::read_float(float& out) {
   skip_space();
   const char* first = text_.data() + position_;
   const char* const last = text_.data() + text_.size();
+  if (read_short_decimal(first, last, out)) {
+    position_ = static_cast<std::size_t>(first - text_.data());
+    ++converted_;
+    return *this;
+  }
   const char* number = first;
   // from_chars takes a minus sign but not a plus sign.
   if (number < last && *number == '+') {
