@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallPage = 4096;
 // What an unknown size (a pipe) or a file that grew since it was measured is read in.
 constexpr std::size_t kStep = std::size_t{1} << 20;
 
@@ -50,19 +51,23 @@ void FileBytesC::release() {
   capacity_ = 0;
 }
 
-// Grows the memory to at least capacity bytes (whole huge pages once past one),
-// keeping what was read.
+// Grows the memory to at least capacity bytes (whole huge pages once past one, so a
+// small file never takes a huge page), keeping what was read.
 bool FileBytesC::reserve(std::size_t capacity) {
   if (capacity <= capacity_) {
     return true;
   }
-  capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+  const bool huge = capacity >= kHugePage;
+  const std::size_t unit = huge ? kHugePage : kSmallPage;
+  capacity = (capacity + unit - 1) / unit * unit;
   void* memory = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) {
     return false;
   }
-  // Only a hint: without transparent huge pages the memory works the same, in small pages.
-  ::madvise(memory, capacity, MADV_HUGEPAGE);
+  if (huge) {
+    // Only a hint: without transparent huge pages the memory works the same, in small pages.
+    ::madvise(memory, capacity, MADV_HUGEPAGE);
+  }
   if (data_ != nullptr) {
     std::memcpy(memory, data_, size_);
     ::munmap(data_, capacity_);
