@@ -103,7 +103,7 @@ class SoundBinding : public ::testing::Test {
     setenv("KORV_SOUND_TRACE", trace_path.c_str(), 1);
   }
   void TearDown() override {
-    close_sound();
+    music.close();
     unsetenv("KORV_SOUND_TRACE");
     fs::remove(trace_path);
     bound_sound_table() = SoundTableC{};
@@ -111,6 +111,7 @@ class SoundBinding : public ::testing::Test {
   }
 
   FakeLibrary library;
+  MusicC music;
   fs::path trace_path;
 };
 
@@ -125,8 +126,8 @@ TEST_F(SoundBinding, ErrorTextsOfTheLibrary) {
 
 TEST_F(SoundBinding, MusicFromMemoryIsTracedWithItsAddressModeAndLength) {
   const char data[] = "not really mp3";
-  ASSERT_TRUE(open_music(data, 14, "ignored.mp3"));
-  EXPECT_TRUE(music_clock_running());
+  ASSERT_TRUE(music.open(data, 14, "ignored.mp3"));
+  EXPECT_TRUE(music.clock_running());
   EXPECT_EQ(library.calls,
             (std::vector<std::string>{"init 44100 32 0", "stream_open <memory> 32811 14"}));
   char expected[128];
@@ -139,43 +140,43 @@ TEST_F(SoundBinding, MusicFromMemoryIsTracedWithItsAddressModeAndLength) {
 
 TEST_F(SoundBinding, StartRewindsPlaysOnAnyChannelAndSetsThePan) {
   const char data[] = "x";
-  ASSERT_TRUE(open_music(data, 1, ""));
+  ASSERT_TRUE(music.open(data, 1, ""));
   library.calls.clear();
-  start_music();
+  music.start();
   EXPECT_EQ(library.calls, (std::vector<std::string>{"set_time 0", "play -1", "pan 7 -1"}));
   library.time = 1234;
-  EXPECT_EQ(music_position(), 1234);
+  EXPECT_EQ(music.position(), 1234);
   library.calls.clear();
-  stop_music();
-  close_sound();
+  music.stop();
+  music.close();
   EXPECT_EQ(library.calls, (std::vector<std::string>{"stop", "stream_close", "close"}));
-  EXPECT_FALSE(music_clock_running());
+  EXPECT_FALSE(music.clock_running());
 }
 
 TEST_F(SoundBinding, MusicFileIsTriedAsStoredThenByItsBareName) {
   library.openable = {"music.mp3"};
-  ASSERT_TRUE(open_music(nullptr, 0, "C:\\demo\\music.mp3"));
+  ASSERT_TRUE(music.open(nullptr, 0, "C:\\demo\\music.mp3"));
   EXPECT_EQ(library.calls, (std::vector<std::string>{"init 44100 32 0",
                                                      "stream_open C:\\demo\\music.mp3 43 0",
                                                      "stream_open music.mp3 131115 0"}));
-  close_sound();
+  music.close();
   library.calls.clear();
   library.openable = {"sub/dir/tune.mp3"};
-  ASSERT_TRUE(open_music(nullptr, 0, "sub/dir/tune.mp3"));
+  ASSERT_TRUE(music.open(nullptr, 0, "sub/dir/tune.mp3"));
   EXPECT_EQ(library.calls.size(), 2u) << "found as stored: no second try";
 
-  close_sound();
+  music.close();
   library.openable.clear();
-  EXPECT_FALSE(open_music(nullptr, 0, "/nowhere/gone.mp3"));
-  EXPECT_FALSE(music_clock_running());
+  EXPECT_FALSE(music.open(nullptr, 0, "/nowhere/gone.mp3"));
+  EXPECT_FALSE(music.clock_running());
 }
 
 TEST_F(SoundBinding, NoMusicAtAllIsSuccessWithoutAStream) {
-  EXPECT_TRUE(open_music(nullptr, 0, ""));
-  EXPECT_FALSE(music_clock_running()) << "the counter clock runs the demo";
+  EXPECT_TRUE(music.open(nullptr, 0, ""));
+  EXPECT_FALSE(music.clock_running()) << "the counter clock runs the demo";
   library.calls.clear();
-  start_music();
-  EXPECT_EQ(music_position(), 0);
+  music.start();
+  EXPECT_EQ(music.position(), 0);
   EXPECT_TRUE(library.calls.empty());
 }
 
@@ -185,19 +186,19 @@ TEST_F(SoundBinding, FailingInitialisationShowsTheLibrarysErrorText) {
            {3, "Error initializing output device."}, {42, "Unknown error"}}) {
     library.error = code;
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(open_music("x", 1, ""));
+    EXPECT_FALSE(music.open("x", 1, ""));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("FMOD Error: " + text), std::string::npos) << err;
-    EXPECT_FALSE(music_clock_running());
+    EXPECT_FALSE(music.clock_running());
   }
   library.calls.clear();
-  close_sound();
+  music.close();
   EXPECT_TRUE(library.calls.empty()) << "a library that never started is not closed";
 }
 
 TEST_F(SoundBinding, CloseWritesNoLineEndSoTheNextPieceContinuesTheLine) {
-  ASSERT_TRUE(open_music("x", 1, ""));
-  close_sound();
+  ASSERT_TRUE(music.open("x", 1, ""));
+  music.close();
   sound_call::get_error();
   const std::string trace = read_text(trace_path);
   EXPECT_NE(trace.find("Called: FSOUND_Close()Called: FSOUND_GetError() = 0\n"), std::string::npos)
@@ -207,8 +208,8 @@ TEST_F(SoundBinding, CloseWritesNoLineEndSoTheNextPieceContinuesTheLine) {
 TEST_F(SoundBinding, UnboundLibraryPlaysWithoutMusicAndCallsNothing) {
   bound_sound_table() = SoundTableC{};
   EXPECT_FALSE(sound_library_bound());
-  EXPECT_FALSE(open_music("x", 1, "music.mp3"));
-  EXPECT_FALSE(music_clock_running());
+  EXPECT_FALSE(music.open("x", 1, "music.mp3"));
+  EXPECT_FALSE(music.clock_running());
   EXPECT_TRUE(library.calls.empty());
   // The traced calls fail instead of calling through a null entry.
   EXPECT_EQ(sound_call::init(44100, 32, 0), 0);
@@ -223,8 +224,8 @@ TEST_F(SoundBinding, TraceLinesOfAnyLengthAreWrittenWhole) {
 }
 
 TEST_F(SoundBinding, DemoClockFollowsTheMusicWhenItPlays) {
-  ASSERT_TRUE(open_music("x", 1, ""));
-  DemoClockC clock;
+  ASSERT_TRUE(music.open("x", 1, ""));
+  DemoClockC clock(music);
   library.calls.clear();
   clock.start(2048, 2048.0);  // one second in
   EXPECT_EQ(library.calls,
@@ -235,7 +236,8 @@ TEST_F(SoundBinding, DemoClockFollowsTheMusicWhenItPlays) {
 
 TEST(DemoClock, CountsFromTheStartPositionWithoutMusic) {
   bound_sound_table() = SoundTableC{};
-  DemoClockC clock;
+  MusicC music;
+  DemoClockC clock(music);
   const auto before = std::chrono::steady_clock::now();
   clock.start(1024, 2048.0);  // half a second in
   const std::int32_t first = clock.read();
@@ -253,28 +255,29 @@ TEST(DemoClock, CountsFromTheStartPositionWithoutMusic) {
 TEST(SoundLibrary, RealModulePlaysMusicFromMemoryOnTheDummyDriver) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const fs::path module = fs::path(KORV_BIN_DIR) / "fmod.so";
-  const fs::path music = fs::path(KORV_SOURCE_DIR) / "tests/fixtures/sound/chirp_1500ms.mp3";
-  if (!fs::exists(module) || !fs::exists(music)) {
+  const fs::path chirp = fs::path(KORV_SOURCE_DIR) / "tests/fixtures/sound/chirp_1500ms.mp3";
+  if (!fs::exists(module) || !fs::exists(chirp)) {
     GTEST_SKIP() << "fmod.so or the chirp fixture is missing";
   }
   void* library = korv::open_library(module.c_str());
   ASSERT_NE(library, nullptr) << korv::library_error();
   ASSERT_TRUE(bind_sound_from_library(library));
   ASSERT_TRUE(sound_library_bound());
-  std::ifstream in(music, std::ios::binary);
+  std::ifstream in(chirp, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-  ASSERT_TRUE(open_music(bytes.data(), static_cast<std::int32_t>(bytes.size()), ""));
-  ASSERT_TRUE(music_clock_running());
-  DemoClockC clock;
+  MusicC music;
+  ASSERT_TRUE(music.open(bytes.data(), static_cast<std::int32_t>(bytes.size()), ""));
+  ASSERT_TRUE(music.clock_running());
+  DemoClockC clock(music);
   clock.start(0, 2048.0);
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
   const std::int32_t position = clock.read();
   EXPECT_GT(position, 50);
   EXPECT_LT(position, 1500);
-  stop_music();
-  close_sound();
-  EXPECT_FALSE(music_clock_running());
+  music.stop();
+  music.close();
+  EXPECT_FALSE(music.clock_running());
   bound_sound_table() = SoundTableC{};
 }
 
