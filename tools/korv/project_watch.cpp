@@ -34,7 +34,6 @@ void ProjectWatchC::watch(const std::vector<std::string>& files) {
     newest_ = std::max(newest_, watched.back().modified);
   }
   files_ = std::move(watched);
-  last_look_ = ClockT::now();
 }
 
 bool ProjectWatchC::changed(ClockT::time_point now) {
