@@ -281,4 +281,85 @@ TEST(SoundLibrary, RealModulePlaysMusicFromMemoryOnTheDummyDriver) {
   bound_sound_table() = SoundTableC{};
 }
 
+TEST(DemoClock, FrameOfATickIsTheFirstThatReadsBackAsThatTick) {
+  // Tempos whose ticks fall between milliseconds: a seek in milliseconds would land
+  // on the tick before.
+  struct Tempo {
+    int beats_per_minute;
+    int subdivision;
+  };
+  for (const Tempo tempo : {Tempo{120, 4}, Tempo{130, 4}, Tempo{128, 2}, Tempo{97, 3}, Tempo{60, 1}}) {
+    const double ticks_per_second = tempo.beats_per_minute * tempo.subdivision * 4.266666666666667;
+    for (const std::int32_t ticks : {0, 1, 2, 1023, 1024, 123457, 10000000}) {
+      SCOPED_TRACE(std::to_string(tempo.beats_per_minute) + " bpm, tick " + std::to_string(ticks));
+      const std::int64_t frame = DemoClockC::frame_of_ticks(ticks, ticks_per_second);
+      const auto tick_of = [&](std::int64_t f) {
+        return static_cast<std::int64_t>(static_cast<double>(f) * ticks_per_second / MusicC::kMixingRate);
+      };
+      EXPECT_EQ(tick_of(frame), ticks);
+      if (frame > 0) {
+        EXPECT_LT(tick_of(frame - 1), ticks);
+      }
+    }
+  }
+}
+
+// The music follows the clock's seeks to the frame of the scene time, paused or playing,
+// and the clock reads its time back from the music.
+TEST(SoundLibrary, SeeksOfTheDemoClockPutTheMusicOnTheFrameOfTheTick) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const fs::path module = fs::path(KORV_BIN_DIR) / "fmod.so";
+  const fs::path chirp = fs::path(KORV_SOURCE_DIR) / "tests/fixtures/sound/chirp_1500ms.mp3";
+  if (!fs::exists(module) || !fs::exists(chirp)) {
+    GTEST_SKIP() << "fmod.so or the chirp fixture is missing";
+  }
+  void* library = korv::open_library(module.c_str());
+  ASSERT_NE(library, nullptr) << korv::library_error();
+  ASSERT_TRUE(bind_sound_from_library(library));
+  ASSERT_TRUE(sound_call::has_stream_positions());
+  const fs::path trace = fs::temp_directory_path() /
+                         ("korv_seek_trace_" + std::to_string(::getpid()) + ".txt");
+  fs::remove(trace);
+  setenv("KORV_SOUND_TRACE", trace.c_str(), 1);
+  std::ifstream in(chirp, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  MusicC music;
+  ASSERT_TRUE(music.open(bytes.data(), static_cast<std::int32_t>(bytes.size()), ""));
+  // 130 beats per minute: 2218.67 ticks a second, ticks between milliseconds.
+  const double ticks_per_second = 130 * 4 * 4.266666666666667;
+  DemoClockC clock(music);
+  clock.start(0, ticks_per_second);
+  constexpr std::int64_t kSlack = MusicC::kMixingRate / 5;  // scheduling on a busy machine
+  for (const std::int32_t ticks : {1, 1000, 2219, 3001}) {
+    SCOPED_TRACE(ticks);
+    const std::int64_t frame = DemoClockC::frame_of_ticks(ticks, ticks_per_second);
+    const std::string asked = ", " + std::to_string(frame) + ") = 1\n";
+    // Paused: the clock holds the tick and the music goes there when play resumes.
+    clock.pause();
+    clock.seek(ticks);
+    EXPECT_EQ(clock.read_ticks(), ticks);
+    clock.resume();
+    std::int64_t heard = music.position_frame();
+    EXPECT_GE(heard, frame);
+    EXPECT_LT(heard, frame + kSlack);
+    EXPECT_NE(read_text(trace).find("Called: FSOUND_Stream_SetPosition"), std::string::npos);
+    EXPECT_NE(read_text(trace).find(asked), std::string::npos) << read_text(trace);
+    fs::remove(trace);
+    // Playing: the same from a seek on the fly.
+    clock.seek(0);
+    clock.seek(ticks);
+    heard = music.position_frame();
+    EXPECT_GE(heard, frame);
+    EXPECT_LT(heard, frame + kSlack);
+    EXPECT_GE(clock.read_ticks(), ticks);
+    EXPECT_NE(read_text(trace).find(asked), std::string::npos) << read_text(trace);
+    fs::remove(trace);
+  }
+  music.stop();
+  music.close();
+  unsetenv("KORV_SOUND_TRACE");
+  fs::remove(trace);
+  bound_sound_table() = SoundTableC{};
+}
+
 }  // namespace
