@@ -34,6 +34,7 @@ void ProjectWatchC::watch(const std::vector<std::string>& files) {
     newest_ = std::max(newest_, watched.back().modified);
   }
   files_ = std::move(watched);
+  pending_.clear();
 }
 
 bool ProjectWatchC::changed(ClockT::time_point now) {
@@ -41,14 +42,23 @@ bool ProjectWatchC::changed(ClockT::time_point now) {
     return false;
   }
   last_look_ = now;
-  bool any = false;
-  for (StateS& known : files_) {
-    StateS state = look_at(known.path);
-    if (!(state == known)) {
-      known = std::move(state);
-      newest_ = std::max(newest_, known.modified);
-      any = true;
-    }
+  std::vector<StateS> states;
+  states.reserve(files_.size());
+  for (const StateS& known : files_) {
+    states.push_back(look_at(known.path));
   }
-  return any;
+  if (states == files_) {
+    pending_.clear();
+    return false;
+  }
+  if (states != pending_) {
+    pending_ = std::move(states);
+    return false;
+  }
+  files_ = std::move(states);
+  pending_.clear();
+  for (const StateS& state : files_) {
+    newest_ = std::max(newest_, state.modified);
+  }
+  return true;
 }

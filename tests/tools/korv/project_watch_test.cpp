@@ -31,6 +31,12 @@ class ProjectWatch : public ::testing::Test {
     now_ += ProjectWatchC::kPollInterval;
     return watch_.changed(now_);
   }
+  // A change counts when the next look finds the files as they were.
+  void expect_change_after_it_settles() {
+    EXPECT_FALSE(look()) << "seen, not yet settled";
+    EXPECT_TRUE(look());
+    EXPECT_FALSE(look()) << "a change is reported once";
+  }
 
   fs::path folder_;
   ProjectWatchC watch_;
@@ -65,8 +71,7 @@ TEST_F(ProjectWatch, EveryWayAnEditorSavesIsAChange) {
     watch_.watch({project().string(), picture().string()});
     EXPECT_FALSE(look()) << "nothing changed yet";
     c.edit(project(), picture());
-    EXPECT_TRUE(look());
-    EXPECT_FALSE(look()) << "a change is reported once";
+    expect_change_after_it_settles();
   }
 }
 
@@ -76,6 +81,18 @@ TEST_F(ProjectWatch, FilesAreLookedAtOncePerIntervalAndAMissingOneComingIsAChang
   EXPECT_FALSE(look());
   write(later, "*SCENE");
   EXPECT_FALSE(watch_.changed(now_ + ProjectWatchC::kPollInterval / 2)) << "too soon to look";
+  expect_change_after_it_settles();
+}
+
+TEST_F(ProjectWatch, AFileWrittenInPiecesCountsOnceItStaysTheSame) {
+  watch_.watch({project().string()});
+  EXPECT_FALSE(look());
+  write(project(), "");  // truncated first, as an editor writing in place does
+  EXPECT_FALSE(look());
+  write(project(), R"({"name": "half)");
+  EXPECT_FALSE(look()) << "still being written";
+  write(project(), R"({"name": "whole"})");
+  EXPECT_FALSE(look());
   EXPECT_TRUE(look());
 }
 
@@ -84,7 +101,7 @@ TEST_F(ProjectWatch, AChangeWhileBusyIsSeenAfterTheNextWatch) {
   // The project changes while it is being built; the build then watches its files.
   write(project(), R"({"changed": true})");
   watch_.watch({project().string(), picture().string()});
-  EXPECT_TRUE(look());
+  expect_change_after_it_settles();
 }
 
 TEST_F(ProjectWatch, NewestChangeIsTheLatestModificationTime) {
