@@ -281,6 +281,32 @@ TEST(SoundLibrary, RealModulePlaysMusicFromMemoryOnTheDummyDriver) {
   bound_sound_table() = SoundTableC{};
 }
 
+TEST(DemoClock, PausesAndSeeksOnTheCounterWithoutMusic) {
+  bound_sound_table() = SoundTableC{};
+  MusicC music;
+  DemoClockC clock(music);
+  clock.start(0, 2048.0);
+  clock.pause();
+  clock.seek(5000);
+  EXPECT_EQ(clock.read_ticks(), 5000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(clock.read_ticks(), 5000) << "a paused clock holds";
+  const auto resumed = std::chrono::steady_clock::now();
+  clock.resume();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const std::int32_t playing = clock.read_ticks();
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+  EXPECT_GE(playing, 5000 + 60);  // 30 ms at 2048 ticks a second
+  EXPECT_LE(playing, 5000 + static_cast<std::int32_t>(elapsed * 2048.0) + 1);
+  // A seek while running goes on from the new time; a seek below 0 stops at 0.
+  clock.seek(100);
+  EXPECT_LT(clock.read_ticks(), 100 + 2048 / 5);
+  EXPECT_GE(clock.read_ticks(), 100);
+  clock.pause();
+  clock.seek(-50);
+  EXPECT_EQ(clock.read_ticks(), 0);
+}
+
 TEST(DemoClock, FrameOfATickIsTheFirstThatReadsBackAsThatTick) {
   // Tempos whose ticks fall between milliseconds: a seek in milliseconds would land
   // on the tick before.

@@ -166,6 +166,10 @@ class PlaySessionC {
         gl->capture_frame(image);
       }
     });
+    // Keys and edits show in the next frame, not after a queue of frames drawn ahead.
+    if (auto* gl = dynamic_cast<OpenGLDeviceC*>(player_.get_graphics_device())) {
+      gl->wait_for_frames();
+    }
     if (measure_next_frame_) {
       measure_next_frame_ = false;
       report_save_to_frame();
