@@ -591,6 +591,12 @@ bool OpenGLDeviceC::dispatch_event(const SDL_Event& event) {
   return device != nullptr && device->handle_event(event);
 }
 
+void OpenGLDeviceC::wait_for_frames() {
+  if (make_context_current()) {
+    glFinish();
+  }
+}
+
 bool OpenGLDeviceC::capture_frame(FrameImageC& frame) {
   std::int32_t width = 0;
   std::int32_t height = 0;

@@ -67,6 +67,11 @@ class OpenGLDeviceC : public GraphicsDeviceC {
 
   // Reads the back buffer (call after end_scene, before present).
   bool capture_frame(FrameImageC& frame);
+  // Waits until every frame handed to OpenGL is drawn. An offscreen surface never
+  // waits at present, so a loop that draws flat out queues frames (seconds of them on a
+  // busy machine) and what it shows lags its clock; an interactive loop calls this after
+  // present so the frame it drew is the one seen.
+  void wait_for_frames();
   // The size of the drawable in pixels (0, 0 without a window).
   void get_drawable_size(std::int32_t& width, std::int32_t& height) const;
   std::uint32_t get_window_id() const;

@@ -17,6 +17,8 @@ struct SoundTableC {
   using StreamGetTimeF = int (*)(FSOUND_STREAM* stream);
   using StreamStopF = signed char (*)(FSOUND_STREAM* stream);
   using SetPanF = signed char (*)(int channel, int pan);
+  using StreamSetPositionF = signed char (*)(FSOUND_STREAM* stream, unsigned int frame);
+  using StreamGetPositionF = unsigned int (*)(FSOUND_STREAM* stream);
 
   // In the order they are looked up.
   StreamCloseF stream_close = nullptr;
@@ -29,6 +31,11 @@ struct SoundTableC {
   StreamGetTimeF stream_get_time = nullptr;
   StreamStopF stream_stop = nullptr;
   SetPanF set_pan = nullptr;
+  // Beyond what demo needs: the position in frames of the stream's rate, so korv play
+  // seeks to the sample of a scene time. Null in a library without them; the music
+  // then seeks in milliseconds.
+  StreamSetPositionF stream_set_position = nullptr;
+  StreamGetPositionF stream_get_position = nullptr;
 };
 
 // Mode bits of FSOUND_Stream_OpenFile the player uses: 0x2B plays a file by name,
@@ -49,5 +56,9 @@ bool bind_sound_table(SoundTableC& table, LookupT&& lookup) {
   table.stream_get_time = reinterpret_cast<SoundTableC::StreamGetTimeF>(lookup("FSOUND_Stream_GetTime"));
   table.stream_stop = reinterpret_cast<SoundTableC::StreamStopF>(lookup("FSOUND_Stream_Stop"));
   table.set_pan = reinterpret_cast<SoundTableC::SetPanF>(lookup("FSOUND_SetPan"));
+  table.stream_set_position =
+      reinterpret_cast<SoundTableC::StreamSetPositionF>(lookup("FSOUND_Stream_SetPosition"));
+  table.stream_get_position =
+      reinterpret_cast<SoundTableC::StreamGetPositionF>(lookup("FSOUND_Stream_GetPosition"));
   return true;
 }

@@ -1,5 +1,7 @@
 #include "engine/document/document.h"
 
+#include <utility>
+
 #include "animation/device/device_object.h"
 #include "animation/files/file_handle.h"
 #include "animation/files/importable_base.h"
@@ -33,6 +35,12 @@ void DocumentC::new_document() {
   file_list_.reset();
   scene_.reset(SceneC::create_new());
   file_list_.reset(FileListC::create_new());
+}
+
+void DocumentC::swap_content(DocumentC& other) {
+  std::swap(scene_, other.scene_);
+  std::swap(file_list_, other.file_list_);
+  std::swap(music_file_name_, other.music_file_name_);
 }
 
 void DocumentC::report_progress(ChunkLoaderC* loader) {

@@ -61,6 +61,10 @@ class DocumentC {
   DocumentLoadReportC load_file(const char* path, ClassRegistryC* registry);
   DocumentLoadReportC load_memory(const void* data, u32 size, ClassRegistryC* registry);
 
+  // Trades the scene, the file list and the music name with other's; the device lists
+  // stay. A player puts a new document on its running devices this way.
+  void swap_content(DocumentC& other);
+
   SceneC* get_scene() const { return scene_.get(); }
   FileListC* get_file_list() const { return file_list_.get(); }
   DeviceListC* get_device_list() const { return device_list_.get(); }

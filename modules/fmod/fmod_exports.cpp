@@ -50,6 +50,14 @@ FSOUND_EXPORT signed char FSOUND_Stream_Stop(FSOUND_STREAM* stream) {
 
 FSOUND_EXPORT signed char FSOUND_SetPan(int channel, int pan) { return as_result(sound().set_pan(channel, pan)); }
 
+FSOUND_EXPORT signed char FSOUND_Stream_SetPosition(FSOUND_STREAM* stream, unsigned int frame) {
+  return as_result(sound().set_stream_position(stream, frame));
+}
+
+FSOUND_EXPORT unsigned int FSOUND_Stream_GetPosition(FSOUND_STREAM* stream) {
+  return sound().stream_position(stream);
+}
+
 // The player calls through SoundTableC: the exported types must be exactly its own.
 static_assert(std::is_same_v<decltype(&FSOUND_Stream_Close), SoundTableC::StreamCloseF>);
 static_assert(std::is_same_v<decltype(&FSOUND_Stream_OpenFile), SoundTableC::StreamOpenFileF>);
@@ -61,3 +69,5 @@ static_assert(std::is_same_v<decltype(&FSOUND_Stream_SetTime), SoundTableC::Stre
 static_assert(std::is_same_v<decltype(&FSOUND_Stream_GetTime), SoundTableC::StreamGetTimeF>);
 static_assert(std::is_same_v<decltype(&FSOUND_Stream_Stop), SoundTableC::StreamStopF>);
 static_assert(std::is_same_v<decltype(&FSOUND_SetPan), SoundTableC::SetPanF>);
+static_assert(std::is_same_v<decltype(&FSOUND_Stream_SetPosition), SoundTableC::StreamSetPositionF>);
+static_assert(std::is_same_v<decltype(&FSOUND_Stream_GetPosition), SoundTableC::StreamGetPositionF>);

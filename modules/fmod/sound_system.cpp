@@ -25,6 +25,7 @@ struct SoundSystemC::OpenStreamS {
   std::unique_ptr<MusicStreamC> stream;
   MusicClockC clock;
   int channel = -1;
+  bool stopped = false;  // played and stopped since it was opened
 };
 
 SoundSystemC::SoundSystemC() = default;
@@ -59,6 +60,7 @@ void SoundSystemC::close() {
   output_.close();
   streams_.clear();
   channels_.clear();
+  for (TailS& tail : tails_) tail = TailS{};
   error_ = FSOUND_ERR_NONE;
 }
 
@@ -115,11 +117,27 @@ FSOUND_STREAM* SoundSystemC::open_stream(const char* name_or_data, unsigned int 
 }
 
 void SoundSystemC::stop_locked(OpenStreamS& entry) {
-  if (entry.channel >= 0) {
-    channels_[static_cast<std::size_t>(entry.channel)].stream = nullptr;
-    entry.channel = -1;
-  }
   entry.clock.stop(now());
+  if (entry.channel < 0) return;
+  ChannelS& slot = channels_[static_cast<std::size_t>(entry.channel)];
+  // The frames that would have come next go on as a tail fading to silence; the free
+  // tail slot, or the one nearest its end.
+  TailS* tail = &tails_[0];
+  for (TailS& candidate : tails_) {
+    if (candidate.frames - candidate.played < tail->frames - tail->played) tail = &candidate;
+  }
+  tail->frames = static_cast<int>(entry.stream->read(tail->samples, RAMP_FRAMES));
+  tail->played = 0;
+  tail->gain_left = slot.gain_left;
+  tail->gain_right = slot.gain_right;
+  slot.stream = nullptr;
+  entry.channel = -1;
+  entry.stopped = true;
+}
+
+void SoundSystemC::seek_locked(OpenStreamS& entry, std::int64_t frame) {
+  entry.stream->seek(frame);
+  entry.clock.set_position(entry.stream->read_position(), now());
 }
 
 bool SoundSystemC::close_stream(FSOUND_STREAM* stream) {
@@ -159,7 +177,7 @@ int SoundSystemC::play_stream(int channel, FSOUND_STREAM* stream) {
   }
   ChannelS& slot = channels_[static_cast<std::size_t>(channel)];
   if (slot.stream != nullptr) stop_locked(*slot.stream);
-  slot = ChannelS{entry, UNITY_GAIN, UNITY_GAIN};
+  slot = ChannelS{entry, UNITY_GAIN, UNITY_GAIN, entry->stopped ? RAMP_FRAMES : 0};
   entry->channel = channel;
   entry->clock.start(entry->stream->read_position(), now());
   error_ = FSOUND_ERR_NONE;
@@ -180,10 +198,30 @@ bool SoundSystemC::set_stream_time(FSOUND_STREAM* stream, int milliseconds) {
   if (entry == nullptr || milliseconds < 0) return fail(FSOUND_ERR_INVALID_PARAM);
   const std::int64_t frame = static_cast<std::int64_t>(milliseconds) * entry->stream->rate() / 1000;
   std::lock_guard lock(output_);
-  entry->stream->seek(frame);
-  entry->clock.set_position(entry->stream->read_position(), now());
+  seek_locked(*entry, frame);
   error_ = FSOUND_ERR_NONE;
   return true;
+}
+
+bool SoundSystemC::set_stream_position(FSOUND_STREAM* stream, unsigned int frame) {
+  OpenStreamS* entry = find(stream);
+  if (entry == nullptr) return fail(FSOUND_ERR_INVALID_PARAM);
+  std::lock_guard lock(output_);
+  seek_locked(*entry, frame);
+  error_ = FSOUND_ERR_NONE;
+  return true;
+}
+
+unsigned int SoundSystemC::stream_position(FSOUND_STREAM* stream) {
+  OpenStreamS* entry = find(stream);
+  if (entry == nullptr) {
+    fail(FSOUND_ERR_INVALID_PARAM);
+    return 0;
+  }
+  std::lock_guard lock(output_);
+  error_ = FSOUND_ERR_NONE;
+  return static_cast<unsigned int>(
+      std::min<std::int64_t>(entry->clock.position(now()), 0xffffffffLL));
 }
 
 int SoundSystemC::stream_time(FSOUND_STREAM* stream) {
@@ -224,11 +262,26 @@ void SoundSystemC::mix(std::int16_t* out, int frames, std::int64_t device_frame,
       MusicStreamC& music = *slot.stream->stream;
       const auto got = static_cast<int>(music.read(piece, static_cast<std::size_t>(count)));
       for (int i = 0; i < got; ++i) {
-        sum[2 * i] += piece[2 * i] * slot.gain_left / UNITY_GAIN;
-        sum[2 * i + 1] += piece[2 * i + 1] * slot.gain_right / UNITY_GAIN;
+        std::int32_t left = piece[2 * i] * slot.gain_left / UNITY_GAIN;
+        std::int32_t right = piece[2 * i + 1] * slot.gain_right / UNITY_GAIN;
+        if (slot.ramp_in > 0) {
+          const std::int32_t level = RAMP_FRAMES - slot.ramp_in--;
+          left = left * level / RAMP_FRAMES;
+          right = right * level / RAMP_FRAMES;
+        }
+        sum[2 * i] += left;
+        sum[2 * i + 1] += right;
       }
       slot.stream->clock.on_callback(device_frame + done, count, got, time);
       slot.stream->clock.set_ended(music.ended());
+    }
+    for (TailS& tail : tails_) {
+      for (int i = 0; i < count && tail.played < tail.frames; ++i, ++tail.played) {
+        const std::int32_t level = tail.frames - tail.played;
+        sum[2 * i] += tail.samples[2 * tail.played] * tail.gain_left / UNITY_GAIN * level / tail.frames;
+        sum[2 * i + 1] +=
+            tail.samples[2 * tail.played + 1] * tail.gain_right / UNITY_GAIN * level / tail.frames;
+      }
     }
     for (int i = 0; i < count * 2; ++i) {
       out[2 * done + i] = static_cast<std::int16_t>(std::clamp(sum[i], -32768, 32767));

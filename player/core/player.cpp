@@ -9,7 +9,6 @@
 #include "animation/math/color.h"
 #include "animation/time/time_base.h"
 #include "platform/debug_log.h"
-#include "player/sound/music.h"
 #include "player/window/device_window.h"
 #include "player/window/player_message.h"
 #include "scenes/scene_classes.h"
@@ -171,12 +170,10 @@ i32 PlayerC::start_playback(bool with_music) {
   time_base_ = std::make_unique<TimeBaseC>(scene->get_beats_per_minute(),
                                            scene->get_beat_subdivision(),
                                            scene->get_time_setting_b());
-  access_.set_scene(scene);
-  access_.set_file_list(document_->get_file_list());
-  access_.set_device_list(document_->get_device_list());
+  set_document_access();
   if (with_music) {
     // Without music the demo plays on the counter clock.
-    open_music(music_data_, music_data_size_, document_->get_music_file_name());
+    music_.open(music_data_, music_data_size_, document_->get_music_file_name());
     music_opened_ = true;
   }
   if (!start_devices()) {
@@ -191,8 +188,53 @@ i32 PlayerC::start_playback(bool with_music) {
     finish_playback();
     return -1;
   }
-  ticks_per_second_ = scene->get_beats_per_minute() * scene->get_beat_subdivision() *
-                      4.266666666666667;
+  ticks_per_second_ = scene_ticks_per_second();
+  return 0;
+}
+
+void PlayerC::set_document_access() {
+  access_.set_scene(document_->get_scene());
+  access_.set_file_list(document_->get_file_list());
+  access_.set_device_list(document_->get_device_list());
+}
+
+double PlayerC::scene_ticks_per_second() const {
+  SceneC* scene = document_->get_scene();
+  return scene->get_beats_per_minute() * scene->get_beat_subdivision() * 4.266666666666667;
+}
+
+i32 PlayerC::reload_document_memory(const void* data, i32 size, std::string& error) {
+  if (graphics_device_ == nullptr || !has_document()) {
+    error = "nothing is playing";
+    return -1;
+  }
+  if (data == nullptr || size <= 0) {
+    error = "the document is empty";
+    return static_cast<i32>(CHUNK_NOT_OPEN);
+  }
+  // The new document's own devices are never started: it plays on the running ones.
+  DocumentC loaded;
+  loaded.set_message_box([&error](const char* text, const char*) { error = text; });
+  const DocumentLoadReportC report = loaded.load_memory(data, static_cast<u32>(size), &registry_);
+  if (report.result != CHUNK_OK) {
+    error = report.failure_text.empty() ? "the document cannot be read" : report.failure_text;
+    return static_cast<i32>(report.result);
+  }
+  graphics_device_->activate();
+  document_->swap_content(loaded);
+  set_document_access();
+  // The old scene and files go with loaded, while the context they used is current.
+  SceneC* scene = document_->get_scene();
+  time_base_ = std::make_unique<TimeBaseC>(scene->get_beats_per_minute(),
+                                           scene->get_beat_subdivision(),
+                                           scene->get_time_setting_b());
+  access_.initialize_all(INITIALIZE_REASON_START);
+  const double ticks_per_second = scene_ticks_per_second();
+  if (ticks_per_second != ticks_per_second_) {
+    clock_.set_ticks_per_second(ticks_per_second);
+    ticks_per_second_ = ticks_per_second;
+  }
+  error.clear();
   return 0;
 }
 
@@ -228,7 +270,7 @@ i32 PlayerC::run() {
   if (start_playback(true) != 0) {
     return -1;
   }
-  clock_.start(clock_start_position_, ticks_per_second_);
+  start_clock();
   const i32 length = document_->get_scene()->get_length();
   void* window = graphics_device_->get_hwnd();
   for (;;) {
@@ -250,7 +292,7 @@ i32 PlayerC::run() {
 }
 
 void PlayerC::finish_playback() {
-  stop_music();
+  music_.stop();
   graphics_device_ = nullptr;
   access_.set_scene(nullptr);
   access_.set_file_list(nullptr);
@@ -260,7 +302,7 @@ void PlayerC::finish_playback() {
   document_present_ = false;
   time_base_.reset();
   if (music_opened_) {
-    close_sound();
+    music_.close();
     music_opened_ = false;
   }
 }

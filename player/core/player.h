@@ -14,6 +14,7 @@
 #include "engine/document/document_access.h"
 #include "engine/registry/class_registry.h"
 #include "player/core/demo_clock.h"
+#include "player/sound/music.h"
 
 class GraphicsDeviceC;
 class TimeBaseC;
@@ -78,8 +79,21 @@ class PlayerC {
   void finish_playback();
   GraphicsDeviceC* get_graphics_device() const { return graphics_device_; }
 
+  // For a frame loop of the caller's own (korv play): the demo clock over the music
+  // that start_playback opened, started with start_clock.
+  void start_clock() { clock_.start(clock_start_position_, ticks_per_second_); }
+  DemoClockC& get_clock() { return clock_; }
+  double get_ticks_per_second() const { return ticks_per_second_; }
+  // While playing: reads a document from memory and, when it loads, puts its scene and
+  // files in place of the playing ones, keeping the devices and their window; the
+  // clock keeps its scene time. Otherwise the playing document stays and error says
+  // why. 0 when the new document plays.
+  i32 reload_document_memory(const void* data, i32 size, std::string& error);
+
  private:
   bool has_document() const;
+  void set_document_access();
+  double scene_ticks_per_second() const;
   bool start_devices();
   i32 ticks_at(i32 milliseconds) const;
   void show_load_failure(const DocumentLoadReportC& report);
@@ -93,7 +107,9 @@ class PlayerC {
   bool document_present_ = false;
   std::unique_ptr<TimeBaseC> time_base_;
   DocumentAccessC access_;
-  DemoClockC clock_;
+  // The music before the clock that follows it.
+  MusicC music_;
+  DemoClockC clock_{music_};
   void* instance_ = nullptr;
   bool full_screen_ = false;
   i32 clock_start_position_ = 0;

@@ -1,5 +1,7 @@
 #include "player/sound/music.h"
 
+#include <algorithm>
+
 #include "platform/debug_log.h"
 #include "player/sound/sound_binding.h"
 #include "player/window/player_message.h"
@@ -9,17 +11,9 @@ namespace {
 // File mode 0x2B; with the bare name the library also looks beside the program.
 constexpr unsigned int kStreamFileMode = 0x2B;
 constexpr unsigned int kStreamBareNameMode = 0x2002B;
-
-bool sound_initialised = false;
-FSOUND_STREAM* stream = nullptr;
-int channel = -1;
-
-void close_stream() {
-  if (stream != nullptr) {
-    sound_call::stream_close(stream);
-    stream = nullptr;
-  }
-}
+// The channel's pan: both sides as they are.
+constexpr int kPanAsIs = -1;
+constexpr std::int64_t kLargestPosition = 0xffffffffLL;
 
 }  // namespace
 
@@ -28,69 +22,107 @@ std::string bare_file_name(const std::string& path) {
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-bool open_music(const void* data, std::int32_t size, const std::string& music_file_name) {
+void MusicC::close_stream() {
+  if (stream_ != nullptr) {
+    sound_call::stream_close(stream_);
+    stream_ = nullptr;
+  }
+}
+
+bool MusicC::open(const void* data, std::int32_t size, const std::string& music_file_name) {
   if (!sound_library_bound()) {
     korv::debug_log("no sound library bound: playing without music\n");
     return false;
   }
-  if (sound_call::init(44100, 32, 0) == 0) {
+  if (sound_call::init(kMixingRate, 32, 0) == 0) {
     show_player_message(fsound_error_text(sound_call::get_error()), "FMOD Error",
                         korv::MessageBoxIcon::error);
     return false;
   }
-  sound_initialised = true;
+  sound_initialised_ = true;
   if (data != nullptr) {
     korv::debug_log("load music data from memory\n");
-    stream = sound_call::stream_open(static_cast<const char*>(data),
-                                     kStreamFileMode | FSOUND_LOADMEMORY, size);
-    return stream != nullptr;
+    stream_ = sound_call::stream_open(static_cast<const char*>(data),
+                                      kStreamFileMode | FSOUND_LOADMEMORY, size);
+    return stream_ != nullptr;
   }
   if (music_file_name.empty()) {
     return true;
   }
   close_stream();
-  stream = sound_call::stream_open(music_file_name.c_str(), kStreamFileMode, 0);
-  if (stream != nullptr) {
+  stream_ = sound_call::stream_open(music_file_name.c_str(), kStreamFileMode, 0);
+  if (stream_ != nullptr) {
     return true;
   }
   const std::string bare = bare_file_name(music_file_name);
-  stream = sound_call::stream_open(bare.c_str(), kStreamBareNameMode, 0);
-  return stream != nullptr;
+  stream_ = sound_call::stream_open(bare.c_str(), kStreamBareNameMode, 0);
+  return stream_ != nullptr;
 }
 
-void start_music() {
-  if (!music_clock_running()) {
+void MusicC::start() {
+  if (!clock_running()) {
     return;
   }
-  sound_call::stream_set_time(stream, 0);
-  channel = sound_call::stream_play(-1, stream);
-  sound_call::set_pan(channel, -1);
+  sound_call::stream_set_time(stream_, 0);
+  channel_ = sound_call::stream_play(-1, stream_);
+  sound_call::set_pan(channel_, kPanAsIs);
 }
 
-void seek_music(std::int32_t milliseconds) {
-  if (music_clock_running()) {
-    sound_call::stream_set_time(stream, milliseconds);
+void MusicC::seek(std::int32_t milliseconds) {
+  if (clock_running()) {
+    sound_call::stream_set_time(stream_, milliseconds);
   }
 }
 
-std::int32_t music_position() {
-  return music_clock_running() ? sound_call::stream_get_time(stream) : 0;
+std::int32_t MusicC::position() {
+  return clock_running() ? sound_call::stream_get_time(stream_) : 0;
 }
 
-void stop_music() {
-  if (stream != nullptr) {
-    sound_call::stream_stop(stream);
+void MusicC::stop() {
+  if (stream_ != nullptr) {
+    sound_call::stream_stop(stream_);
   }
 }
 
-void close_sound() {
-  if (!sound_initialised) {
+void MusicC::close() {
+  if (!sound_initialised_) {
     return;
   }
   close_stream();
   sound_call::close();
-  sound_initialised = false;
-  channel = -1;
+  sound_initialised_ = false;
+  channel_ = -1;
 }
 
-bool music_clock_running() { return sound_initialised && stream != nullptr; }
+void MusicC::seek_frame(std::int64_t frame) {
+  if (!clock_running()) {
+    return;
+  }
+  frame = std::clamp<std::int64_t>(frame, 0, kLargestPosition);
+  if (sound_call::has_stream_positions()) {
+    sound_call::stream_set_position(stream_, static_cast<unsigned int>(frame));
+  } else {
+    sound_call::stream_set_time(
+        stream_, static_cast<std::int32_t>(std::min<std::int64_t>(frame * 1000 / kMixingRate,
+                                                                  0x7fffffff)));
+  }
+}
+
+std::int64_t MusicC::position_frame() {
+  if (!clock_running()) {
+    return 0;
+  }
+  if (sound_call::has_stream_positions()) {
+    return sound_call::stream_get_position(stream_);
+  }
+  return static_cast<std::int64_t>(sound_call::stream_get_time(stream_)) * kMixingRate / 1000;
+}
+
+void MusicC::play_from(std::int64_t frame) {
+  if (!clock_running()) {
+    return;
+  }
+  seek_frame(frame);
+  channel_ = sound_call::stream_play(-1, stream_);
+  sound_call::set_pan(channel_, kPanAsIs);
+}

@@ -174,4 +174,24 @@ signed char set_pan(int channel, int pan) {
   return result;
 }
 
+signed char stream_set_position(FSOUND_STREAM* stream, unsigned int frame) {
+  trace_line("Called: FSOUND_Stream_SetPosition(%p, %u)", static_cast<void*>(stream), frame);
+  const signed char result =
+      table.stream_set_position != nullptr ? table.stream_set_position(stream, frame) : 0;
+  trace_line(" = %d\n", result);
+  return result;
+}
+
+unsigned int stream_get_position(FSOUND_STREAM* stream) {
+  trace_line("Called: FSOUND_Stream_GetPosition(%p)", static_cast<void*>(stream));
+  const unsigned int result =
+      table.stream_get_position != nullptr ? table.stream_get_position(stream) : 0;
+  trace_line(" = %u\n", result);
+  return result;
+}
+
+bool has_stream_positions() {
+  return table.stream_set_position != nullptr && table.stream_get_position != nullptr;
+}
+
 }  // namespace sound_call

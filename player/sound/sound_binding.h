@@ -34,5 +34,9 @@ signed char stream_set_time(FSOUND_STREAM* stream, int milliseconds);
 int stream_get_time(FSOUND_STREAM* stream);
 signed char stream_stop(FSOUND_STREAM* stream);
 signed char set_pan(int channel, int pan);
+signed char stream_set_position(FSOUND_STREAM* stream, unsigned int frame);
+unsigned int stream_get_position(FSOUND_STREAM* stream);
+// Both position calls are bound.
+bool has_stream_positions();
 
 }  // namespace sound_call

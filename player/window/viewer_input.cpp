@@ -20,6 +20,18 @@ char viewer_key(SDL_Keycode key) {
       return 'c';
     case SDLK_SPACE:
       return ' ';
+    case SDLK_LEFT:
+      return '<';
+    case SDLK_RIGHT:
+      return '>';
+    case SDLK_PAGEUP:
+      return '[';
+    case SDLK_PAGEDOWN:
+      return ']';
+    case SDLK_HOME:
+      return 'h';
+    case SDLK_l:
+      return 'l';
     default:
       return '\0';
   }

@@ -12,7 +12,8 @@ struct ViewerInputC {
   float drag_y = 0.0f;
   // Wheel notches, away from the user positive.
   float wheel = 0.0f;
-  // The viewer's keys pressed, in order: '0' to '9', 'c' and ' '.
+  // The viewer's keys pressed, in order: '0' to '9', 'c', ' ', and for korv play
+  // '<' '>' (Left, Right), '[' ']' (Page Up, Page Down), 'h' (Home) and 'l'.
   std::string keys;
 };
 

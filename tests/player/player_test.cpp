@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -321,6 +322,61 @@ TEST_F(Player, FramesAreClearedToTheBackgroundColour) {
     EXPECT_NEAR(pixel[1], 128, 1);
     EXPECT_EQ(pixel[2], 0);
   }
+}
+
+// korv play --watch puts a rebuilt document on the running window; a document that
+// does not load leaves the playing one as it was.
+TEST_F(Player, ReloadPlaysTheNewSceneInTheSameWindowAndKeepsItWhenTheBytesAreBad) {
+  player.initialise(nullptr, false);
+  player.set_window_size(64, 48);
+  DocumentPlanC plan;
+  plan.background[0] = 1.0f;
+  ASSERT_EQ(load(plan), 0);
+  ASSERT_EQ(player.start_playback(false), 0);
+  auto* device = dynamic_cast<OpenGLDeviceC*>(player.get_graphics_device());
+  ASSERT_NE(device, nullptr);
+  void* window = device->get_hwnd();
+  const auto centre = [&] {
+    FrameImageC frame;
+    player.draw_frame(0, [&](GraphicsDeviceC*) { EXPECT_TRUE(device->capture_frame(frame)); });
+    const std::uint8_t* pixel = frame.pixel(32, 24);
+    return std::array<int, 3>{pixel[0], pixel[1], pixel[2]};
+  };
+  EXPECT_EQ(centre(), (std::array<int, 3>{255, 0, 0}));
+
+  plan.background[0] = 0.0f;
+  plan.background[1] = 1.0f;
+  const std::vector<std::uint8_t> green = write_player_document(plan);
+  std::string error;
+  ASSERT_EQ(player.reload_document_memory(green.data(), static_cast<i32>(green.size()), error), 0)
+      << error;
+  EXPECT_EQ(player.get_graphics_device(), device) << "the running device plays on";
+  EXPECT_EQ(device->get_hwnd(), window);
+  EXPECT_EQ(centre(), (std::array<int, 3>{0, 255, 0}));
+
+  plan.background[1] = 0.0f;
+  plan.background[2] = 1.0f;
+  const std::vector<std::uint8_t> blue = write_player_document(plan);
+  const std::string garbage = "this is not a document at all";
+  struct Case {
+    const char* what;
+    const void* data;
+    i32 size;
+  };
+  const Case cases[] = {
+      {"not a document", garbage.data(), static_cast<i32>(garbage.size())},
+      {"cut short", blue.data(), static_cast<i32>(blue.size() / 2)},
+      {"no bytes", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    error.clear();
+    EXPECT_NE(player.reload_document_memory(c.data, c.size, error), 0);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(centre(), (std::array<int, 3>{0, 255, 0})) << "the last good document plays on";
+  }
+  EXPECT_TRUE(messages.empty()) << "a reload shows no box";
+  player.finish_playback();
 }
 
 TEST_F(Player, InitialiseRegistersTheSceneClassesInOrder) {

@@ -103,7 +103,7 @@ class SoundBinding : public ::testing::Test {
     setenv("KORV_SOUND_TRACE", trace_path.c_str(), 1);
   }
   void TearDown() override {
-    close_sound();
+    music.close();
     unsetenv("KORV_SOUND_TRACE");
     fs::remove(trace_path);
     bound_sound_table() = SoundTableC{};
@@ -111,6 +111,7 @@ class SoundBinding : public ::testing::Test {
   }
 
   FakeLibrary library;
+  MusicC music;
   fs::path trace_path;
 };
 
@@ -125,8 +126,8 @@ TEST_F(SoundBinding, ErrorTextsOfTheLibrary) {
 
 TEST_F(SoundBinding, MusicFromMemoryIsTracedWithItsAddressModeAndLength) {
   const char data[] = "not really mp3";
-  ASSERT_TRUE(open_music(data, 14, "ignored.mp3"));
-  EXPECT_TRUE(music_clock_running());
+  ASSERT_TRUE(music.open(data, 14, "ignored.mp3"));
+  EXPECT_TRUE(music.clock_running());
   EXPECT_EQ(library.calls,
             (std::vector<std::string>{"init 44100 32 0", "stream_open <memory> 32811 14"}));
   char expected[128];
@@ -139,43 +140,43 @@ TEST_F(SoundBinding, MusicFromMemoryIsTracedWithItsAddressModeAndLength) {
 
 TEST_F(SoundBinding, StartRewindsPlaysOnAnyChannelAndSetsThePan) {
   const char data[] = "x";
-  ASSERT_TRUE(open_music(data, 1, ""));
+  ASSERT_TRUE(music.open(data, 1, ""));
   library.calls.clear();
-  start_music();
+  music.start();
   EXPECT_EQ(library.calls, (std::vector<std::string>{"set_time 0", "play -1", "pan 7 -1"}));
   library.time = 1234;
-  EXPECT_EQ(music_position(), 1234);
+  EXPECT_EQ(music.position(), 1234);
   library.calls.clear();
-  stop_music();
-  close_sound();
+  music.stop();
+  music.close();
   EXPECT_EQ(library.calls, (std::vector<std::string>{"stop", "stream_close", "close"}));
-  EXPECT_FALSE(music_clock_running());
+  EXPECT_FALSE(music.clock_running());
 }
 
 TEST_F(SoundBinding, MusicFileIsTriedAsStoredThenByItsBareName) {
   library.openable = {"music.mp3"};
-  ASSERT_TRUE(open_music(nullptr, 0, "C:\\demo\\music.mp3"));
+  ASSERT_TRUE(music.open(nullptr, 0, "C:\\demo\\music.mp3"));
   EXPECT_EQ(library.calls, (std::vector<std::string>{"init 44100 32 0",
                                                      "stream_open C:\\demo\\music.mp3 43 0",
                                                      "stream_open music.mp3 131115 0"}));
-  close_sound();
+  music.close();
   library.calls.clear();
   library.openable = {"sub/dir/tune.mp3"};
-  ASSERT_TRUE(open_music(nullptr, 0, "sub/dir/tune.mp3"));
+  ASSERT_TRUE(music.open(nullptr, 0, "sub/dir/tune.mp3"));
   EXPECT_EQ(library.calls.size(), 2u) << "found as stored: no second try";
 
-  close_sound();
+  music.close();
   library.openable.clear();
-  EXPECT_FALSE(open_music(nullptr, 0, "/nowhere/gone.mp3"));
-  EXPECT_FALSE(music_clock_running());
+  EXPECT_FALSE(music.open(nullptr, 0, "/nowhere/gone.mp3"));
+  EXPECT_FALSE(music.clock_running());
 }
 
 TEST_F(SoundBinding, NoMusicAtAllIsSuccessWithoutAStream) {
-  EXPECT_TRUE(open_music(nullptr, 0, ""));
-  EXPECT_FALSE(music_clock_running()) << "the counter clock runs the demo";
+  EXPECT_TRUE(music.open(nullptr, 0, ""));
+  EXPECT_FALSE(music.clock_running()) << "the counter clock runs the demo";
   library.calls.clear();
-  start_music();
-  EXPECT_EQ(music_position(), 0);
+  music.start();
+  EXPECT_EQ(music.position(), 0);
   EXPECT_TRUE(library.calls.empty());
 }
 
@@ -185,19 +186,19 @@ TEST_F(SoundBinding, FailingInitialisationShowsTheLibrarysErrorText) {
            {3, "Error initializing output device."}, {42, "Unknown error"}}) {
     library.error = code;
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(open_music("x", 1, ""));
+    EXPECT_FALSE(music.open("x", 1, ""));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("FMOD Error: " + text), std::string::npos) << err;
-    EXPECT_FALSE(music_clock_running());
+    EXPECT_FALSE(music.clock_running());
   }
   library.calls.clear();
-  close_sound();
+  music.close();
   EXPECT_TRUE(library.calls.empty()) << "a library that never started is not closed";
 }
 
 TEST_F(SoundBinding, CloseWritesNoLineEndSoTheNextPieceContinuesTheLine) {
-  ASSERT_TRUE(open_music("x", 1, ""));
-  close_sound();
+  ASSERT_TRUE(music.open("x", 1, ""));
+  music.close();
   sound_call::get_error();
   const std::string trace = read_text(trace_path);
   EXPECT_NE(trace.find("Called: FSOUND_Close()Called: FSOUND_GetError() = 0\n"), std::string::npos)
@@ -207,8 +208,8 @@ TEST_F(SoundBinding, CloseWritesNoLineEndSoTheNextPieceContinuesTheLine) {
 TEST_F(SoundBinding, UnboundLibraryPlaysWithoutMusicAndCallsNothing) {
   bound_sound_table() = SoundTableC{};
   EXPECT_FALSE(sound_library_bound());
-  EXPECT_FALSE(open_music("x", 1, "music.mp3"));
-  EXPECT_FALSE(music_clock_running());
+  EXPECT_FALSE(music.open("x", 1, "music.mp3"));
+  EXPECT_FALSE(music.clock_running());
   EXPECT_TRUE(library.calls.empty());
   // The traced calls fail instead of calling through a null entry.
   EXPECT_EQ(sound_call::init(44100, 32, 0), 0);
@@ -223,8 +224,8 @@ TEST_F(SoundBinding, TraceLinesOfAnyLengthAreWrittenWhole) {
 }
 
 TEST_F(SoundBinding, DemoClockFollowsTheMusicWhenItPlays) {
-  ASSERT_TRUE(open_music("x", 1, ""));
-  DemoClockC clock;
+  ASSERT_TRUE(music.open("x", 1, ""));
+  DemoClockC clock(music);
   library.calls.clear();
   clock.start(2048, 2048.0);  // one second in
   EXPECT_EQ(library.calls,
@@ -235,7 +236,8 @@ TEST_F(SoundBinding, DemoClockFollowsTheMusicWhenItPlays) {
 
 TEST(DemoClock, CountsFromTheStartPositionWithoutMusic) {
   bound_sound_table() = SoundTableC{};
-  DemoClockC clock;
+  MusicC music;
+  DemoClockC clock(music);
   const auto before = std::chrono::steady_clock::now();
   clock.start(1024, 2048.0);  // half a second in
   const std::int32_t first = clock.read();
@@ -253,28 +255,136 @@ TEST(DemoClock, CountsFromTheStartPositionWithoutMusic) {
 TEST(SoundLibrary, RealModulePlaysMusicFromMemoryOnTheDummyDriver) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const fs::path module = fs::path(KORV_BIN_DIR) / "fmod.so";
-  const fs::path music = fs::path(KORV_SOURCE_DIR) / "tests/fixtures/sound/chirp_1500ms.mp3";
-  if (!fs::exists(module) || !fs::exists(music)) {
+  const fs::path chirp = fs::path(KORV_SOURCE_DIR) / "tests/fixtures/sound/chirp_1500ms.mp3";
+  if (!fs::exists(module) || !fs::exists(chirp)) {
     GTEST_SKIP() << "fmod.so or the chirp fixture is missing";
   }
   void* library = korv::open_library(module.c_str());
   ASSERT_NE(library, nullptr) << korv::library_error();
   ASSERT_TRUE(bind_sound_from_library(library));
   ASSERT_TRUE(sound_library_bound());
-  std::ifstream in(music, std::ios::binary);
+  std::ifstream in(chirp, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-  ASSERT_TRUE(open_music(bytes.data(), static_cast<std::int32_t>(bytes.size()), ""));
-  ASSERT_TRUE(music_clock_running());
-  DemoClockC clock;
+  MusicC music;
+  ASSERT_TRUE(music.open(bytes.data(), static_cast<std::int32_t>(bytes.size()), ""));
+  ASSERT_TRUE(music.clock_running());
+  DemoClockC clock(music);
   clock.start(0, 2048.0);
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
   const std::int32_t position = clock.read();
   EXPECT_GT(position, 50);
   EXPECT_LT(position, 1500);
-  stop_music();
-  close_sound();
-  EXPECT_FALSE(music_clock_running());
+  music.stop();
+  music.close();
+  EXPECT_FALSE(music.clock_running());
+  bound_sound_table() = SoundTableC{};
+}
+
+TEST(DemoClock, PausesAndSeeksOnTheCounterWithoutMusic) {
+  bound_sound_table() = SoundTableC{};
+  MusicC music;
+  DemoClockC clock(music);
+  clock.start(0, 2048.0);
+  clock.pause();
+  clock.seek(5000);
+  EXPECT_EQ(clock.read_ticks(), 5000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(clock.read_ticks(), 5000) << "a paused clock holds";
+  const auto resumed = std::chrono::steady_clock::now();
+  clock.resume();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const std::int32_t playing = clock.read_ticks();
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+  EXPECT_GE(playing, 5000 + 60);  // 30 ms at 2048 ticks a second
+  EXPECT_LE(playing, 5000 + static_cast<std::int32_t>(elapsed * 2048.0) + 1);
+  // A seek while running goes on from the new time; a seek below 0 stops at 0.
+  clock.seek(100);
+  EXPECT_LT(clock.read_ticks(), 100 + 2048 / 5);
+  EXPECT_GE(clock.read_ticks(), 100);
+  clock.pause();
+  clock.seek(-50);
+  EXPECT_EQ(clock.read_ticks(), 0);
+}
+
+TEST(DemoClock, FrameOfATickIsTheFirstThatReadsBackAsThatTick) {
+  // Tempos whose ticks fall between milliseconds: a seek in milliseconds would land
+  // on the tick before.
+  struct Tempo {
+    int beats_per_minute;
+    int subdivision;
+  };
+  for (const Tempo tempo : {Tempo{120, 4}, Tempo{130, 4}, Tempo{128, 2}, Tempo{97, 3}, Tempo{60, 1}}) {
+    const double ticks_per_second = tempo.beats_per_minute * tempo.subdivision * 4.266666666666667;
+    for (const std::int32_t ticks : {0, 1, 2, 1023, 1024, 123457, 10000000}) {
+      SCOPED_TRACE(std::to_string(tempo.beats_per_minute) + " bpm, tick " + std::to_string(ticks));
+      const std::int64_t frame = DemoClockC::frame_of_ticks(ticks, ticks_per_second);
+      const auto tick_of = [&](std::int64_t f) {
+        return static_cast<std::int64_t>(static_cast<double>(f) * ticks_per_second / MusicC::kMixingRate);
+      };
+      EXPECT_EQ(tick_of(frame), ticks);
+      if (frame > 0) {
+        EXPECT_LT(tick_of(frame - 1), ticks);
+      }
+    }
+  }
+}
+
+// The music follows the clock's seeks to the frame of the scene time, paused or playing,
+// and the clock reads its time back from the music.
+TEST(SoundLibrary, SeeksOfTheDemoClockPutTheMusicOnTheFrameOfTheTick) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const fs::path module = fs::path(KORV_BIN_DIR) / "fmod.so";
+  const fs::path chirp = fs::path(KORV_SOURCE_DIR) / "tests/fixtures/sound/chirp_1500ms.mp3";
+  if (!fs::exists(module) || !fs::exists(chirp)) {
+    GTEST_SKIP() << "fmod.so or the chirp fixture is missing";
+  }
+  void* library = korv::open_library(module.c_str());
+  ASSERT_NE(library, nullptr) << korv::library_error();
+  ASSERT_TRUE(bind_sound_from_library(library));
+  ASSERT_TRUE(sound_call::has_stream_positions());
+  const fs::path trace = fs::temp_directory_path() /
+                         ("korv_seek_trace_" + std::to_string(::getpid()) + ".txt");
+  fs::remove(trace);
+  setenv("KORV_SOUND_TRACE", trace.c_str(), 1);
+  std::ifstream in(chirp, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  MusicC music;
+  ASSERT_TRUE(music.open(bytes.data(), static_cast<std::int32_t>(bytes.size()), ""));
+  // 130 beats per minute: 2218.67 ticks a second, ticks between milliseconds.
+  const double ticks_per_second = 130 * 4 * 4.266666666666667;
+  DemoClockC clock(music);
+  clock.start(0, ticks_per_second);
+  constexpr std::int64_t kSlack = MusicC::kMixingRate / 5;  // scheduling on a busy machine
+  for (const std::int32_t ticks : {1, 1000, 2219, 3001}) {
+    SCOPED_TRACE(ticks);
+    const std::int64_t frame = DemoClockC::frame_of_ticks(ticks, ticks_per_second);
+    const std::string asked = ", " + std::to_string(frame) + ") = 1\n";
+    // Paused: the clock holds the tick and the music goes there when play resumes.
+    clock.pause();
+    clock.seek(ticks);
+    EXPECT_EQ(clock.read_ticks(), ticks);
+    clock.resume();
+    std::int64_t heard = music.position_frame();
+    EXPECT_GE(heard, frame);
+    EXPECT_LT(heard, frame + kSlack);
+    EXPECT_NE(read_text(trace).find("Called: FSOUND_Stream_SetPosition"), std::string::npos);
+    EXPECT_NE(read_text(trace).find(asked), std::string::npos) << read_text(trace);
+    fs::remove(trace);
+    // Playing: the same from a seek on the fly.
+    clock.seek(0);
+    clock.seek(ticks);
+    heard = music.position_frame();
+    EXPECT_GE(heard, frame);
+    EXPECT_LT(heard, frame + kSlack);
+    EXPECT_GE(clock.read_ticks(), ticks);
+    EXPECT_NE(read_text(trace).find(asked), std::string::npos) << read_text(trace);
+    fs::remove(trace);
+  }
+  music.stop();
+  music.close();
+  unsetenv("KORV_SOUND_TRACE");
+  fs::remove(trace);
   bound_sound_table() = SoundTableC{};
 }
 

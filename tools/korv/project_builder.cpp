@@ -1378,6 +1378,13 @@ class ProjectBuilderC : private ImportInterfaceC {
 
  public:
   const std::vector<std::string>& warnings() const { return warnings_; }
+  std::vector<std::string> inputs() const {
+    std::vector<std::string> files;
+    for (const auto& [file, handle] : imported_) {
+      files.push_back(file.string());
+    }
+    return files;
+  }
 };
 
 }  // namespace
@@ -1450,6 +1457,7 @@ ProjectBuildC build_project_text(const std::string& text, const std::string& fol
     ProjectBuilderC builder(registry, folder.empty() ? fs::path(".") : fs::path(folder));
     result.bytes = builder.build(project);
     result.warnings = builder.warnings();
+    result.inputs = builder.inputs();
   } catch (const ProjectErrorC& error) {
     result.bytes.clear();
     result.error = source_name + ": " + error.path + ": " + error.message;
@@ -1479,6 +1487,8 @@ ProjectBuildC build_project(const std::string& project_path, ClassRegistryC& reg
     result.error = project_path + ": cannot be read";
     return result;
   }
-  return build_project_text(text.str(), fs::path(project_path).parent_path().string(), project_path,
-                            registry);
+  result = build_project_text(text.str(), fs::path(project_path).parent_path().string(),
+                              project_path, registry);
+  result.inputs.insert(result.inputs.begin(), project_path);
+  return result;
 }

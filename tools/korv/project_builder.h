@@ -18,6 +18,9 @@ struct ProjectBuildC {
   std::string error;
   // Things the build went on without: "<scene file>: texture T not found; ...".
   std::vector<std::string> warnings;
+  // Every file the build read: the project text (when built from a file) and the files
+  // it imported, textures included. What korv play --watch looks at.
+  std::vector<std::string> inputs;
 };
 
 // Builds the project at project_path. Relative file paths in a short-form project

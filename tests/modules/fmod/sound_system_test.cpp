@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -270,6 +271,81 @@ TEST_F(SoundSystem, DeviceReceivesTheMusicSampleForSample) {
       EXPECT_EQ(right_silent_late, count - 4096);
     }
   }
+}
+
+// A stop fades the music out over the ramp instead of cutting it mid-wave, and a play
+// after a stop fades in from the sought sample on: what the device receives is the
+// music to the stop, the next frames faded to silence, silence, then the music from the
+// exact frame of the seek, faded in.
+TEST_F(SoundSystem, StopFadesOutAndPlayAfterAStopFadesInFromTheSoughtFrame) {
+  Mp3DecoderC decoder(44100);
+  ASSERT_EQ(decoder.open_file(CHIRP.c_str()), FSOUND_ERR_NONE);
+  const auto all = decode_rest(decoder);
+  const std::string output = ::testing::TempDir() + "fmod_fade_output.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+  ASSERT_TRUE(sound_.init(44100, 32, 0));
+  ASSERT_EQ(sound_.output().driver(), "disk");
+  FSOUND_STREAM* stream = sound_.open_stream(CHIRP.c_str(), FILE_MODE, 0);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_GE(sound_.play_stream(-1, stream), 0);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(sound_.stop_stream(stream));
+  std::this_thread::sleep_for(150ms);  // silence between
+  constexpr unsigned int RESUME = 40000;
+  ASSERT_TRUE(sound_.set_stream_position(stream, RESUME));
+  EXPECT_EQ(sound_.stream_position(stream), RESUME);
+  EXPECT_EQ(sound_.find_stream(stream)->read_position(), RESUME);
+  ASSERT_GE(sound_.play_stream(-1, stream), 0);
+  for (auto give_up = Clock::now() + 10s; !sound_.find_stream(stream)->ended() && Clock::now() < give_up;) {
+    std::this_thread::sleep_for(5ms);
+  }
+  std::this_thread::sleep_for(20ms);
+  sound_.close();
+
+  const auto bytes = read_bytes(output);
+  std::vector<std::int16_t> played(bytes.size() / 2);
+  std::memcpy(played.data(), bytes.data(), played.size() * 2);
+  const std::size_t frames = played.size() / 2;
+  constexpr std::size_t RAMP = SoundSystemC::RAMP_FRAMES;
+  // Frame f of the output holds frame m of the music scaled by level / RAMP.
+  const auto holds = [&](std::size_t f, std::size_t m, std::int32_t level) {
+    return f < frames && m < static_cast<std::size_t>(CHIRP_FRAMES) &&
+           played[2 * f] == all[2 * m] * level / static_cast<std::int32_t>(RAMP) &&
+           played[2 * f + 1] == all[2 * m + 1] * level / static_cast<std::int32_t>(RAMP);
+  };
+  // The first play starts at full level where the device's silence ends.
+  std::size_t start = 0;
+  while (start < frames && played[2 * start] == 0 && played[2 * start + 1] == 0) ++start;
+  std::size_t exact = 0;
+  while (holds(start + exact, exact, RAMP)) ++exact;
+  ASSERT_GT(exact, 44100u / 5) << "about 0.3 s of music before the stop";
+  // The frames after the stop fade from full level to silence; the first of them is
+  // still at full level, so the fade starts at most one frame before the first that
+  // differs.
+  bool faded_out = false;
+  for (std::size_t stop = exact - 1; stop <= exact && !faded_out; ++stop) {
+    faded_out = true;
+    for (std::size_t j = 0; j < RAMP && faded_out; ++j) {
+      faded_out = holds(start + stop + j, stop + j, static_cast<std::int32_t>(RAMP - j));
+    }
+  }
+  EXPECT_TRUE(faded_out) << "the music is cut without its fade at frame " << exact;
+  // Silence, then the music from frame RESUME on, fading in over the ramp from 0.
+  std::size_t resumed = start + exact + RAMP;
+  while (resumed < frames && played[2 * resumed] == 0 && played[2 * resumed + 1] == 0) ++resumed;
+  ASSERT_GT(resumed, start + exact + RAMP + 44100 / 20) << "silence while stopped";
+  const std::size_t count = CHIRP_FRAMES - RESUME;
+  bool faded_in = false;
+  // The first frames of the fade may be silent themselves.
+  for (std::size_t back = 0; back <= 8 && back < resumed && !faded_in; ++back) {
+    const std::size_t first = resumed - back;
+    faded_in = true;
+    for (std::size_t i = 0; i < count && faded_in; ++i) {
+      faded_in = holds(first + i, RESUME + i, static_cast<std::int32_t>(std::min(i, RAMP)));
+    }
+  }
+  EXPECT_TRUE(faded_in) << "the music does not go on from frame " << RESUME << " faded in";
 }
 
 }  // namespace
