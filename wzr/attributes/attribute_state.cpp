@@ -1,7 +1,6 @@
 #include "wzr/attributes/attribute_state.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -72,16 +71,23 @@ bool AttributeStateC::reload_replaces_attributes() {
   if (reload_answer_ != ReloadAnswer::ask) {
     return reload_answer_ == ReloadAnswer::yes;
   }
-  if (const char* setting = std::getenv("KORV_ATTRIBUTES")) {
-    if (std::strcmp(setting, "replace") == 0) {
-      return true;
-    }
-    if (std::strcmp(setting, "keep") == 0) {
-      return false;
-    }
+  const char* setting = std::getenv("KORV_ATTRIBUTES");
+  const std::string choice = setting != nullptr ? setting : "";
+  if (choice == "replace") {
+    return true;
   }
+  if (choice == "keep") {
+    return false;
+  }
+  // The terminal is asked only when that was asked for: a program that merely runs at
+  // a terminal (a test, a script) must never wait for an answer.
   ReloadReply reply{false, false};
-  const bool answered = question_ != nullptr ? question_(reply) : ask_on_terminal(reply);
+  bool answered = false;
+  if (question_ != nullptr) {
+    answered = question_(reply);
+  } else if (choice == "ask") {
+    answered = ask_on_terminal(reply);
+  }
   if (!answered) {
     korv::debug_log("Custom attributes: nobody to ask about the reload; the scene's own are kept\n");
     return false;

@@ -43,12 +43,13 @@ class AttributeStateC {
   std::int32_t get_warning_count() const { return warnings_; }
 
   // The reload question: the remembered answer, else KORV_ATTRIBUTES (replace or
-  // keep), else the question put to a person; when nobody can be asked the user's
+  // keep), else the question put to a person (the installed question, or the terminal
+  // with KORV_ATTRIBUTES=ask); when nobody is asked or nobody answers, the user's
   // attributes are kept. True means the file's attributes replace the user's.
   bool reload_replaces_attributes();
   ReloadAnswer get_reload_answer() const { return reload_answer_; }
   void set_reload_answer(ReloadAnswer answer) { reload_answer_ = answer; }
-  // Replaces the way the question is put (null: the terminal, when there is one).
+  // Replaces the way the question is put (null: the terminal, when asked for).
   void set_reload_question(ReloadQuestionFn question) { question_ = question; }
 
   // Back to the state of a freshly loaded module, the module's time base included.
