@@ -1,8 +1,8 @@
 // Scene file reading speed: a generated scene text of more than 100 MB (many textured,
 // coloured meshes and animated nodes), read from memory and from the file; finishing
-// one mesh of a million faces; where one whole read's time goes; and, when Debian's
-// assimp-utils is installed, the time `assimp info` takes for the same file beside ours
-// and beside `korv wzr FILE` as the user runs it.
+// one mesh of a million faces; a custom attribute of 200,000 keys; where one whole read's
+// time goes; and, when Debian's assimp-utils is installed, the time `assimp info` takes for
+// the same file beside ours and beside `korv wzr FILE` as the user runs it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -146,6 +146,27 @@ void BM_ReadSceneFromFile(benchmark::State& state) {
                           static_cast<int64_t>(scene_text().size()));
 }
 BENCHMARK(BM_ReadSceneFromFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One custom attribute sampled at every frame for almost two hours: 200,000 keys that
+// become one controller of document ticks (keys are appended, then sorted once).
+void BM_ReadLongAttributeTrack(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string out =
+        "*3DSMAX_ASCIIEXPORT 200\r\n*SCENE {\r\n*SCENE_FRAMESPEED 30\r\n*SCENE_TICKSPERFRAME 160\r\n}\r\n"
+        "*HELPEROBJECT {\r\n*NODE_NAME \"Controls\"\r\n*CUSTOM_ATTRIBUTES {\r\n*CA_NAME \"speed\" {\r\n"
+        "*CONTROL_FLOAT_SAMPLE {\r\n";
+    for (int i = 0; i < 200000; ++i) {
+      out += "*CONTROL_FLOAT_KEY " + std::to_string(i * 160) + " " + std::to_string(i % 17) + ".5\r\n";
+    }
+    return out + "}\r\n}\r\n}\r\n}\r\n";
+  }();
+  for (auto _ : state) {
+    SceneFileC reader;
+    benchmark::DoNotOptimize(reader.read_text(text, nullptr));
+  }
+  state.counters["keys"] = 200000;
+}
+BENCHMARK(BM_ReadLongAttributeTrack)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A grid of 708 x 708 vertices: 1,000,000 faces (smoothing groups in bands).
 MeshC& million_face_mesh() {

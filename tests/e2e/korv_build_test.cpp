@@ -100,6 +100,35 @@ json params_of(const json& effect, const std::string& gizmo) {
   return {};
 }
 
+// A scene's custom attributes: listed by node name after the effect's own gizmos, read
+// at the effect's time, and kept through dump and build.
+TEST_F(KorvBuildTest, CustomAttributesShowByNameAndSurviveTheRoundTrip) {
+  fs::copy_file(KORV_SOURCE_DIR "/tests/fixtures/wzr/custom_attributes.wzr", folder_ / "attributes.wzr");
+  write("attributes.json", R"({"tempo": [120, 4], "length": "4s",
+    "files": [{"name": "set", "path": "attributes.wzr"}],
+    "layers": [{"effects": [{"class": "WZR Player", "params": {"Attributes": {"Scene": "set", "FPS": 30}}}]}]})");
+  const e2e::ProcessResultC built = korv({"build", "attributes.json", "-o", "attributes.dmo"});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  struct Case {
+    int ticks;
+    double speed;
+    int visible;
+  };
+  for (const Case& c : {Case{0, 1.5, 1}, Case{2048, 3.0, 0}}) {
+    SCOPED_TRACE(c.ticks);
+    const json frame = eval("attributes.dmo", c.ticks);
+    ASSERT_EQ(frame.size(), 1u);
+    const json& gizmos = frame[0]["gizmos"];
+    ASSERT_EQ(gizmos.size(), 7u);
+    EXPECT_EQ(gizmos[5]["name"], "Light: Omni01");
+    EXPECT_EQ(gizmos[6]["name"], "Controls");
+    const json controls = params_of(frame[0], "Controls");
+    EXPECT_EQ(controls["speed"], c.speed);
+    EXPECT_EQ(controls["visible"], c.visible);
+  }
+  expect_exact_round_trip("attributes.dmo");
+}
+
 TEST_F(KorvBuildTest, ShortFormProjectEvaluatesAsWritten) {
   write("project.json", kProject);
   const e2e::ProcessResultC built = korv({"build", "project.json", "-o", "check.dmo"});

@@ -371,6 +371,41 @@ TEST_F(Korv, WzrSummaryAndPlacementsOfTheSampleScene) {
   }
 }
 
+// Custom attributes come out by name, read at the document tick of the scene tick.
+TEST_F(Korv, WzrListsCustomAttributesAtATick) {
+  const std::string scene = std::string(KORV_SOURCE_DIR) + "/tests/fixtures/wzr/custom_attributes.wzr";
+  struct Case {
+    const char* at;
+    double speed;
+    int visible;
+    json glow;
+  };
+  const Case cases[] = {
+      {"0", 1.5, 1, {1, 0.5, 0, 1}},
+      {"4800", 3.0, 0, {0, 0.5, 1, 1}},  // frame 30 of 30 per second: one second on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    const RunResult result = run({"wzr", scene, "--json", "--at", c.at});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const json report = json::parse(result.out);
+    const json& controls = report["nodes"][1];
+    ASSERT_EQ(controls["name"], "Controls");
+    const json& attributes = controls["attributes"];
+    ASSERT_EQ(attributes.size(), 6u);
+    EXPECT_EQ(attributes[0], json({{"name", "speed"}, {"type", "float"}, {"value", c.speed}}));
+    EXPECT_EQ(attributes[3]["name"], "visible");
+    EXPECT_EQ(attributes[3]["value"], c.visible);
+    EXPECT_EQ(attributes[4]["type"], "color");
+    EXPECT_EQ(attributes[4]["value"], c.glow);
+    EXPECT_EQ(attributes[5]["value"], nullptr);  // the map has no file outside a document
+    EXPECT_EQ(report["cameras"][0]["attributes"][0]["name"], "shake");
+    EXPECT_EQ(report["lights"][0]["attributes"][0]["name"], "flicker");
+    // A batch run: the warning about reading before any player goes to no box.
+    EXPECT_EQ(result.err.find("Warning"), std::string::npos) << result.err;
+  }
+}
+
 TEST_F(Korv, WzrRefusesWhatItCannotRead) {
   const fs::path empty = root_ / "empty.wzr";
   std::ofstream(empty).close();

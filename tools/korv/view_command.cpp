@@ -63,6 +63,9 @@ constexpr OptionSpecC kOptions[] = {
     {"frames", "K,K,...", "with --render: draw only these frame numbers"},
     {"window", "WxH", "window size in pixels when playing (default: the layout size)"},
     {"fullscreen", nullptr, "play full screen"},
+    {"attributes", "ask|replace|keep",
+     "when the scene is read again: take the file's custom attributes (replace, the "
+     "default), keep those of the document, or ask on the terminal"},
 };
 
 constexpr std::uint32_t kImageImporters = 0x2000001;
@@ -430,6 +433,14 @@ int run_view(const CommandArgumentsC& arguments) {
     return korv_usage_error("view", "expects one scene file");
   }
   std::int32_t mode = 3;
+  const std::string* attributes = arguments.value("attributes");
+  const std::string attribute_choice = attributes != nullptr ? *attributes : "replace";
+  if (attribute_choice != "ask" && attribute_choice != "replace" && attribute_choice != "keep") {
+    return korv_usage_error("view", "--attributes takes ask, replace or keep, not '" +
+                                        attribute_choice + "'");
+  }
+  // The scene module reads it when the scene is read into the loaded document again.
+  setenv("KORV_ATTRIBUTES", attribute_choice.c_str(), 1);
   if (const std::string* text = arguments.value("mode")) {
     if (!parse_int(*text, mode) || mode < 0 || mode >= kModeCount) {
       return korv_usage_error("view", "--mode takes a drawing mode from 0 to 8, not '" + *text + "'");

@@ -156,10 +156,20 @@ u32 WzrPlayerEffectC::load(ChunkLoaderC* loader) {
     return CHUNK_OK;
   });
   needs_refresh_ = true;
+  lists_stale_ = true;
   return result == CHUNK_END ? CHUNK_OK : result;
 }
 
+void WzrPlayerEffectC::list_scene_gizmos_if_stale() {
+  // A loaded effect lists the scene's gizmos at its first frame; a caller that asks for
+  // them before (a tool showing the document) gets them listed at once.
+  if (lists_stale_) {
+    attributes_->update_notify(AttributeGizmoC::SCENE, effect_time_);
+  }
+}
+
 i32 WzrPlayerEffectC::get_gizmo_count() {
+  list_scene_gizmos_if_stale();
   return GIZMO_OWN_COUNT + static_cast<i32>(light_gizmos_.size() + attribute_gizmos_.size());
 }
 
@@ -181,6 +191,7 @@ GizmoBaseC* WzrPlayerEffectC::get_gizmo(i32 index) {
   if (index < 0) {
     return nullptr;
   }
+  list_scene_gizmos_if_stale();
   auto rest = static_cast<std::size_t>(index - GIZMO_OWN_COUNT);
   if (rest < light_gizmos_.size()) {
     return light_gizmos_[rest];
@@ -223,6 +234,7 @@ const Matrix2C& WzrPlayerEffectC::get_transform_matrix() { return layout_transfo
 const float* WzrPlayerEffectC::get_view_matrix() { return view_matrix_; }
 
 void WzrPlayerEffectC::clear_listed_gizmos() {
+  lists_stale_ = false;
   light_gizmos_.clear();
   attribute_gizmos_.clear();
 }

@@ -5,6 +5,10 @@
 #include <sstream>
 #include <vector>
 
+#include "animation/files/file_handle.h"
+#include "animation/params/param_types.h"
+#include "wzr/attributes/attribute_builder.h"
+#include "wzr/attributes/attribute_state.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/camera.h"
 #include "wzr/scene/camera_item.h"
@@ -111,10 +115,60 @@ std::string list(bool json, const std::vector<std::string>& items, const std::st
   return out;
 }
 
+// The object's custom attributes read at time: {"name", "type", "value"} each, the value
+// an int, a float, [r, g, b, a], or a file's index (null without one).
+std::string attributes_text(bool json, SceneObjectC& object, std::int32_t time) {
+  std::vector<std::string> items;
+  for (std::int32_t i = 0; i < object.get_custom_attribute_count(); ++i) {
+    ParameterBaseC* parameter = object.get_attrib(i);
+    const ParamTypeInfo* type = find_param_type(parameter->get_type());
+    std::int32_t whole = 0;
+    float real = 0.0f;
+    ColorC colour;
+    FileHandleC* file = nullptr;
+    std::string value = "null";
+    if (object.read_attribute(i, time, whole)) {
+      value = std::to_string(whole);
+    } else if (object.read_attribute(i, time, real)) {
+      value = number(real);
+    } else if (object.read_attribute(i, time, colour)) {
+      value = "[" + number(colour.r) + ", " + number(colour.g) + ", " + number(colour.b) + ", " +
+              number(colour.a) + "]";
+    } else if (object.read_attribute(i, time, file) && file != nullptr) {
+      value = std::to_string(file->get_file_index());
+    }
+    items.push_back(FieldsC(json)
+                        .add("name", quoted(parameter->get_name()))
+                        .add("type", quoted(type != nullptr ? type->name : "unknown"))
+                        .add("value", value)
+                        .str());
+  }
+  if (json) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      out += (i ? ", " : "") + items[i];
+    }
+    return out + "]";
+  }
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    out += (i ? "; " : "") + items[i];
+  }
+  return out + "]";
+}
+
 }  // namespace
 
 std::string describe_scene(WzrImporterC& importer, bool json, std::optional<std::int32_t> at) {
   const SceneObjectList& roots = *importer.get_scenegraph();
+  // Attribute keys sit on document ticks: the scene tick is converted as their keys were.
+  std::int32_t attribute_time = 0;
+  if (at) {
+    std::int32_t speed = 0, ticks = 0, first = 0, last = 0;
+    importer.get_time_parameters(speed, ticks, first, last);
+    attribute_time = attribute_key_ticks(*at, SceneTimingC{speed, ticks, first},
+                                         attribute_state().get_time_base());
+  }
   std::vector<std::string> root_names;
   for (const auto& root : roots) {
     root_names.push_back(json ? quoted(root->get_name()) : root->get_name());
@@ -145,7 +199,8 @@ std::string describe_scene(WzrImporterC& importer, bool json, std::optional<std:
       fields.add("camera", std::to_string(static_cast<CameraItemC*>(node)->get_camera_index()));
     }
     if (at) {
-      fields.add("world_position", vector_text(node->get_world_position(roots, *at)));
+      fields.add("world_position", vector_text(node->get_world_position(roots, *at)))
+          .add("attributes", attributes_text(json, *node, attribute_time));
     }
     nodes.push_back(fields.str());
   });
@@ -178,7 +233,8 @@ std::string describe_scene(WzrImporterC& importer, bool json, std::optional<std:
     if (at) {
       fields.add("position", vector_text(camera->get_position()))
           .add("target", vector_text(camera->get_target_position()))
-          .add("roll", number(camera->get_roll()));
+          .add("roll", number(camera->get_roll()))
+          .add("attributes", attributes_text(json, *camera, attribute_time));
     }
     cameras.push_back(fields.str());
   }
@@ -189,12 +245,15 @@ std::string describe_scene(WzrImporterC& importer, bool json, std::optional<std:
       light->evaluate(*at, 0);
     }
     const ColorC& c = light->get_diffuse();
-    lights.push_back(FieldsC(json)
-                         .add("name", quoted(light->get_name()))
-                         .add("position", vector_text(light->get_position()))
-                         .add("colour", "[" + number(c.r) + ", " + number(c.g) + ", " + number(c.b) + "]")
-                         .add("intensity", number(light->get_intensity()))
-                         .str());
+    FieldsC fields(json);
+    fields.add("name", quoted(light->get_name()))
+        .add("position", vector_text(light->get_position()))
+        .add("colour", "[" + number(c.r) + ", " + number(c.g) + ", " + number(c.b) + "]")
+        .add("intensity", number(light->get_intensity()));
+    if (at) {
+      fields.add("attributes", attributes_text(json, *light, attribute_time));
+    }
+    lights.push_back(fields.str());
   }
   std::vector<std::string> materials;
   for (std::int32_t i = 0; i < importer.get_material_count(); ++i) {

@@ -165,3 +165,37 @@ TEST(ControllerObjects, KeyCopiesCarryTheirFields) {
 }
 
 }  // namespace
+
+// Keys appended out of order and then sorted evaluate as keys added one by one.
+TEST(ControllerObjects, AppendedKeysMatchAddedKeysOnceSorted) {
+  struct Key {
+    i32 time;
+    float value;
+  };
+  const Key keys[] = {{300, 2.0f}, {0, 1.0f}, {100, 5.0f}, {200, -1.0f}};
+  ModulePtr<ControllerC> added(ControllerC::create_new(CONTROLLER_FLOAT));
+  ModulePtr<ControllerC> appended(ControllerC::create_new(CONTROLLER_FLOAT));
+  for (const Key& key : keys) {
+    static_cast<ValueKeyC*>(added->add_key(key.time))->set_value(&key.value);
+    ValueKeyC* value_key = appended->append_value_key(key.time);
+    ASSERT_NE(value_key, nullptr);
+    EXPECT_EQ(value_key->get_flags(), KEY_SMOOTH);
+    value_key->set_value(&key.value);
+  }
+  added->update_tangents();
+  appended->sort_keys();
+  appended->update_tangents();
+  for (i32 t = -50; t <= 350; t += 25) {
+    float a = 0.0f;
+    float b = 0.0f;
+    added->get_float(&a, t);
+    appended->get_float(&b, t);
+    EXPECT_FLOAT_EQ(a, b) << t;
+  }
+  // Integers hold; files take no value keys.
+  ModulePtr<ControllerC> whole(ControllerC::create_new(CONTROLLER_INT));
+  EXPECT_EQ(whole->append_value_key(0)->get_flags(), KEY_HOLD);
+  ModulePtr<ControllerC> files(ControllerC::create_new(CONTROLLER_FILE));
+  EXPECT_EQ(files->append_value_key(0), nullptr);
+  EXPECT_EQ(files->get_key_count(), 0);
+}

@@ -212,6 +212,51 @@ TEST_F(PlayerEffectTest, ANewSceneListsItsLightGizmosAndNamesItsCameras) {
   EXPECT_EQ(effect_->get_attribute_gizmo()->get_camera(0), nullptr);
 }
 
+TEST_F(PlayerEffectTest, AttributeGizmosFollowTheLightGizmosDepthFirst) {
+  auto node = [](const std::string& name, const std::string& parent, bool attributes) {
+    return "*HELPEROBJECT {\r\n*NODE_NAME \"" + name + "\"\r\n*NODE_PARENT \"" + parent + "\"\r\n" +
+           (attributes ? "*CUSTOM_ATTRIBUTES {\r\n*CA_NAME \"a\" {\r\n}\r\n}\r\n" : "") + "}\r\n";
+  };
+  // Root A with children B (attributes) and C (none), C's child D; root E.
+  WzrImporterC* importer =
+      load_scene(header(30, 0, 100) + light("Key", 0, 0, 10) + node("A", "", true) + node("B", "A", true) +
+                 node("C", "A", false) + node("D", "C", true) + node("E", "", true));
+  ASSERT_EQ(effect_->get_gizmo_count(), 5 + 1 + 4);
+  EXPECT_EQ(effect_->get_attribute_gizmo_count(), 4);
+  const char* const order[] = {"A", "B", "D", "E"};
+  for (i32 i = 0; i < 4; ++i) {
+    GizmoBaseC* gizmo = effect_->get_gizmo(6 + i);
+    ASSERT_NE(gizmo, nullptr);
+    EXPECT_STREQ(gizmo->get_name(), order[i]);
+    EXPECT_EQ(gizmo->get_id(), 6 + i);
+    EXPECT_EQ(gizmo->get_parameter(0)->get_parent(), gizmo);
+  }
+  // Listing does not hand them over: the nodes still own them.
+  EXPECT_EQ(effect_->get_gizmo(6), importer->get_scenegraphitem(0)->get_custom_attributes());
+
+  // A stored effect lists them as soon as it is asked, before any frame.
+  const std::vector<std::uint8_t> bytes = save_object(*effect_);
+  ModulePtr<WzrPlayerEffectC> loaded(WzrPlayerEffectC::create_new());
+  ASSERT_EQ(load_object(*loaded, bytes), 0u);
+  FileParamC* scene = loaded->get_attribute_gizmo()->get_scene_param();
+  scene->set_file(0, handle_.get());
+  EXPECT_EQ(loaded->get_gizmo_count(), 10);
+  EXPECT_STREQ(loaded->get_gizmo(9)->get_name(), "E");
+}
+
+TEST_F(PlayerEffectTest, InitializeGivesTheModuleItsTimeBase) {
+  wzr_reset_player_time();
+  EXPECT_FALSE(wzr_player_initialized());
+  TimeBaseC document(90, 8, 3);
+  effect_->initialize(1, nullptr, &document);
+  EXPECT_TRUE(wzr_player_initialized());
+  EXPECT_EQ(wzr_module_time_base().beats_per_minute, 90);
+  EXPECT_EQ(wzr_module_time_base().beat_subdivision, 8);
+  EXPECT_EQ(wzr_module_time_base().time_setting_b, 3);
+  EXPECT_DOUBLE_EQ(wzr_module_time_base().to_ticks(1.0, 1.0), document.to_ticks(1.0, 1.0));
+  wzr_reset_player_time();
+}
+
 TEST_F(PlayerEffectTest, TheSceneParameterTakesOnlyWzrScenes) {
   ModulePtr<FileHandleC> empty(FileHandleC::create_new(nullptr, 0));
   effect_->set_default_file(0, empty.get());
@@ -294,8 +339,10 @@ TEST_F(PlayerEffectTest, SaveAndLoadKeepEveryGizmoAndRefreshTheSceneLists) {
   copy->get_render_gizmo()->evaluate(0);
   EXPECT_EQ(copy->get_render_gizmo()->get_cache().culling, 1);
   EXPECT_EQ(save_object(*copy), bytes);
-  // The lists come with the first frame after loading, and "FPS" sets the time scale.
-  EXPECT_EQ(copy->get_gizmo_count(), 5);
+  // The lists come as soon as they are asked for (a tool showing the document), and
+  // the first frame sets the time scale from "FPS".
+  EXPECT_EQ(copy->get_gizmo_count(), 7);
+  EXPECT_FLOAT_EQ(copy->get_attribute_gizmo()->get_scene_param()->get_time_scale(0), 1.0f);
   copy->eval_state(0, nullptr, &time_);
   EXPECT_EQ(copy->get_gizmo_count(), 7);
   EXPECT_EQ(copy->get_attribute_gizmo()->get_camera_param()->get_label_count(), 2);
