@@ -10,6 +10,7 @@
 #include "animation/math/matrix3.h"
 #include "animation/math/quat.h"
 #include "platform/debug_log.h"
+#include "wzr/attributes/attribute_state.h"
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
 #include "wzr/text/line_scan.h"
@@ -25,22 +26,6 @@ constexpr int kMaxGroupNesting = 256;
 
 bool contains(std::string_view line, std::string_view text) {
   return line.find(text) != std::string_view::npos;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::int32_t scan_int(std::string_view line) {
@@ -587,7 +572,7 @@ void SceneFileC::read_material(MaterialC& material) {
     material.set_file_colours(file_colours[0], file_colours[1], file_colours[2]);
   }
   material.set_texture_path(texture_path);
-  material.set_texture(request_texture(texture_path));
+  material.set_texture(request_texture(texture_path, "NO texture HANDLE!!!\n"));
 }
 
 void SceneFileC::read_map(std::string& texture_path) {
@@ -596,7 +581,7 @@ void SceneFileC::read_map(std::string& texture_path) {
   });
 }
 
-FileHandleC* SceneFileC::request_texture(const std::string& path) {
+FileHandleC* SceneFileC::request_texture(const std::string& path, const char* debug_text) {
   FileHandleC* handle = nullptr;
   if (import_interface_ != nullptr) {
     handle = import_interface_->request_file(texture_request_path(path).c_str(),
@@ -604,9 +589,103 @@ FileHandleC* SceneFileC::request_texture(const std::string& path) {
                                              ClassIdentifierC(0, 0));
   }
   if (handle == nullptr) {
-    korv::debug_log("NO texture HANDLE!!!\n");
+    korv::debug_log(debug_text);
   }
   return handle;
+}
+
+namespace {
+
+// Colour keys of a custom attribute ("*CONTROL_COLOR_KEY time r g b"), always linear.
+std::unique_ptr<Point3TrackC> read_color_keys(BlockReaderC& reader) {
+  auto track = std::make_unique<Point3TrackC>();
+  track->set_interpolation(TRACK_LINEAR);
+  reader.read_block({
+      {"*CONTROL_COLOR_KEY",
+       [&](std::string_view line) {
+         Point3KeyC& key = track->new_key();
+         LineScanC(line).skip_word().read_int(key.time).read_float(key.value.x).read_float(
+             key.value.y).read_float(key.value.z);
+       }},
+  });
+  track->sort_keys();
+  track->prepare();
+  return track;
+}
+
+}  // namespace
+
+void SceneFileC::read_custom_attributes(SceneObjectC& object) {
+  attribute_state().warn_before_block();
+  reader_.read_block({
+      {"*CA_NAME",
+       [&](std::string_view line) {
+         AttributeDraftC draft;
+         draft.name = quoted_text(line);
+         if (!read_attribute(draft)) {
+           return;
+         }
+         const SceneTimingC timing{scene_->frame_speed, scene_->ticks_per_frame, scene_->first_frame};
+         std::string problem;
+         ParameterBaseC* parameter =
+             build_attribute(draft, timing, attribute_state().get_time_base(), problem);
+         if (!problem.empty()) {
+           reader_.add_line_message(problem);
+         }
+         object.add_custom_attribute(parameter);
+       }},
+  });
+}
+
+bool SceneFileC::read_attribute(AttributeDraftC& draft) {
+  auto float_keys = [&](AttributeKeysC kind) {
+    return [&, kind](std::string_view) {
+      draft.keys = kind;
+      draft.float_track = read_float_keys(reader_);
+      draft.color_track.reset();
+    };
+  };
+  const auto tcb = float_keys(AttributeKeysC::float_tcb);
+  const auto linear = float_keys(AttributeKeysC::float_linear);
+  const auto sample = float_keys(AttributeKeysC::float_sample);
+  return reader_.read_block({
+      {"*CA_TYPE",
+       [&](std::string_view line) {
+         const std::string_view text = quoted_text(line);
+         if (!attribute_type_from_text(text, draft.type)) {
+           reader_.add_line_message("custom attribute \"" + draft.name + "\" has the unknown type \"" +
+                                    std::string(text) + "\"; its type stays as it was");
+         }
+       }},
+      {"*NODE_NAME", [](std::string_view) {}},
+      {"*MAP_DIFFUSE",
+       [&](std::string_view) {
+         std::string path;
+         read_map(path);
+         draft.file = request_texture(path, "NO file HANDLE!!!\n");
+       }},
+      {"*CA_VALUE", [&](std::string_view line) { draft.value = scan_float(line); }},
+      {"*CA_COLOR_VALUE",
+       [&](std::string_view line) {
+         const Vector3C rgb = scan_vector(line);
+         draft.color = ColorC(rgb.x, rgb.y, rgb.z, 1.0f);
+       }},
+      {"*CA_VALUE_NAMES",
+       [&](std::string_view line) {
+         for (std::string& name : attribute_value_names(line)) {
+           draft.value_names.push_back(std::move(name));
+         }
+       }},
+      {"*CONTROL_COLOR_LINEAR",
+       [&](std::string_view) {
+         draft.keys = AttributeKeysC::color_linear;
+         draft.color_track = read_color_keys(reader_);
+         draft.float_track.reset();
+       }},
+      {"*CONTROL_FLOAT_TCB", tcb},
+      {"*CONTROL_FLOAT_LINEAR", linear},
+      {"*CONTROL_FLOAT_SAMPLE", sample},
+  });
 }
 
 void SceneFileC::read_camera(SceneObjectC* group_head) {
@@ -626,6 +705,7 @@ void SceneFileC::read_camera(SceneObjectC* group_head) {
       {"*NODE_PARENT", [&](std::string_view line) { camera->set_parent_name(quoted_text(line)); }},
       {"*NODE_TM", transform},
       {"*CAMERA_SETTINGS", [&](std::string_view) { read_camera_settings(*camera); }},
+      {"*CUSTOM_ATTRIBUTES", [&](std::string_view) { read_custom_attributes(*camera); }},
       {"*TM_ANIMATION", [&](std::string_view) { read_camera_animation(*camera); }},
   });
   auto item = std::make_unique<CameraItemC>();
@@ -692,6 +772,7 @@ void SceneFileC::read_light_settings(LightC& light) {
          light.set_diffuse(ColorC(colour.x, colour.y, colour.z, 1.0f));
        }},
       {"*LIGHT_INTENS", [&](std::string_view line) { light.set_intensity(scan_float(line)); }},
+      {"*CUSTOM_ATTRIBUTES", [&](std::string_view) { read_custom_attributes(light); }},
   });
   light.bind_custom_attributes();
   light.evaluate(0, 0);
@@ -755,6 +836,7 @@ std::unique_ptr<SceneItemC> SceneFileC::read_node(bool helper) {
     item->set_node_matrix(tm.matrix());
   });
   const auto animation = of(Of::kAll, [&](std::string_view) { read_node_animation(*item); });
+  const auto attributes = of(Of::kAll, [&](std::string_view) { read_custom_attributes(*item); });
   const auto helper_class = of(Of::kHelper, [&](std::string_view line) {
     const std::uint8_t number = helper_class_number(quoted_text(line));
     if (number != HELPER_NONE) {
@@ -785,6 +867,7 @@ std::unique_ptr<SceneItemC> SceneFileC::read_node(bool helper) {
       {"*MORPH", morph},
       {"*MATERIAL_REF", material},
       {"*WIREFRAME_COLOR", wire_colour},
+      {"*CUSTOM_ATTRIBUTES", attributes},
   });
   if (item != nullptr) {
     item->bind_custom_attributes();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "wzr/attributes/attribute_builder.h"
 #include "wzr/scene/scene_tree.h"
 #include "wzr/scene/wzr_scene.h"
 #include "wzr/text/block_reader.h"
@@ -49,7 +50,13 @@ class SceneFileC {
   void read_material_list();
   void read_material(MaterialC& material);
   void read_map(std::string& texture_path);
-  FileHandleC* request_texture(const std::string& path);
+  // The file handle of a texture path; debug_text goes to the debug log when none
+  // comes back.
+  FileHandleC* request_texture(const std::string& path, const char* debug_text);
+  // A "*CUSTOM_ATTRIBUTES" block: each attribute becomes a parameter of object.
+  void read_custom_attributes(SceneObjectC& object);
+  // One attribute's statements through its closing "}"; false when the text ended.
+  bool read_attribute(AttributeDraftC& draft);
   void read_camera(SceneObjectC* group_head);
   void read_camera_settings(CameraC& camera);
   void read_camera_animation(CameraC& camera);

@@ -287,6 +287,20 @@ KeyC* ControllerC::add_key(i32 time) {
   return key;
 }
 
+ValueKeyC* ControllerC::append_value_key(i32 time) {
+  if (type_ == CONTROLLER_FILE) {
+    return nullptr;
+  }
+  ValueKeyC* key = ValueKeyC::create_new(channels_);
+  if (key == nullptr) {
+    return nullptr;
+  }
+  key->set_time(time);
+  key->set_flags(type_ == CONTROLLER_INT ? KEY_HOLD : KEY_SMOOTH);
+  keys_.push_back(key);
+  return key;
+}
+
 void ControllerC::set_before_mode(i32 mode) { before_mode_ = mode; }
 void ControllerC::set_after_mode(i32 mode) { after_mode_ = mode; }
 i32 ControllerC::get_before_mode() { return before_mode_; }

@@ -70,6 +70,12 @@ class ControllerC : public RestorableC {
   virtual void set_type(i32 type);                                  // 37
   virtual i32 get_channel_count();                                  // 38
 
+  // For building a track from keys read elsewhere: appends a value key at time with
+  // the type's default flags and zero values, without sorting or tangents (add_key
+  // does both for every key, which costs the square of the count); the caller ends
+  // with sort_keys and update_tangents. Null for a file controller or without memory.
+  ValueKeyC* append_value_key(i32 time);
+
  protected:
   ~ControllerC() override;
 

@@ -23,3 +23,8 @@ void wzr_note_player_initialized(const TimeBaseC& time) {
 }
 
 bool wzr_player_initialized() { return player_initialized; }
+
+void wzr_reset_player_time() {
+  wzr_module_time_base() = TimeBaseC(120, 4, 2);
+  player_initialized = false;
+}

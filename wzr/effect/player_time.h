@@ -12,3 +12,5 @@ TimeBaseC& wzr_module_time_base();
 // Copies the settings of time into the module's time base and notes the start.
 void wzr_note_player_initialized(const TimeBaseC& time);
 bool wzr_player_initialized();
+// Back to the state of a freshly loaded module (the default time base, no start).
+void wzr_reset_player_time();

@@ -14,6 +14,7 @@
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/camera.h"
 #include "wzr/scene/light.h"
+#include "wzr/scene/scene_tree.h"
 
 namespace {
 
@@ -80,8 +81,11 @@ void AttributeGizmoC::rebuild_scene_lists(i32 time) {
       add_light_gizmo(light->get_light_gizmo());
     }
   }
-  // Custom attribute gizmos of the nodes would follow here, depth-first; plain nodes
-  // have none.
+  if (importer != nullptr) {
+    for_each_node(*importer->get_scenegraph(), [this](SceneObjectC* node) {
+      add_custom_attributes(node->get_custom_attributes());
+    });
+  }
   IntParamC* camera = get_camera_param();
   camera->clear_labels();
   const i32 camera_count = importer != nullptr ? importer->get_camera_count() : 0;

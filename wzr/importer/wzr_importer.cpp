@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 #include "animation/files/file_handle.h"
 #include "animation/time/time_base.h"
+#include "wzr/attributes/attribute_state.h"
 #include "wzr/chunk_fields.h"
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
@@ -48,7 +51,11 @@ bool WzrImporterC::load_file(const char* file_name, ImportInterfaceC* import_int
   if (!read) {
     return false;
   }
-  scene_ = std::shared_ptr<WzrSceneC>(reader.take_scene());
+  std::shared_ptr<WzrSceneC> scene(reader.take_scene());
+  if (!scene_->roots.empty() && !attribute_state().reload_replaces_attributes()) {
+    keep_custom_attributes(scene_->roots, scene->roots);
+  }
+  scene_ = std::move(scene);
   file_name_ = file_name;
   references_valid_ = false;
   references_.clear();
@@ -60,6 +67,21 @@ bool WzrImporterC::load_file(const char* file_name, ImportInterfaceC* import_int
     light->set_owner(this);
   }
   return true;
+}
+
+void keep_custom_attributes(const SceneObjectList& old_roots, const SceneObjectList& new_roots) {
+  // The first node of each name in pre-order, as the tree search finds it.
+  std::unordered_map<std::string, SceneObjectC*> by_name;
+  for_each_node(new_roots, [&](SceneObjectC* node) { by_name.try_emplace(node->get_name(), node); });
+  for_each_node(old_roots, [&](SceneObjectC* node) {
+    const auto found = by_name.find(node->get_name());
+    if (found != by_name.end()) {
+      node->exchange_custom_attributes(*found->second);
+    }
+  });
+  // The item kinds found their attributes by name in the file's gizmos; they look
+  // again in the ones they now hold.
+  for_each_node(new_roots, [](SceneObjectC* node) { node->bind_custom_attributes(); });
 }
 
 void WzrImporterC::initialize(std::uint32_t, DeviceListC*, TimeBaseC*) {}

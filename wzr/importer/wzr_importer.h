@@ -20,6 +20,11 @@ class MeshC;
 inline const ClassIdentifierC kWzrImporterClassId{0x7031F600, 0x748B4C00};
 inline const ClassIdentifierC kWzrPlayerClassId{0x0B492400, 0x52474F00};
 
+// A reload that keeps the user's custom attributes: every node of the old tree (in
+// pre-order) swaps its attribute gizmo with the first node of the same name in the
+// new tree, and the new nodes bind their attributes again.
+void keep_custom_attributes(const SceneObjectList& old_roots, const SceneObjectList& new_roots);
+
 class WzrImporterC : public ImportableBaseC {
  public:
   WzrImporterC();

@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "animation/files/file_handle.h"
+#include "animation/params/color_param.h"
+#include "animation/params/file_param.h"
+#include "animation/params/float_param.h"
+#include "animation/params/int_param.h"
 #include "wzr/chunk_fields.h"
 #include "wzr/scene/scene_tree.h"
 
@@ -36,6 +40,44 @@ void SceneObjectC::remove_child(std::int32_t index) {
   }
 }
 
+void SceneObjectC::add_custom_attribute(ParameterBaseC* parameter) {
+  if (parameter == nullptr) {
+    return;
+  }
+  if (custom_attributes_ == nullptr) {
+    custom_attributes_.reset(CAGizmoC::create_new());
+    custom_attributes_->set_name(name_.c_str());
+  }
+  parameter->set_id(custom_attributes_->get_parameter_count());
+  parameter->set_parent(custom_attributes_.get());
+  custom_attributes_->add_parameter(parameter);
+}
+
+std::int32_t SceneObjectC::get_custom_attribute_count() const {
+  return custom_attributes_ != nullptr ? custom_attributes_->get_parameter_count() : 0;
+}
+
+ParameterBaseC* SceneObjectC::get_attrib(std::int32_t index) const {
+  return custom_attributes_ != nullptr ? custom_attributes_->get_parameter(index) : nullptr;
+}
+
+void SceneObjectC::remove_custom_attribute(std::int32_t index) {
+  ParameterBaseC* parameter = get_attrib(index);
+  if (parameter == nullptr) {
+    return;
+  }
+  custom_attributes_->remove_parameter(index);
+  parameter->release();
+  // Stored attributes are written under their ids, which must stay their positions.
+  for (std::int32_t i = index; i < custom_attributes_->get_parameter_count(); ++i) {
+    custom_attributes_->get_parameter(i)->set_id(i);
+  }
+}
+
+std::int32_t SceneObjectC::find_custom_attribute(std::string_view name) const {
+  return custom_attributes_ != nullptr ? custom_attributes_->find_parameter(name) : -1;
+}
+
 void SceneObjectC::add_attached_file(FileHandleC* file) { attached_files_.push_back(file); }
 
 std::int32_t SceneObjectC::get_attached_file_count() const {
@@ -52,6 +94,69 @@ void SceneObjectC::remove_attached_file(std::int32_t index) {
   if (index >= 0 && index < get_attached_file_count()) {
     attached_files_.erase(attached_files_.begin() + index);
   }
+}
+
+CAGizmoC* SceneObjectC::get_custom_attributes() const { return custom_attributes_.get(); }
+
+void SceneObjectC::set_custom_attributes(ModulePtr<CAGizmoC> gizmo) {
+  custom_attributes_ = std::move(gizmo);
+}
+
+std::int32_t SceneObjectC::find_attribute(std::string_view name, std::int32_t type) const {
+  const std::int32_t index = find_custom_attribute(name);
+  return index >= 0 && get_attrib(index)->get_type() == type ? index : -1;
+}
+
+namespace {
+
+// The attribute at index when it is of type and of the class that type names (stored
+// documents decide what the type number says, not the class).
+template <typename Param>
+Param* typed_attribute(ParameterBaseC* parameter, std::int32_t type) {
+  return parameter != nullptr && parameter->get_type() == type ? dynamic_cast<Param*>(parameter)
+                                                               : nullptr;
+}
+
+}  // namespace
+
+bool SceneObjectC::read_attribute(std::int32_t index, std::int32_t time, std::int32_t& value) const {
+  auto* parameter = typed_attribute<IntParamC>(get_attrib(index), PARAM_TYPE_INT);
+  if (parameter == nullptr) {
+    return false;
+  }
+  parameter->get_val(time, &value);
+  return true;
+}
+
+bool SceneObjectC::read_attribute(std::int32_t index, std::int32_t time, float& value) const {
+  auto* parameter = typed_attribute<FloatParamC>(get_attrib(index), PARAM_TYPE_FLOAT);
+  if (parameter == nullptr) {
+    return false;
+  }
+  parameter->get_val(time, value);
+  return true;
+}
+
+bool SceneObjectC::read_attribute(std::int32_t index, std::int32_t time, ColorC& value) const {
+  auto* parameter = typed_attribute<ColorParamC>(get_attrib(index), PARAM_TYPE_COLOR);
+  if (parameter == nullptr) {
+    return false;
+  }
+  parameter->get_val(time, value);
+  return true;
+}
+
+bool SceneObjectC::read_attribute(std::int32_t index, std::int32_t time, FileHandleC*& value) const {
+  auto* parameter = typed_attribute<FileParamC>(get_attrib(index), PARAM_TYPE_FILE);
+  if (parameter == nullptr) {
+    return false;
+  }
+  value = parameter->get_file(time);
+  return true;
+}
+
+void SceneObjectC::exchange_custom_attributes(SceneObjectC& other) {
+  std::swap(custom_attributes_, other.custom_attributes_);
 }
 
 void SceneObjectC::set_name(std::string_view name) { name_ = name; }
@@ -92,6 +197,11 @@ u32 SceneObjectC::save_base_record(ChunkSaverC* saver) const {
   saver->write_string(stored_name(parent_name_).c_str());
   write_u8(saver, item_kind_);
   saver->end_chunk();
+  if (custom_attributes_ != nullptr) {
+    saver->begin_chunk(0x2000, 2);
+    custom_attributes_->save(saver);
+    saver->end_chunk();
+  }
   saver->begin_chunk(0x3000, 2);
   const std::size_t count = std::min<std::size_t>(attached_files_.size(), 0xFFFF);
   write_u16(saver, static_cast<std::uint16_t>(count));
@@ -117,6 +227,13 @@ u32 SceneObjectC::load_base_record(ChunkLoaderC* loader) {
       if (version == 2) {
         status = read_u8(loader, item_kind_);
       }
+      return status;
+    }
+    if (id == 0x2000 && version == 2) {
+      ModulePtr<CAGizmoC> gizmo(CAGizmoC::create_new());
+      gizmo->set_name(name_.c_str());
+      const u32 status = gizmo->load(loader);
+      custom_attributes_ = std::move(gizmo);
       return status;
     }
     if (id == 0x3000 && version == 2) {

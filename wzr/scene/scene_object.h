@@ -1,7 +1,7 @@
 // The common base of the nodes of an imported scene (scene items and camera items in
 // the node tree, and the cameras and lights of the scene's lists): a type code, a
 // name, the parent's name as the scene file gives it, children, an item id, an item
-// kind, attached files, and the stored base record.
+// kind, custom attributes, attached files, and the stored base record.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,12 @@
 #include "animation/chunk/chunk_saver.h"
 #include "animation/math/matrix3.h"
 #include "animation/math/vector3.h"
+#include "animation/object/module_object.h"
+#include "wzr/gizmos/ca_gizmo.h"
 
+class ColorC;
 class FileHandleC;
+class ParameterBaseC;
 class SceneObjectC;
 class WzrImporterC;
 
@@ -50,12 +54,28 @@ class SceneObjectC {
   virtual SceneObjectC* get_child(std::int32_t index) const;
   // Destroys the child and its subtree; out of range does nothing.
   virtual void remove_child(std::int32_t index);
+  // Appends a custom attribute and takes ownership (null is ignored): the node makes
+  // its CAGizmoC on the first one; the parameter's id becomes its position and its
+  // parent the gizmo.
+  virtual void add_custom_attribute(ParameterBaseC* parameter);
+  virtual std::int32_t get_custom_attribute_count() const;
+  // Null out of range.
+  virtual ParameterBaseC* get_attrib(std::int32_t index) const;
+  // Releases the attribute; later ones move up a place and take their new position as
+  // id. Out of range does nothing.
+  virtual void remove_custom_attribute(std::int32_t index);
+  // The index of the first attribute named name, ignoring case; -1 if none.
+  virtual std::int32_t find_custom_attribute(std::string_view name) const;
   virtual void add_attached_file(FileHandleC* file);
   virtual std::int32_t get_attached_file_count() const;
   // Null out of range.
   virtual FileHandleC* get_attached_file(std::int32_t index) const;
   // Later entries move up one place; out of range does nothing.
   virtual void remove_attached_file(std::int32_t index);
+  // Null while the node has no custom attributes.
+  virtual CAGizmoC* get_custom_attributes() const;
+  // Replaces (and releases) the node's gizmo.
+  virtual void set_custom_attributes(ModulePtr<CAGizmoC> gizmo);
   virtual void set_name(std::string_view name);
   virtual const std::string& get_name() const;
   virtual void set_parent_name(std::string_view name);
@@ -78,6 +98,19 @@ class SceneObjectC {
   virtual void evaluate(std::int32_t scene_time, std::int32_t effect_time);
   virtual void after_evaluate();
 
+  // Reading attributes by name, for what a node's settings come from. find_attribute
+  // gives the index of the attribute named name (ignoring case) when it has the
+  // parameter type type (PARAM_TYPE_*), else -1; the readers store the attribute's
+  // value at time (an effect time) and return true when index names an attribute of
+  // their type, else leave value as it is and return false.
+  std::int32_t find_attribute(std::string_view name, std::int32_t type) const;
+  bool read_attribute(std::int32_t index, std::int32_t time, std::int32_t& value) const;
+  bool read_attribute(std::int32_t index, std::int32_t time, float& value) const;
+  bool read_attribute(std::int32_t index, std::int32_t time, ColorC& value) const;
+  bool read_attribute(std::int32_t index, std::int32_t time, FileHandleC*& value) const;
+  // Swaps the two nodes' gizmos (a reload that keeps the user's attributes).
+  void exchange_custom_attributes(SceneObjectC& other);
+
   const SceneObjectList& get_children() const { return children_; }
   // Hands the children over (used when a node is replaced).
   SceneObjectList take_children() { return std::move(children_); }
@@ -99,6 +132,7 @@ class SceneObjectC {
   std::int32_t item_id_ = 0;
   Matrix3C node_matrix_;
   std::uint8_t item_kind_ = ITEM_KIND_PLAIN;
+  ModulePtr<CAGizmoC> custom_attributes_;
   std::vector<FileHandleC*> attached_files_;
   WzrImporterC* owner_ = nullptr;
 };

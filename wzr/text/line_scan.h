@@ -37,6 +37,24 @@ inline bool is_line_space(char c) {
 
 // The first whitespace-delimited word of a line (empty when there is none).
 std::string_view first_word(std::string_view line);
+// Equal texts when ASCII letters are compared without their case (node kinds,
+// attribute types and names).
+inline bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A line opens a block when "{" occurs anywhere in it.
 inline bool opens_block(std::string_view line) {
   return line.find('{') != std::string_view::npos;

@@ -1,0 +1,100 @@
+#include "wzr/attributes/attribute_state.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/debug_log.h"
+#include "platform/interaction.h"
+#include "platform/message_box.h"
+#include "wzr/effect/player_time.h"
+
+namespace {
+
+// The question on the terminal: y/n, and Y/N (capital) to answer so from now on.
+bool ask_on_terminal(ReloadReply& reply) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::optional<std::string> line = korv::ask_on_terminal(
+        "Custom attributes setup: You are about to reload scene.\n"
+        "Do you want to reload also custom attributes tracks from WZR file ?\n"
+        "[Y]es / [n]o, or \"yes always\" / \"no always\" (do not ask next time): ");
+    if (!line) {
+      return false;
+    }
+    std::string word;
+    for (const char c : *line) {
+      if (c != ' ' && c != '\t' && c != '\r') {
+        word.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+      }
+    }
+    if (word.empty() || word == "y" || word == "yes") {
+      reply = {true, false};
+      return true;
+    }
+    if (word == "n" || word == "no") {
+      reply = {false, false};
+      return true;
+    }
+    if (word == "yesalways") {
+      reply = {true, true};
+      return true;
+    }
+    if (word == "noalways") {
+      reply = {false, true};
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+AttributeStateC& attribute_state() {
+  static AttributeStateC state;
+  return state;
+}
+
+TimeBaseC& AttributeStateC::get_time_base() { return wzr_module_time_base(); }
+
+void AttributeStateC::warn_before_block() {
+  if (wzr_player_initialized()) {
+    return;
+  }
+  ++warnings_;
+  korv::debug_logf("Warning: %s\n", kAttributeWarningText);
+  if (korv::person_at_display()) {
+    korv::show_message_box(kAttributeWarningText, "Warning", korv::MessageBoxIcon::warning);
+  }
+}
+
+bool AttributeStateC::reload_replaces_attributes() {
+  if (reload_answer_ != ReloadAnswer::ask) {
+    return reload_answer_ == ReloadAnswer::yes;
+  }
+  if (const char* setting = std::getenv("KORV_ATTRIBUTES")) {
+    if (std::strcmp(setting, "replace") == 0) {
+      return true;
+    }
+    if (std::strcmp(setting, "keep") == 0) {
+      return false;
+    }
+  }
+  ReloadReply reply{false, false};
+  const bool answered = question_ != nullptr ? question_(reply) : ask_on_terminal(reply);
+  if (!answered) {
+    korv::debug_log("Custom attributes: nobody to ask about the reload; the scene's own are kept\n");
+    return false;
+  }
+  if (reply.remember) {
+    reload_answer_ = reply.yes ? ReloadAnswer::yes : ReloadAnswer::no;
+  }
+  return reply.yes;
+}
+
+void AttributeStateC::reset() {
+  reload_answer_ = ReloadAnswer::ask;
+  question_ = nullptr;
+  warnings_ = 0;
+  wzr_reset_player_time();
+}
