@@ -1,19 +1,9 @@
 #include "wzr/scene/item_attributes.h"
 
-#include "animation/params/color_param.h"
-#include "animation/params/file_param.h"
-#include "animation/params/float_param.h"
-#include "animation/params/int_param.h"
+#include <type_traits>
+
+#include "animation/params/parameter_base.h"
 #include "wzr/scene/scene_object.h"
-
-namespace {
-
-// Nodes carry no custom attributes yet: nothing binds.
-std::int32_t find_attribute(const SceneObjectC&, const char*) { return -1; }
-
-ParameterBaseC* attribute_at(const SceneObjectC&, std::int32_t) { return nullptr; }
-
-}  // namespace
 
 void ItemAttributesC::add(const char* name, std::int32_t type, Field field) {
   entries_.push_back(EntryC{name, type, field});
@@ -33,53 +23,41 @@ void ItemAttributesC::add_colour(const char* name, ColorC* field) {
   add(name, PARAM_TYPE_COLOR, field);
 }
 void ItemAttributesC::add_file(const char* name, FileHandleC** field) {
-  add(name, PARAM_TYPE_FILE, field != nullptr ? Field(field) : Field());
+  add(name, PARAM_TYPE_FILE, field != nullptr ? Field(field) : Field(static_cast<std::monostate*>(nullptr)));
 }
 
 void ItemAttributesC::bind(const SceneObjectC& node) {
   for (EntryC& entry : entries_) {
-    entry.index = find_attribute(node, entry.name);
+    entry.index = node.find_custom_attribute(entry.name);
   }
-}
-
-ParameterBaseC* ItemAttributesC::typed_parameter(const SceneObjectC& node,
-                                                 const EntryC& entry) const {
-  if (entry.index < 0) {
-    return nullptr;
-  }
-  ParameterBaseC* parameter = attribute_at(node, entry.index);
-  return parameter != nullptr && parameter->get_type() == entry.type ? parameter : nullptr;
 }
 
 void ItemAttributesC::evaluate(const SceneObjectC& node, std::int32_t time) const {
   for (const EntryC& entry : entries_) {
-    ParameterBaseC* parameter = typed_parameter(node, entry);
-    if (parameter == nullptr) {
+    if (entry.index < 0) {
       continue;
     }
-    if (auto* integer = dynamic_cast<IntParamC*>(parameter)) {
-      std::int32_t value = 0;
-      integer->get_val(time, &value);
-      if (auto* const* field = std::get_if<std::int32_t*>(&entry.field)) {
-        **field = value;
-      } else if (auto* const* flag = std::get_if<bool*>(&entry.field)) {
-        **flag = value != 0;
-      } else if (auto* const* number = std::get_if<float*>(&entry.field)) {
-        **number = static_cast<float>(value);
-      }
-    } else if (auto* real = dynamic_cast<FloatParamC*>(parameter)) {
-      if (auto* const* field = std::get_if<float*>(&entry.field)) {
-        real->get_val(time, **field);
-      }
-    } else if (auto* colour = dynamic_cast<ColorParamC*>(parameter)) {
-      if (auto* const* field = std::get_if<ColorC*>(&entry.field)) {
-        colour->get_val(time, **field);
-      }
-    } else if (auto* file = dynamic_cast<FileParamC*>(parameter)) {
-      if (auto* const* field = std::get_if<FileHandleC**>(&entry.field)) {
-        **field = file->get_file(time);
-      }
-    }
+    // Each reader checks the attribute's type and leaves the field alone on a mismatch.
+    std::visit(
+        [&](auto* field) {
+          using T = std::remove_pointer_t<decltype(field)>;
+          if constexpr (std::is_same_v<T, bool>) {
+            std::int32_t value = 0;
+            if (node.read_attribute(entry.index, time, value)) {
+              *field = value != 0;
+            }
+          } else if constexpr (std::is_same_v<T, float>) {
+            std::int32_t whole = 0;
+            if (entry.type == PARAM_TYPE_FLOAT) {
+              node.read_attribute(entry.index, time, *field);
+            } else if (node.read_attribute(entry.index, time, whole)) {
+              *field = static_cast<float>(whole);
+            }
+          } else if constexpr (!std::is_same_v<T, std::monostate>) {
+            node.read_attribute(entry.index, time, *field);
+          }
+        },
+        entry.field);
   }
 }
 
@@ -100,5 +78,9 @@ std::int32_t ItemAttributesC::get_index(std::string_view name) const {
 ParameterBaseC* ItemAttributesC::get_parameter(const SceneObjectC& node,
                                                std::string_view name) const {
   const EntryC* entry = find_entry(name);
-  return entry != nullptr ? typed_parameter(node, *entry) : nullptr;
+  if (entry == nullptr || entry->index < 0) {
+    return nullptr;
+  }
+  ParameterBaseC* parameter = node.get_attrib(entry->index);
+  return parameter != nullptr && parameter->get_type() == entry->type ? parameter : nullptr;
 }

@@ -40,7 +40,8 @@ class ItemAttributesC {
   ParameterBaseC* get_parameter(const SceneObjectC& node, std::string_view name) const;
 
  private:
-  using Field = std::variant<std::monostate, std::int32_t*, bool*, float*, ColorC*, FileHandleC**>;
+  // monostate: an entry whose parameter the kind reads itself.
+  using Field = std::variant<std::monostate*, std::int32_t*, bool*, float*, ColorC*, FileHandleC**>;
   struct EntryC {
     const char* name;
     std::int32_t type;
@@ -50,7 +51,6 @@ class ItemAttributesC {
 
   void add(const char* name, std::int32_t type, Field field);
   const EntryC* find_entry(std::string_view name) const;
-  ParameterBaseC* typed_parameter(const SceneObjectC& node, const EntryC& entry) const;
 
   std::vector<EntryC> entries_;
 };
