@@ -259,3 +259,176 @@ TEST(FacingQuad, CornersAlongTheViewAxesAndTurnedByTheRoll) {
 }
 
 }  // namespace
+
+namespace {
+
+using wzrtest::AttributeText;
+
+// Reads one scene of quads with custom attributes; nodes are found by name.
+class ItemAttributesTest : public ::testing::Test {
+ protected:
+  void load(const std::vector<QuadText>& quads) {
+    std::string text = wzrtest::header() + wzrtest::materials({{}});
+    for (const QuadText& q : quads) {
+      text += wzrtest::quad(q);
+    }
+    const std::string path = std::string(::testing::TempDir()) + "item_attributes_test.wzr";
+    std::ofstream(path, std::ios::binary) << text;
+    importer_.reset(new WzrImporterC());
+    ASSERT_TRUE(importer_->load_file(path.c_str(), &host_));
+    std::remove(path.c_str());
+  }
+
+  template <typename Kind>
+  Kind* node(const std::string& name) {
+    for (const auto& root : *importer_->get_scenegraph()) {
+      if (root->get_name() == name) {
+        return dynamic_cast<Kind*>(root.get());
+      }
+    }
+    return nullptr;
+  }
+
+  static QuadText with(const std::string& name, std::vector<AttributeText> attributes) {
+    QuadText q;
+    q.name = name;
+    q.extra = wzrtest::custom_attributes(attributes);
+    return q;
+  }
+
+  TestImportInterfaceC host_;
+  ModulePtr<WzrImporterC> importer_;
+};
+
+TEST_F(ItemAttributesTest, NamesMatchIgnoringCaseAndOtherTypesKeepTheDefault) {
+  load({with("pnoise->Cloud", {{"Scale_X", "TYPE_INT", 10},
+                               {"SCALE_Y", "TYPE_INT", 20},
+                               {"scale_z", "TYPE_INT", 30},
+                               {"Seed", "TYPE_INT", 7},
+                               {"DENSITY", "TYPE_INT", 50}}),
+        // A float density is not the integer the kind reads: the default 100 stays.
+        with("pnoise->Wrong", {{"density", "TYPE_FLOAT", 5}, {"unrelated", "TYPE_INT", 3}})});
+  PointNoiseItemC* cloud = node<PointNoiseItemC>("Cloud");
+  ASSERT_NE(cloud, nullptr);
+  for (const char* name : {"scale_x", "scale_y", "scale_z", "seed", "density"}) {
+    EXPECT_GE(cloud->get_attributes().get_index(name), 0) << name;
+  }
+  EXPECT_EQ(cloud->get_attributes().get_index("color_"), -1);
+  cloud->evaluate(0, 0);
+  std::vector<Vector3C> points;
+  cloud->points(points);
+  ASSERT_EQ(points.size(), 50u);
+  // Seed 7 draws the signs -, +, - and then 4812, 15523, 6516 for the first point.
+  EXPECT_NEAR(points[0].x, -2.1485031f, 1e-4f);
+  EXPECT_NEAR(points[0].y, 9.4735557f, 1e-4f);
+  EXPECT_NEAR(points[0].z, -5.9657582f, 1e-4f);
+  for (const Vector3C& p : points) {
+    EXPECT_LE(std::fabs(p.x), 10.0f);
+    EXPECT_LE(std::fabs(p.y), 20.0f);
+    EXPECT_LE(std::fabs(p.z), 30.0f);
+  }
+
+  PointNoiseItemC* wrong = node<PointNoiseItemC>("Wrong");
+  ASSERT_NE(wrong, nullptr);
+  EXPECT_GE(wrong->get_attributes().get_index("density"), 0);
+  wrong->evaluate(0, 0);
+  wrong->points(points);
+  EXPECT_EQ(points.size(), 100u);
+}
+
+TEST_F(ItemAttributesTest, StreamsWithManyThreadsOrNoRoomToClimbStayInBounds) {
+  load({with("stream->Many", {{"threads", "TYPE_INT", 20},
+                              {"flares", "TYPE_INT", 3},
+                              {"radius_", "TYPE_FLOAT", 100},
+                              {"length_", "TYPE_FLOAT", 0.05f}}),
+        with("stream->Huge", {{"threads", "TYPE_INT", 2000000}, {"flares", "TYPE_INT", 1}}),
+        with("stream->None", {{"threads", "TYPE_INT", -4}})});
+  StreamItemC* many = node<StreamItemC>("Many");
+  ASSERT_NE(many, nullptr);
+  many->evaluate(0, 0);
+  std::vector<Vector3C> centres;
+  many->flare_centres(7000, centres);
+  ASSERT_EQ(centres.size(), 60u);
+  // Length 0.05 leaves no climb: every flare sits at its thread origin's height, and
+  // threads past the sixteenth start again from the first origin (r = 1).
+  const float origin_z[] = {-3, 0, -6, -18};
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    const std::size_t thread = i / 3;
+    if (thread % 16 < 4) {
+      EXPECT_FLOAT_EQ(centres[i].z, origin_z[thread % 16]) << i;
+    }
+    EXPECT_TRUE(std::isfinite(centres[i].x) && std::isfinite(centres[i].y)) << i;
+  }
+  EXPECT_FLOAT_EQ(centres[16 * 3].z, -3.0f);
+
+  StreamItemC* huge = node<StreamItemC>("Huge");
+  ASSERT_NE(huge, nullptr);
+  huge->evaluate(0, 0);
+  huge->flare_centres(0, centres);
+  EXPECT_EQ(static_cast<std::int64_t>(centres.size()), StreamItemC::kMaxFlares);
+
+  StreamItemC* none = node<StreamItemC>("None");
+  ASSERT_NE(none, nullptr);
+  none->evaluate(0, 0);
+  none->flare_centres(0, centres);
+  EXPECT_TRUE(centres.empty());
+}
+
+TEST_F(ItemAttributesTest, WarpFunctionTwoIsAWaveAlongX) {
+  const std::vector<AttributeText> wave = {{"_function", "TYPE_INT", 2}, {"_param01", "TYPE_FLOAT", 2},
+                                           {"_param02", "TYPE_FLOAT", 10}, {"_speed", "TYPE_FLOAT", 3},
+                                           {"_timeshift", "TYPE_INT", 100}, {"_origin_x", "TYPE_FLOAT", 1},
+                                           {"_origin_y", "TYPE_FLOAT", 2}, {"_origin_z", "TYPE_FLOAT", 3}};
+  std::vector<AttributeText> flat = wave;
+  flat[2].value = 0;  // no wavelength
+  std::vector<AttributeText> other = wave;
+  other[0].value = 3;
+  load({with("warp->Wave", wave), with("warp->Flat", flat), with("warp->Other", other)});
+  WarpItemC* warp = node<WarpItemC>("Wave");
+  ASSERT_NE(warp, nullptr);
+  warp->evaluate(0, 600);
+  struct Case {
+    Vector3C p;
+    std::int32_t effect_time;
+  };
+  // Before the time shift the phase runs on backwards (e = 0 gives d = -100).
+  for (const Case& c : {Case{{0, 0, 0}, 600}, Case{{2.5f, 1, -1}, 600}, Case{{-4, 0, 5}, 1234},
+                        Case{{1, 0, 0}, 0}, Case{{7, 3, 2}, -50}}) {
+    const float d = static_cast<float>(c.effect_time - 100);
+    const float expected_z = c.p.z + 2.0f * std::sin(c.p.x * 6.2831855f / 10.0f + d * 3.0f * 0.002f);
+    const Vector3C moved = warp->deform(c.p, c.effect_time);
+    EXPECT_EQ(moved.x, c.p.x);
+    EXPECT_EQ(moved.y, c.p.y);
+    EXPECT_NEAR(moved.z, expected_z, 1e-5f) << c.p.x << " at " << c.effect_time;
+  }
+  // The filled array: corner positions deformed about the origin (1, 2, 3), at the
+  // effect time of the refresh.
+  ItemDrawArgsC args;
+  args.effect_time = 600;
+  ASSERT_TRUE(warp->refresh_array(args));
+  const MeshC* mesh = importer_->get_geometry(warp->get_mesh_index());
+  ASSERT_NE(mesh, nullptr);
+  const std::size_t stride = warp->get_array().size() / warp->get_array_vertex_count();
+  for (std::int32_t i = 0; i < mesh->get_face_count() * 3; ++i) {
+    const Vector3C v = mesh->get_vertex(mesh->get_face_index(i));
+    const Vector3C o(1, 2, 3);
+    const Vector3C expected = warp->deform(v - o, 600) + o;
+    const float* p = warp->get_array().data() + static_cast<std::size_t>(i) * stride + stride - 3;
+    EXPECT_NEAR(p[0], expected.x, 1e-5f);
+    EXPECT_NEAR(p[2], expected.z, 1e-5f);
+    EXPECT_NE(p[2], v.z) << i;  // the wave moved it
+  }
+  // Refreshed again at another time, the array follows the wave.
+  args.effect_time = 900;
+  ASSERT_TRUE(warp->refresh_array(args));
+
+  for (const char* name : {"Flat", "Other"}) {
+    WarpItemC* unchanged = node<WarpItemC>(name);
+    ASSERT_NE(unchanged, nullptr);
+    unchanged->evaluate(0, 600);
+    const Vector3C p(3, 1, 2);
+    EXPECT_EQ(unchanged->deform(p, 600), p) << name;
+  }
+}
+
+}  // namespace
