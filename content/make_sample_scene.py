@@ -142,7 +142,7 @@ def sphere_faces(rings, segments):
     return faces
 
 
-def material_block(out, index, keys, specular, shine):
+def material_block(out, index, keys, specular, shine, opacity=None):
     """keys: (frame, (r, g, b)) diffuse keys; the ambient colour is the first of them."""
     ambient = keys[0][1]
     out.add(1, "*MATERIAL %d {" % index)
@@ -158,6 +158,10 @@ def material_block(out, index, keys, specular, shine):
     out.add(2, "*CONTROL_MAT_SECULAR {")
     out.add(3, "KEY 0\t" + vec(*specular))
     out.add(2, "}")
+    if opacity is not None:
+        out.add(2, "*CONTROL_MAT_OPACITY {")
+        out.add(3, "KEY 0\t" + num(opacity))
+        out.add(2, "}")
     out.add(1, "}")
 
 
@@ -203,14 +207,14 @@ def custom_attributes(out, depth, attributes):
 
 
 def kind_node(out, name, position, material, attributes, vertices=(), faces=(),
-              texture_vertices=None, scale=1.0):
+              texture_vertices=None, scale=1.0, animation=None, wire=(0.9, 0.9, 0.9), groups=None):
     """A node of an item kind ("billboard->Name"); faces may be empty for the kinds that
     only use the vertices, and the whole mesh may be empty for those that use none."""
     out.add(0, "*GEOMOBJECT {")
     out.add(1, '*NODE_NAME "%s"' % name)
     node_tm(out, 1, name, position, scale=scale)
     if vertices:
-        mesh(out, 1, list(vertices), list(faces), [1] * len(faces))
+        mesh(out, 1, list(vertices), list(faces), groups or [1] * len(faces))
         if texture_vertices:
             # The mesh block is closed: the texture lists go inside it.
             closing = out.lines.pop()
@@ -226,7 +230,9 @@ def kind_node(out, name, position, material, attributes, vertices=(), faces=(),
             out.add(2, "}")
             out.lines.append(closing)
     out.add(1, "*MATERIAL_REF %d" % material)
-    out.add(1, "*WIREFRAME_COLOR " + vec(0.9, 0.9, 0.9))
+    out.add(1, "*WIREFRAME_COLOR " + vec(*wire))
+    if animation:
+        animation(out)
     custom_attributes(out, 1, attributes)
     out.add(0, "}")
 
