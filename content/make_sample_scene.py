@@ -4,8 +4,11 @@
 A camera circles twice around a lit, coloured set piece: a floor of tiles, four pillars
 in four materials (one of them changing colour), a cube that spins above them, and in
 the middle a vertex-coloured ball that morphs into a star and a flattened disc and
-back. Ten seconds at 30 frames per second. Python 3, nothing beyond the standard
-library:
+back. Around them, one node of each item kind steered by custom attributes: a star
+field overhead, sparkles circling the ball (billboards), a rippling pool (a warp), a
+fountain of flares (a stream), markers on the floor (a cross array) and a picture
+screen (a textured item). Ten seconds at 30 frames per second. Python 3, nothing
+beyond the standard library:
 
     python3 content/make_sample_scene.py [OUTPUT]
 """
@@ -43,13 +46,13 @@ class SceneText:
         return "\n".join(self.lines) + "\n"
 
 
-def node_tm(out, depth, name, position=(0, 0, 0), axis=(0, 0, 1), angle=0.0):
+def node_tm(out, depth, name, position=(0, 0, 0), axis=(0, 0, 1), angle=0.0, scale=1.0):
     out.add(depth, "*NODE_TM {")
     out.add(depth + 1, '*NODE_NAME "%s"' % name)
     out.add(depth + 1, "*TM_POS " + vec(*position))
     out.add(depth + 1, "*TM_ROTAXIS " + vec(*axis))
     out.add(depth + 1, "*TM_ROTANGLE " + num(angle))
-    out.add(depth + 1, "*TM_SCALE " + vec(1, 1, 1))
+    out.add(depth + 1, "*TM_SCALE " + vec(scale, scale, scale))
     out.add(depth + 1, "*TM_SCALEAXIS " + vec(0, 0, 1))
     out.add(depth + 1, "*TM_SCALEAXISANG 0.0000")
     out.add(depth + 1, "*TM_FLIP 1.0000")
@@ -139,7 +142,7 @@ def sphere_faces(rings, segments):
     return faces
 
 
-def material_block(out, index, keys, specular, shine):
+def material_block(out, index, keys, specular, shine, opacity=None):
     """keys: (frame, (r, g, b)) diffuse keys; the ambient colour is the first of them."""
     ambient = keys[0][1]
     out.add(1, "*MATERIAL %d {" % index)
@@ -155,6 +158,10 @@ def material_block(out, index, keys, specular, shine):
     out.add(2, "*CONTROL_MAT_SECULAR {")
     out.add(3, "KEY 0\t" + vec(*specular))
     out.add(2, "}")
+    if opacity is not None:
+        out.add(2, "*CONTROL_MAT_OPACITY {")
+        out.add(3, "KEY 0\t" + num(opacity))
+        out.add(2, "}")
     out.add(1, "}")
 
 
@@ -173,6 +180,114 @@ def geometry(out, name, position, vertices, faces, groups, material, wire,
     out.add(0, "}")
 
 
+def custom_attributes(out, depth, attributes):
+    """attributes: (name, type, value); value is a number, an (r, g, b) colour for
+    TYPE_COLOR, a bitmap path for TYPE_TEXMAP, or a list of (frame, value) keys for an
+    animated float."""
+    out.add(depth, "*CUSTOM_ATTRIBUTES {")
+    for name, kind, value in attributes:
+        out.add(depth + 1, '*CA_NAME "%s" {' % name)
+        out.add(depth + 2, '*CA_TYPE "%s"' % kind)
+        if kind == "TYPE_COLOR":
+            out.add(depth + 2, "*CA_COLOR_VALUE " + vec(*value))
+        elif kind == "TYPE_TEXMAP":
+            out.add(depth + 2, "*MAP_DIFFUSE {")
+            out.add(depth + 3, '*BITMAP "%s"' % value)
+            out.add(depth + 2, "}")
+        elif isinstance(value, list):
+            out.add(depth + 2, "*CA_VALUE " + num(value[0][1]))
+            out.add(depth + 2, "*CONTROL_FLOAT_LINEAR {")
+            for frame, key in value:
+                out.add(depth + 3, "*CONTROL_FLOAT_KEY %d\t%s" % (ticks(frame), num(key)))
+            out.add(depth + 2, "}")
+        else:
+            out.add(depth + 2, "*CA_VALUE " + num(value))
+        out.add(depth + 1, "}")
+    out.add(depth, "}")
+
+
+def kind_node(out, name, position, material, attributes, vertices=(), faces=(),
+              texture_vertices=None, scale=1.0, animation=None, wire=(0.9, 0.9, 0.9), groups=None):
+    """A node of an item kind ("billboard->Name"); faces may be empty for the kinds that
+    only use the vertices, and the whole mesh may be empty for those that use none."""
+    out.add(0, "*GEOMOBJECT {")
+    out.add(1, '*NODE_NAME "%s"' % name)
+    node_tm(out, 1, name, position, scale=scale)
+    if vertices:
+        mesh(out, 1, list(vertices), list(faces), groups or [1] * len(faces))
+        if texture_vertices:
+            # The mesh block is closed: the texture lists go inside it.
+            closing = out.lines.pop()
+            out.add(2, "*MESH_NUMTVERTEX %d" % len(texture_vertices))
+            out.add(2, "*MESH_TVERTLIST {")
+            for i, (u, v) in enumerate(texture_vertices):
+                out.add(3, "*MESH_TVERT %d\t%s" % (i, vec(u, v, 0)))
+            out.add(2, "}")
+            out.add(2, "*MESH_NUMTVFACES %d" % len(faces))
+            out.add(2, "*MESH_TFACELIST {")
+            for i, (a, b, c) in enumerate(faces):
+                out.add(3, "*MESH_TFACE %d\t%d\t%d\t%d" % (i, a, b, c))
+            out.add(2, "}")
+            out.lines.append(closing)
+    out.add(1, "*MATERIAL_REF %d" % material)
+    out.add(1, "*WIREFRAME_COLOR " + vec(*wire))
+    if animation:
+        animation(out)
+    custom_attributes(out, 1, attributes)
+    out.add(0, "}")
+
+
+def grid(size_x, size_y, cells_x, cells_y, z=0.0):
+    """A flat grid centred on the origin in the xy plane, faces up."""
+    vertices = [(-size_x / 2 + size_x * i / cells_x, -size_y / 2 + size_y * j / cells_y, z)
+                for j in range(cells_y + 1) for i in range(cells_x + 1)]
+    faces = []
+    for j in range(cells_y):
+        for i in range(cells_x):
+            a = j * (cells_x + 1) + i
+            faces += [(a, a + 1, a + cells_x + 2), (a, a + cells_x + 2, a + cells_x + 1)]
+    return vertices, faces
+
+
+def item_kinds(out):
+    # A star field high overhead: 2000 pale points, no mesh of its own.
+    kind_node(out, "PNOISE->Stars", (0, 0, 48), 6,
+              [("scale_x", "TYPE_INT", 90), ("scale_y", "TYPE_INT", 90), ("scale_z", "TYPE_INT", 22),
+               ("seed", "TYPE_INT", 4), ("density", "TYPE_INT", 2000),
+               ("color_", "TYPE_COLOR", (0.85, 0.9, 1.0))])
+    # Sixteen golden sparkles in a ring around the ball, turned into diamonds.
+    ring = [(2.6 * math.cos(2 * math.pi * k / 16), 2.6 * math.sin(2 * math.pi * k / 16),
+             1.4 + 0.5 * math.sin(4 * math.pi * k / 16)) for k in range(16)]
+    kind_node(out, "billboard->Sparkles", (0, 0, 0), 7,
+              [("color_on", "TYPE_BOOL", 1), ("color_", "TYPE_COLOR", (1.0, 0.8, 0.25)),
+               ("size_x", "TYPE_FLOAT", 0.14), ("size_y", "TYPE_FLOAT", 0.14),
+               ("angle", "TYPE_FLOAT", [(0, 0), (LAST_FRAME, 720)])], ring)
+    # A pool of water rippling along x, in front of the pillars.
+    vertices, faces = grid(7, 5, 28, 10)
+    kind_node(out, "warp->Pool", (0, -7.5, 0.35), 3,
+              [("_function", "TYPE_INT", 2), ("_param01", "TYPE_FLOAT", 0.25),
+               ("_param02", "TYPE_FLOAT", 2.5), ("_speed", "TYPE_FLOAT", 3.0)], vertices, faces)
+    # A fountain of flares climbing between the blue and green pillars; streams gather around
+    # (-5, -5) of their node, so the node stands 5 units the other way, shrunk.
+    kind_node(out, "stream->Fountain", (-6 + 5 * 0.3, 0 + 5 * 0.3, 0), 8,
+              [("threads", "TYPE_INT", 5), ("flares", "TYPE_INT", 14), ("speed", "TYPE_INT", 60),
+               ("size_x", "TYPE_INT", 1), ("size_y", "TYPE_INT", 1), ("angle", "TYPE_FLOAT", 45),
+               ("length_", "TYPE_FLOAT", 24), ("radius_", "TYPE_FLOAT", 12),
+               ("color_on", "TYPE_BOOL", 1), ("color_", "TYPE_COLOR", (0.45, 0.85, 1.0))],
+              scale=0.3)
+    # Green three-axis markers at every corner of a 6 x 6 grid behind the ball.
+    vertices, faces = grid(6, 6, 6, 6)
+    kind_node(out, "crossarray->Markers", (0, 8, 0.3), 9,
+              [("type_", "TYPE_INT", 2), ("size_", "TYPE_FLOAT", 0.22),
+               ("color_", "TYPE_COLOR", (0.3, 1.0, 0.45))], vertices, faces)
+    # A screen standing at the back left, showing a picture.
+    w, h = 4.0, 3.0
+    vertices = [(-w / 2, 0, 0), (w / 2, 0, 0), (w / 2, 0, h), (-w / 2, 0, h)]
+    kind_node(out, "texture->Screen", (-8, 8, 0.5), 6,
+              [("texture", "TYPE_TEXMAP", "kelp4/pictures/caustics.png")], vertices,
+              [(0, 1, 2), (0, 2, 3)], texture_vertices=[(0, 0), (1, 0), (1, 1), (0, 1)])
+
+
 def build():
     out = SceneText()
     out.add(0, "*3DSMAX_ASCIIEXPORT\t200")
@@ -186,7 +301,7 @@ def build():
     out.add(0, "}")
 
     out.add(0, "*MATERIAL_LIST {")
-    out.add(1, "*MATERIAL_COUNT 6")
+    out.add(1, "*MATERIAL_COUNT 10")
     material_block(out, 0, [(0, (0.35, 0.38, 0.45))], (0.2, 0.2, 0.2), 0.2)       # floor
     material_block(out, 1, [(0, (0.85, 0.2, 0.15))], (0.9, 0.9, 0.9), 0.5)        # red
     material_block(out, 2, [(0, (0.2, 0.75, 0.3))], (0.9, 0.9, 0.9), 0.5)         # green
@@ -195,6 +310,11 @@ def build():
                             (200, (0.2, 0.9, 0.9)), (300, (0.95, 0.75, 0.1))],
                    (1.0, 1.0, 1.0), 0.7)                                           # changing
     material_block(out, 5, [(0, (0.95, 0.85, 0.6))], (1.0, 1.0, 1.0), 0.8)        # ball
+    # The item kinds colour themselves, but a lit scene shows their materials.
+    material_block(out, 6, [(0, (1.0, 1.0, 1.0))], (0.0, 0.0, 0.0), 0.1)          # stars, screen
+    material_block(out, 7, [(0, (1.0, 0.8, 0.25))], (1.0, 1.0, 1.0), 0.6)         # sparkles
+    material_block(out, 8, [(0, (0.45, 0.85, 1.0))], (1.0, 1.0, 1.0), 0.6)        # fountain
+    material_block(out, 9, [(0, (0.3, 1.0, 0.45))], (0.0, 0.0, 0.0), 0.1)         # markers
     out.add(0, "}")
 
     # The camera circles the set piece twice, rising and sinking, always looking at
@@ -350,6 +470,7 @@ def build():
     geometry(out, "Ball", (0, 0, 0), sphere, faces, [1] * len(faces), 5, (0.2, 1.0, 0.4),
              colours=colours, colour_faces=faces, morph=morph)
 
+    item_kinds(out)
     out.lines = fix_smoothing(out.lines)
     return out.text()
 

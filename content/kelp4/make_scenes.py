@@ -12,6 +12,7 @@ title.wzr   the letters K E L P 4 made of cubes, falling into place one after an
 core.wzr    the drop's centrepiece: a vertex-coloured ball morphing between a sphere, a
             spiked star and a torus-like disc inside two counter-turning rings of cubes,
             three coloured lights circling it, a fast orbiting camera
+stars.wzr   the sky around the core: three turning point clouds seen by the core's camera
 tunnel.wzr  a flight through a tunnel of glowing ring segments with a light riding ahead
 """
 
@@ -43,11 +44,11 @@ def header(out, name, last_frame):
 
 
 def materials(out, blocks):
-    """blocks: (diffuse keys, specular, shine)."""
+    """blocks: (diffuse keys, specular, shine[, opacity])."""
     out.add(0, "*MATERIAL_LIST {")
     out.add(1, "*MATERIAL_COUNT %d" % len(blocks))
-    for index, (keys, specular, shine) in enumerate(blocks):
-        ms.material_block(out, index, keys, specular, shine)
+    for index, block in enumerate(blocks):
+        ms.material_block(out, index, *block)
     out.add(0, "}")
 
 
@@ -186,6 +187,7 @@ def reef():
         ([(0, (0.75, 0.90, 1.00))], (1.0, 1.0, 1.0), 0.9),                # bubbles
         ([(0, (1.00, 0.45, 0.30)), (last / 2, (1.0, 0.25, 0.6)), (last, (1.0, 0.45, 0.3))],
          (1.0, 1.0, 1.0), 0.6),                                            # coral
+        ([(0, (0.80, 1.00, 0.90))], (0.0, 0.0, 0.0), 0.1),                # plankton
     ])
     # The camera sinks from above the canopy, glides between the stalks and ends
     # looking up towards the light.
@@ -282,6 +284,21 @@ def reef():
 
         ms.geometry(out, "Bubble%02d" % k, (cx, cy, 0), bubble, bubble_faces, [1] * len(bubble_faces), 3,
                     (0.8, 0.9, 1.0), animation=rise_track)
+
+    # Plankton: specks drifting in the water, one camera-facing billboard at every
+    # vertex of a cloud of points that turns slowly about the forest.
+    specks = [(rng.uniform(-55, 55), rng.uniform(-55, 60), rng.uniform(0.5, 34)) for _ in range(700)]
+
+    def drift(out):
+        out.add(1, "*TM_ANIMATION {")
+        out.add(2, '*NODE_NAME "Plankton"')
+        rotation_track(out, [(0, (0, 0, 1), 0.0), (last, (0, 0, 1), 0.5)])
+        out.add(1, "}")
+
+    ms.kind_node(out, "billboard->Plankton", (0, 0, 0), 5,
+                 [("color_on", "TYPE_BOOL", 1), ("color_", "TYPE_COLOR", (0.8, 1.0, 0.9)),
+                  ("size_x", "TYPE_FLOAT", 0.09), ("size_y", "TYPE_FLOAT", 0.09),
+                  ("angle", "TYPE_FLOAT", 45)], specks, animation=drift)
     out.lines = ms.fix_smoothing(out.lines)
     return out.text()
 
@@ -347,7 +364,9 @@ def title():
             out.add(1, "}")
 
         ms.geometry(out, "Letter%d" % index, (x, 0, 40), v, f, g, material, (0.2, 1.0, 0.6), animation=fall)
-    # KORVALIN in small cubes below, rising from the floor after the letters.
+    # KORVALIN in small cubes below, rising from the floor after the letters, with a
+    # wave running through the word (warps whose origin is the world's, so the wave
+    # goes on from letter to letter).
     for index, char in enumerate("KORVALIN"):
         v, f, g, _ = letter_mesh(char, 0.4, 0.06)
         x = (index - 3.5) * 3.0
@@ -360,12 +379,50 @@ def title():
                                 (last, (x, 0, -6.5))])
             out.add(1, "}")
 
-        ms.geometry(out, "Small%d" % index, (x, 0, -20), v, f, g, 2, (0.9, 0.9, 0.9), animation=rise)
+        wave = [("_function", "TYPE_INT", 2), ("_param01", "TYPE_FLOAT", 0.55),
+                ("_param02", "TYPE_FLOAT", 13), ("_speed", "TYPE_FLOAT", 0.9),
+                ("_origin_x", "TYPE_FLOAT", -x)]
+        ms.kind_node(out, "warp->Small%d" % index, (x, 0, -20), 2, wave, v, f, animation=rise,
+                     wire=(0.9, 0.9, 0.9), groups=g)
     out.lines = ms.fix_smoothing(out.lines)
     return out.text()
 
 
 # ---------------------------------------------------------------- core
+
+def core_camera(out, last):
+    orbit = []
+    for k in range(33):
+        angle = 2 * math.pi * k / 16
+        radius = 16 + 5 * math.sin(k * 0.7)
+        orbit.append((last * k / 32, (radius * math.cos(angle), radius * math.sin(angle), 4 + 6 * math.sin(k * 0.45))))
+    camera(out, "Orbit", 0.9, orbit, [(0, (0, 0, 0)), (last, (0, 0, 0))], far=900,
+           roll_keys=[(last * k / 8, 0.25 * math.sin(k * 1.3)) for k in range(9)])
+
+
+def stars():
+    """The sky around the core, drawn over it with the same camera: a cold field of
+    faint stars and a few warmer ones, point clouds without a mesh."""
+    last = 32 * FPS
+    out = ms.SceneText()
+    header(out, "stars", last)
+    materials(out, [([(0, (1, 1, 1))], (0, 0, 0), 0.1)])
+    core_camera(out, last)
+    for name, seed, count, colour, spin in (("Cold", 11, 6000, (0.62, 0.7, 0.95), 0.6),
+                                            ("Bright", 5, 1200, (1.0, 0.97, 0.9), -0.4),
+                                            ("Warm", 23, 600, (1.0, 0.7, 0.45), 0.3)):
+        def turn(out, name=name, spin=spin):
+            out.add(1, "*TM_ANIMATION {")
+            out.add(2, '*NODE_NAME "%s"' % name)
+            rotation_track(out, [(0, (0, 0, 1), 0.0), (last, (0.2, 0.1, 1.0), spin)])
+            out.add(1, "}")
+
+        ms.kind_node(out, "PNOISE->" + name, (0, 0, 0), 0,
+                     [("scale_x", "TYPE_INT", 420), ("scale_y", "TYPE_INT", 420), ("scale_z", "TYPE_INT", 420),
+                      ("seed", "TYPE_INT", seed), ("density", "TYPE_INT", count),
+                      ("color_", "TYPE_COLOR", colour)], animation=turn)
+    return out.text()
+
 
 def core():
     last = 32 * FPS
@@ -379,13 +436,7 @@ def core():
         ([(0, (0.2, 0.9, 1.0)), (last / 2, (1.0, 0.9, 0.2)), (last, (0.2, 0.9, 1.0))], (1, 1, 1), 0.7),
         ([(0, (0.12, 0.12, 0.16))], (0.4, 0.4, 0.5), 0.3),
     ])
-    orbit = []
-    for k in range(33):
-        angle = 2 * math.pi * k / 16
-        radius = 16 + 5 * math.sin(k * 0.7)
-        orbit.append((last * k / 32, (radius * math.cos(angle), radius * math.sin(angle), 4 + 6 * math.sin(k * 0.45))))
-    camera(out, "Orbit", 0.9, orbit, [(0, (0, 0, 0)), (last, (0, 0, 0))],
-           roll_keys=[(last * k / 8, 0.25 * math.sin(k * 1.3)) for k in range(9)])
+    core_camera(out, last)
     colours = [(1.0, 0.2, 0.3), (0.2, 0.5, 1.0), (0.3, 1.0, 0.4)]
     for index, colour in enumerate(colours):
         keys = [(last * k / 24, (9 * math.cos(2 * math.pi * k / 8 + index * 2.1),
@@ -523,7 +574,8 @@ def tunnel():
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "scenes")
     os.makedirs(folder, exist_ok=True)
-    for name, make in (("reef", reef), ("title", title), ("core", core), ("tunnel", tunnel)):
+    for name, make in (("reef", reef), ("title", title), ("core", core), ("stars", stars),
+                       ("tunnel", tunnel)):
         text = make()
         path = os.path.join(folder, name + ".wzr")
         with open(path, "w", newline="\n") as f:

@@ -119,7 +119,7 @@ TEST_F(WzrImporterTest, UnreadableFileChangesNothing) {
 TEST_F(WzrImporterTest, DrawArraysUseCheckedIndexes) {
   ModulePtr<WzrImporterC> importer = loaded_importer();
   auto* quad = static_cast<SceneItemC*>(importer->get_scenegraphitem(1)->get_child(0));
-  EXPECT_TRUE(quad->refresh_array());
+  EXPECT_TRUE(quad->refresh_array(ItemDrawArgsC{}));
   EXPECT_EQ(quad->get_array_format(), ARRAY_T2F_C4F_N3F_V3F);
   EXPECT_EQ(quad->get_array_vertex_count(), 6u);
   const std::vector<float>& array = quad->get_array();
@@ -134,11 +134,11 @@ TEST_F(WzrImporterTest, DrawArraysUseCheckedIndexes) {
   }
   // A node without morph is filled once; a morphing node is refilled every time.
   auto* root = static_cast<SceneItemC*>(importer->get_scenegraphitem(1));
-  EXPECT_TRUE(root->refresh_array());
-  EXPECT_FALSE(root->refresh_array());
+  EXPECT_TRUE(root->refresh_array(ItemDrawArgsC{}));
+  EXPECT_FALSE(root->refresh_array(ItemDrawArgsC{}));
   quad->evaluate(800, 0);
   EXPECT_EQ(importer->get_geometry(1)->get_vertex(2), Vector3C(1, 1, 0.5f));
-  EXPECT_TRUE(quad->refresh_array());
+  EXPECT_TRUE(quad->refresh_array(ItemDrawArgsC{}));
   EXPECT_EQ(quad->get_array()[12 * 2 + 11], 0.5f);
 }
 

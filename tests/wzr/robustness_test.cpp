@@ -68,8 +68,9 @@ void use_scene(WzrImporterC& importer) {
     }
     if (node->get_type() == SCENE_TYPE_ITEM) {
       auto* item = static_cast<SceneItemC*>(node);
-      item->refresh_array();
-      // The array holds exactly its vertices, in its format's stride.
+      item->refresh_array(ItemDrawArgsC{});
+      // The array holds at least its vertices in its format's stride (billboards keep
+      // room for the widest format whichever they use).
       std::size_t stride = 6;
       switch (item->get_array_format()) {
         case ARRAY_T2F_C4F_N3F_V3F: stride = 12; break;
@@ -77,7 +78,7 @@ void use_scene(WzrImporterC& importer) {
         case ARRAY_C4F_N3F_V3F: stride = 10; break;
         default: break;
       }
-      EXPECT_EQ(item->get_array().size(), item->get_array_vertex_count() * stride);
+      EXPECT_GE(item->get_array().size(), item->get_array_vertex_count() * stride);
     }
   });
   for (std::int32_t i = 0; i < importer.get_geometry_count(); ++i) {

@@ -12,18 +12,12 @@
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/material.h"
 #include "wzr/scene/mesh.h"
+#include "wzr/scene/item_texture.h"
 #include "wzr/scene/scene_item.h"
 
 namespace {
 
 constexpr float kRadiansToDegrees = 57.295776f;
-void draw_array(const SceneItemC& item) {
-  if (!item.has_array() || item.get_array_vertex_count() == 0) {
-    return;
-  }
-  glInterleavedArrays(item.get_array_format(), 0, item.get_array().data());
-  glDrawArrays(item.get_primitive(), 0, static_cast<GLsizei>(item.get_array_vertex_count()));
-}
 
 // Scene files give rotations the way the modelling program's row-vector matrices turn
 // them (the node matrix of a rotation of angle a about an axis turns by -a in the
@@ -51,7 +45,7 @@ void WzrPlayerEffectC::render_item(SceneObjectC* node, FrameC& frame) {
   if (frame.importer == nullptr || node == nullptr) {
     return;
   }
-  node->evaluate(frame.scene_time, frame.effect_time);
+  node->evaluate(frame.item_args.scene_time, frame.item_args.effect_time);
   // Scene trees may nest deeper than OpenGL's matrix stack: past it, the matrix is kept
   // here instead.
   const bool on_stack = frame.matrix_depth + 1 < frame.matrix_stack_room;
@@ -65,7 +59,7 @@ void WzrPlayerEffectC::render_item(SceneObjectC* node, FrameC& frame) {
   if (node->get_type() == SCENE_TYPE_ITEM) {
     auto* item = static_cast<SceneItemC*>(node);
     node_transform(*item);
-    item->refresh_array();
+    item->refresh_array(frame.item_args);
     if (mode_ >= 0 && mode_ < 9) {
       draw_node(item, frame);
     }
@@ -82,14 +76,11 @@ void WzrPlayerEffectC::render_item(SceneObjectC* node, FrameC& frame) {
 }
 
 bool WzrPlayerEffectC::bind_texture(MaterialC* material, FrameC& frame) {
-  FileHandleC* texture = material->get_texture();
-  ImportableBaseC* importable = texture != nullptr ? texture->get_importable() : nullptr;
-  if (importable == nullptr ||
-      importable->get_super_class_id() != SuperClassIdC(SUPERCLASS_IMAGE_IMPORTER)) {
+  ImageImportableC* image = image_of(material->get_texture());
+  if (image == nullptr) {
     return false;
   }
-  glEnable(GL_TEXTURE_2D);
-  static_cast<ImageImportableC*>(importable)->bind_image(frame.device, 40);
+  bind_item_texture(image, frame.item_args.device);
   return true;
 }
 
@@ -100,7 +91,7 @@ MaterialC* WzrPlayerEffectC::set_material(SceneItemC* item, const MeshC& mesh, F
   if (material == nullptr) {
     return nullptr;
   }
-  material->evaluate(frame.scene_time);
+  material->evaluate(frame.item_args.scene_time);
   const float alpha = wire_color_.a;
   const GLfloat ambient[4] = {material->ambient.r, material->ambient.g,
                               material->ambient.b * 0.25f, 1.0f};
@@ -138,19 +129,19 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
       if (material == nullptr) {
         return;
       }
-      material->evaluate(frame.scene_time);
+      material->evaluate(frame.item_args.scene_time);
       const float opacity = material->opacity * alpha;
       if (mode_ == 2 && render_->get_cache().depth_test != 0) {
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glColor4f(1.0f, 1.0f, 1.0f, opacity);
-        draw_array(*item);
+        item->draw(frame.item_args);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       }
       glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
       const ColorC& wire = mode_ == 0 ? item->get_wire_color() : wire_color_;
       glColor4f(wire.r, wire.g, wire.b, opacity);
-      draw_array(*item);
+      item->draw(frame.item_args);
       glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
       return;
     }
@@ -161,7 +152,7 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
       glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
       glColor4f(material->diffuse.r, material->diffuse.g, material->diffuse.b,
                 material->opacity * alpha);
-      draw_array(*item);
+      item->draw(frame.item_args);
       glDisable(GL_TEXTURE_2D);
       return;
     case 4: {
@@ -172,12 +163,12 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
       glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
       const ColorC& wire = item->get_wire_color();
       glColor4f(wire.r, wire.g, wire.b, opacity);
-      draw_array(*item);
+      item->draw(frame.item_args);
       const RenderGizmoC::CacheC& cache = render_->get_cache();
       glPolygonOffset(cache.polygon_offset_factor, cache.polygon_offset_units);
       glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
       glColor4f(material->diffuse.r, material->diffuse.g, material->diffuse.b, opacity);
-      draw_array(*item);
+      item->draw(frame.item_args);
       glDisable(GL_TEXTURE_2D);
       return;
     }
@@ -194,7 +185,7 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
       if ((material = set_material(item, *mesh, frame, textured)) == nullptr) {
         return;
       }
-      draw_array(*item);
+      item->draw(frame.item_args);
       glDisable(GL_TEXTURE_2D);
       return;
     case 7: {
@@ -202,7 +193,7 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
       if (material == nullptr) {
         return;
       }
-      material->evaluate(frame.scene_time);
+      material->evaluate(frame.item_args.scene_time);
       textured = mesh->has_texture_vertices() && bind_texture(material, frame);
       if (!textured) {
         glDisable(GL_TEXTURE_2D);
@@ -217,13 +208,13 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
       if (material == nullptr) {
         return;
       }
-      material->evaluate(frame.scene_time);
+      material->evaluate(frame.item_args.scene_time);
       if (!bind_texture(material, frame)) {
         glDisable(GL_TEXTURE_2D);
       }
       glColor4f(material->diffuse.r, material->diffuse.g, material->diffuse.b,
                 material->opacity * alpha);
-      draw_array(*item);
+      item->draw(frame.item_args);
       glDisable(GL_TEXTURE_2D);
       return;
     }

@@ -384,7 +384,8 @@ void WzrPlayerEffectC::eval_state(i32 time, DeviceListC* device_list, TimeBaseC*
   GLint stack_limit = 0;
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &stack_depth);
   glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &stack_limit);
-  FrameC frame{importer, device, scene_time_, time, 0, std::max(0, stack_limit - stack_depth)};
+  FrameC frame{importer, ItemDrawArgsC{device, scene_time_, time, device_list, time_context}, 0,
+               std::max(0, stack_limit - stack_depth)};
   for (const auto& root : *importer->get_scenegraph()) {
     render_item(root.get(), frame);
   }

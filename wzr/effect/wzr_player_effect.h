@@ -16,6 +16,7 @@
 #include "animation/math/matrix2.h"
 #include "animation/math/vector2.h"
 #include "wzr/importer/wzr_importer.h"
+#include "wzr/scene/scene_item.h"
 
 class AttributeGizmoC;
 class BorderGizmoC;
@@ -26,7 +27,6 @@ class LightGizmoC;
 class MaterialC;
 class MeshC;
 class RenderGizmoC;
-class SceneItemC;
 class SceneObjectC;
 class TransformGizmoC;
 
@@ -100,9 +100,7 @@ class WzrPlayerEffectC : public EffectBaseC {
  private:
   struct FrameC {
     WzrImporterC* importer;
-    DeviceObjectC* device;
-    i32 scene_time;
-    i32 effect_time;
+    ItemDrawArgsC item_args;  // the device, the times, the device list and the time base
     i32 matrix_depth;  // how deep the node tree is nested below the frame's matrix
     i32 matrix_stack_room;
   };

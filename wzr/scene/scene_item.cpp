@@ -1,10 +1,18 @@
 #include "wzr/scene/scene_item.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 
 #include "wzr/chunk_fields.h"
 #include "wzr/importer/wzr_importer.h"
+#include "wzr/scene/billboard_item.h"
+#include "wzr/scene/cross_array_item.h"
 #include "wzr/scene/mesh.h"
+#include "wzr/scene/point_noise_item.h"
+#include "wzr/scene/stream_item.h"
+#include "wzr/scene/texture_item.h"
+#include "wzr/scene/warp_item.h"
 
 using namespace wzr;
 
@@ -47,19 +55,29 @@ void SceneItemC::evaluate(std::int32_t scene_time, std::int32_t) {
   }
 }
 
-bool SceneItemC::refresh_array() {
+bool SceneItemC::refresh_array(const ItemDrawArgsC& args) {
   if (!needs_build_ && !morph_changed_) {
     return false;
   }
   if (!array_built_) {
-    build_array();
+    build_array(args);
   }
-  const bool filled = fill_array();
+  const bool filled = fill_array(args);
   needs_build_ = false;
   return filled;
 }
 
-void SceneItemC::build_array() {
+void SceneItemC::draw(const ItemDrawArgsC&) { draw_plain_array(); }
+
+void SceneItemC::draw_plain_array() const {
+  if (!array_built_ || array_vertex_count_ == 0) {
+    return;
+  }
+  glInterleavedArrays(array_format_, 0, array_.data());
+  glDrawArrays(primitive_, 0, static_cast<GLsizei>(array_vertex_count_));
+}
+
+void SceneItemC::build_array(const ItemDrawArgsC&) {
   const MeshC* mesh = get_mesh();
   const bool textured = mesh != nullptr && mesh->has_texture_vertices();
   const bool coloured = mesh != nullptr && mesh->has_colours();
@@ -91,7 +109,7 @@ void SceneItemC::free_array() {
   needs_build_ = true;
 }
 
-bool SceneItemC::fill_array() {
+bool SceneItemC::fill_array(const ItemDrawArgsC&) {
   const MeshC* mesh = get_mesh();
   if (mesh == nullptr || array_vertex_count_ == 0) {
     return array_built_;
@@ -311,7 +329,31 @@ u32 SceneItemC::load(ChunkLoaderC* loader) {
 }
 
 std::unique_ptr<SceneItemC> create_scene_item(std::uint8_t kind) {
-  auto item = std::make_unique<SceneItemC>();
-  item->set_item_kind(kind <= ITEM_KIND_TEXTURE ? kind : ITEM_KIND_PLAIN);
+  std::unique_ptr<SceneItemC> item;
+  switch (kind) {
+    case ITEM_KIND_BILLBOARD:
+      item = std::make_unique<BillboardItemC>();
+      break;
+    case ITEM_KIND_STREAM:
+      item = std::make_unique<StreamItemC>();
+      break;
+    case ITEM_KIND_WARP:
+      item = std::make_unique<WarpItemC>();
+      break;
+    case ITEM_KIND_PNOISE:
+      item = std::make_unique<PointNoiseItemC>();
+      break;
+    case ITEM_KIND_CROSSARRAY:
+      item = std::make_unique<CrossArrayItemC>();
+      break;
+    case ITEM_KIND_TEXTURE:
+      item = std::make_unique<TextureItemC>();
+      break;
+    default:
+      item = std::make_unique<SceneItemC>();
+      kind = ITEM_KIND_PLAIN;
+      break;
+  }
+  item->set_item_kind(kind);
   return item;
 }

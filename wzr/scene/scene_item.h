@@ -16,7 +16,10 @@
 #include "wzr/tracks/point3_track.h"
 #include "wzr/tracks/rotation_track.h"
 
+class DeviceListC;
+class DeviceObjectC;
 class MeshC;
+class TimeBaseC;
 
 // Interleaved array formats and primitives, with OpenGL's values.
 inline constexpr std::uint32_t ARRAY_N3F_V3F = 0x2A25;
@@ -24,6 +27,17 @@ inline constexpr std::uint32_t ARRAY_C4F_N3F_V3F = 0x2A26;
 inline constexpr std::uint32_t ARRAY_T2F_N3F_V3F = 0x2A2B;
 inline constexpr std::uint32_t ARRAY_T2F_C4F_N3F_V3F = 0x2A2C;
 inline constexpr std::uint32_t PRIMITIVE_TRIANGLES = 4;
+
+// What the player effect hands to a node's refresh and draw: its device, this frame's
+// scene time (scene ticks) and effect time (document ticks), the device list and the
+// time base.
+struct ItemDrawArgsC {
+  DeviceObjectC* device = nullptr;
+  std::int32_t scene_time = 0;
+  std::int32_t effect_time = 0;
+  DeviceListC* device_list = nullptr;
+  TimeBaseC* time_base = nullptr;
+};
 
 // Helper classes named by "*HELPER_CLASS".
 inline constexpr std::uint8_t HELPER_NONE = 0;
@@ -74,11 +88,14 @@ class SceneItemC : public SceneObjectC {
   std::uint8_t get_helper_class() const { return helper_class_; }
 
   // Builds the draw array when it is missing and refills it when the node changed
-  // or morphs; false when nothing was done.
-  virtual bool refresh_array();
-  virtual void build_array();
+  // or morphs; false when nothing was done. Called inside the node's transform.
+  virtual bool refresh_array(const ItemDrawArgsC& args);
+  // Draws the array with the OpenGL state the drawing mode set; item kinds draw in
+  // their own ways.
+  virtual void draw(const ItemDrawArgsC& args);
+  virtual void build_array(const ItemDrawArgsC& args);
   virtual void free_array();
-  virtual bool fill_array();
+  virtual bool fill_array(const ItemDrawArgsC& args);
 
   const std::vector<float>& get_array() const { return array_; }
   std::uint32_t get_array_format() const { return array_format_; }
@@ -90,6 +107,8 @@ class SceneItemC : public SceneObjectC {
   Vector3C get_own_position(std::int32_t time) const override;
   // The mesh that the mesh index names through the owner; null without an owner.
   MeshC* get_mesh() const;
+  // The plain draw: the array as it is, with its format and primitive.
+  void draw_plain_array() const;
 
   std::vector<float> array_;
   std::uint32_t array_vertex_count_ = 0;

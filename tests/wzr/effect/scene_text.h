@@ -131,6 +131,36 @@ inline std::string quad(const QuadText& q) {
   return text + "}\n";
 }
 
+// One custom attribute: a type text ("TYPE_INT", "TYPE_FLOAT", "TYPE_BOOL", "TYPE_COLOR",
+// "TYPE_TEXMAP"; empty writes none, a float), its value or colour, and for texture maps
+// the bitmap path.
+struct AttributeText {
+  std::string name;
+  std::string type;
+  float value = 0.0f;
+  Rgb colour{0, 0, 0};
+  std::string bitmap;
+};
+
+inline std::string custom_attributes(const std::vector<AttributeText>& list) {
+  std::string text = "\t*CUSTOM_ATTRIBUTES {\n";
+  for (const AttributeText& a : list) {
+    text += "\t\t*CA_NAME \"" + a.name + "\" {\n";
+    if (!a.type.empty()) {
+      text += "\t\t\t*CA_TYPE \"" + a.type + "\"\n";
+    }
+    if (a.type == "TYPE_COLOR") {
+      text += "\t\t\t*CA_COLOR_VALUE " + vec(a.colour.r, a.colour.g, a.colour.b) + "\n";
+    } else if (a.type == "TYPE_TEXMAP") {
+      text += "\t\t\t*MAP_DIFFUSE {\n\t\t\t\t*BITMAP \"" + a.bitmap + "\"\n\t\t\t}\n";
+    } else {
+      text += "\t\t\t*CA_VALUE " + num(a.value) + "\n";
+    }
+    text += "\t\t}\n";
+  }
+  return text + "\t}\n";
+}
+
 inline std::string helper(const std::string& name, const std::string& parent, float x, float y,
                           float z) {
   std::string text = "*HELPEROBJECT {\n\t*NODE_NAME \"" + name + "\"\n";

@@ -27,7 +27,10 @@ class TestImageC : public ImageImportableC {
   ClassIdentifierC get_class_id() override { return ClassIdentifierC(0x7E57, 1); }
   const char* get_class_name() override { return "Test Image"; }
   const char* get_info() override { return ""; }
-  void eval_state(std::int32_t, DeviceListC*, TimeBaseC*) override {}
+  void eval_state(std::int32_t time, DeviceListC*, TimeBaseC*) override {
+    ++eval_count;
+    last_eval_time = time;
+  }
   std::int32_t get_duration(TimeBaseC*) override { return 0; }
   float get_start_label(TimeBaseC*) override { return 0; }
   float get_end_label(TimeBaseC*) override { return 0; }
@@ -54,6 +57,8 @@ class TestImageC : public ImageImportableC {
   }
 
   int bind_count = 0;
+  int eval_count = 0;
+  std::int32_t last_eval_time = -1;
   DeviceObjectC* last_device = nullptr;
   std::int32_t last_mode = 0;
 
