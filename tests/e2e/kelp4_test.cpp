@@ -73,14 +73,16 @@ TEST_F(Kelp4Test, TheTimelineFollowsTheMusicsSections) {
     std::vector<std::string> effects;
   };
   // Frame order: the last layer first. The forest and the outro carry a caustics
-  // layer of light (X-Image, added) above them.
+  // layer of light (X-Image, added) above them; the core its star field (a second
+  // WZR Player drawn after it).
   const Case cases[] = {
       {"intro: the forest under its caustics", 4 * kBeat, {"WZR Player", "X-Image"}},
       {"title over the forest", 20 * kBeat, {"WZR Player", "X-Image", "WZR Player"}},
       {"build-up in wireframe", 36 * kBeat, {"WZR Player", "X-Image"}},
-      {"the core fades in over the forest", 50 * kBeat, {"WZR Player", "X-Image", "WZR Player"}},
-      {"the drop's flash over the core", 64 * kBeat, {"WZR Player", "X-Image"}},
-      {"drop", 80 * kBeat, {"WZR Player"}},
+      {"the core fades in over the forest", 50 * kBeat,
+       {"WZR Player", "X-Image", "WZR Player", "WZR Player"}},
+      {"the drop's flash over the core", 64 * kBeat, {"WZR Player", "WZR Player", "X-Image"}},
+      {"drop", 80 * kBeat, {"WZR Player", "WZR Player"}},
       {"tunnel with the nested scene", 110 * kBeat, {"WZR Player", "Scene Effect"}},
       {"and its picture drawn as an image", 120 * kBeat, {"WZR Player", "Scene Effect", "X-Image"}},
       {"outro: closing title and scroller", 150 * kBeat, {"WZR Player", "X-Image", "WZR Player", "X-Image"}},

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 const fs::path kSampleScene = KORV_SOURCE_DIR "/content/sample_scene.wzr";
+const fs::path kScreenPicture = KORV_SOURCE_DIR "/content/kelp4/pictures/caustics.png";
 const fs::path kCorpus = KORV_SOURCE_DIR "/../shared/corpus/ase";
 
 // At 120 beats per minute and subdivision 4: 2048 ticks a second, 1024 a beat.
@@ -49,6 +50,9 @@ class KorvBuildTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::copy_file(kSampleScene, folder_ / "scene.wzr");
+    // The picture its textured item shows, where the scene names it.
+    fs::create_directories(folder_ / "kelp4" / "pictures");
+    fs::copy_file(kScreenPicture, folder_ / "kelp4" / "pictures" / "caustics.png");
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -140,9 +144,11 @@ TEST_F(KorvBuildTest, ShortFormProjectEvaluatesAsWritten) {
   EXPECT_EQ(text["scene"]["length"], 20480);
   EXPECT_EQ(text["scene"]["background"], json({0.1, 0.2, 0.3, 1}));
   EXPECT_EQ(text["scene"]["labels"], json::parse(R"([{"time": 0, "name": "start"}, {"time": 10240, "name": "middle"}])"));
-  ASSERT_EQ(text["files"].size(), 2u);
-  EXPECT_EQ(text["files"][0]["file"], "scene.wzr");  // named as the project names it
-  EXPECT_EQ(text["files"][1]["class_name"], "Scene");
+  // The picture the scene's textured item shows comes in first, while the scene reads.
+  ASSERT_EQ(text["files"].size(), 3u);
+  EXPECT_EQ(text["files"][0]["file"], "kelp4/pictures/caustics.png");
+  EXPECT_EQ(text["files"][1]["file"], "scene.wzr");  // named as the project names it
+  EXPECT_EQ(text["files"][2]["class_name"], "Scene");
   EXPECT_EQ(text["scene"]["layers"][0]["segment"], json::parse(R"({"offset": 2048, "marks": [0, 16384]})"));
 
   struct Case {
@@ -177,7 +183,7 @@ TEST_F(KorvBuildTest, ShortFormProjectEvaluatesAsWritten) {
     const json attributes = params_of(player, "Attributes");
     EXPECT_EQ(attributes["Mode"], 5);
     EXPECT_EQ(attributes["FPS"], 30);
-    EXPECT_EQ(attributes["Scene"], 0);
+    EXPECT_EQ(attributes["Scene"], 1);
     EXPECT_EQ(attributes["Wireframe Color"], json({1, 0, 0, 1}));
     EXPECT_EQ(attributes["Size"], c.size);
     const json density = params_of(player, "Fog")["Density"];

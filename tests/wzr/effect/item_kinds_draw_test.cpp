@@ -87,6 +87,18 @@ TEST_F(ItemKindsDrawTest, StarsWithoutAttributesAreTheSameHundredWhitePointsInEv
   EXPECT_EQ(render(100000).rgba, first.rgba);
 }
 
+// No points, and nothing else: the mesh is not drawn either.
+TEST_F(ItemKindsDrawTest, PointCloudOfDensityZeroDrawsNothing) {
+  QuadText q;
+  q.name = "pnoise->Empty";
+  q.half = 20.0f;
+  q.extra = custom_attributes({{"density", "TYPE_INT", 0}});
+  load_scene(scene_of(quad(q), 100, 1000));
+  const FrameImageC frame = render();
+  EXPECT_EQ(gl_error_, static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(lit_pixels(frame).count, 0);
+}
+
 // A 400-unit quad 2000 units away: its corners 38.6 pixels from the centre each carry a
 // 200-unit billboard (38.6 pixels across). The mesh has one colour for four vertices:
 // vertex 0 takes it, the others are white.
