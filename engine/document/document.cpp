@@ -33,6 +33,14 @@ void DocumentC::new_document() {
   file_list_.reset();
   scene_.reset(SceneC::create_new());
   file_list_.reset(FileListC::create_new());
+  creator_ = std::string(kOwnCreator);
+  host_state_.reset();
+  was_read_ = false;
+}
+
+const std::string& DocumentC::get_creator() const {
+  static const std::string none;
+  return creator_ ? *creator_ : none;
 }
 
 void DocumentC::report_progress(ChunkLoaderC* loader) {
@@ -50,6 +58,10 @@ u32 DocumentC::read_document(ChunkLoaderC* loader) {
   }
   default_device_name_ = kDefaultDeviceName;
   default_device_class_ = kDefaultDeviceClass;
+  // What the writer keeps from now on comes from the stream.
+  creator_.reset();
+  host_state_.reset();
+  was_read_ = true;
   if (progress_) {
     progress_(0.0f);
   }
@@ -76,6 +88,12 @@ u32 DocumentC::read_document(ChunkLoaderC* loader) {
         }
         case DOCUMENT_CHUNK_DEVICE:
           result = read_device_record(loader);
+          break;
+        case DOCUMENT_CHUNK_CREATOR:
+          result = read_creator_record(loader);
+          break;
+        case DOCUMENT_CHUNK_HOST_STATE:
+          result = read_host_state_record(loader);
           break;
         default:
           break;
@@ -120,6 +138,8 @@ u32 DocumentC::read_file_record(ChunkLoaderC* loader, std::vector<FileHandleC*>&
       return CHUNK_READ_ERROR;
     }
     handle->set_parent(parent);
+    // The editing host's bits stay with the handle, so the writer stores them again.
+    handle->set_flags(flags);
   } else {
     ClassIdentifierC id;
     char class_name[kNameBufferSize];
@@ -147,6 +167,7 @@ u32 DocumentC::read_file_record(ChunkLoaderC* loader, std::vector<FileHandleC*>&
         return CHUNK_READ_ERROR;
       }
       handle->set_parent(parent);
+      handle->set_flags(flags);
     }
   }
   handles.push_back(handle);
@@ -173,6 +194,45 @@ u32 DocumentC::read_device_record(ChunkLoaderC* loader) {
   }
   result = device->load(loader);
   device_list_->add_device(device);
+  return result;
+}
+
+namespace {
+
+// The data of the open record as bytes; its size was checked against the source when
+// the record was opened.
+u32 read_record_data(ChunkLoaderC* loader, std::vector<std::uint8_t>& data) {
+  data.resize(loader->get_chunk_size());
+  return data.empty() ? CHUNK_OK : loader->read(data.data(), static_cast<u32>(data.size()));
+}
+
+}  // namespace
+
+// The player does not need the creator text; it is kept for the writer. A text that
+// does not fit its record is not kept and costs nothing else.
+u32 DocumentC::read_creator_record(ChunkLoaderC* loader) {
+  std::vector<std::uint8_t> data;
+  const u32 result = read_record_data(loader, data);
+  if (result != CHUNK_OK) {
+    return result;
+  }
+  if (data.size() < 2) {
+    return CHUNK_OK;
+  }
+  const std::size_t length = data[0] | (std::size_t{data[1]} << 8);
+  if (2 + length <= data.size()) {
+    creator_ = std::string(reinterpret_cast<const char*>(data.data()) + 2, length);
+  }
+  return CHUNK_OK;
+}
+
+u32 DocumentC::read_host_state_record(ChunkLoaderC* loader) {
+  StoredRecordC record;
+  record.version = loader->get_chunk_version();
+  const u32 result = read_record_data(loader, record.data);
+  if (result == CHUNK_OK) {
+    host_state_ = std::move(record);
+  }
   return result;
 }
 
