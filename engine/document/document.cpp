@@ -1,5 +1,6 @@
 #include "engine/document/document.h"
 
+#include "animation/chunk/chunk_records.h"
 #include "animation/device/device_object.h"
 #include "animation/files/file_handle.h"
 #include "animation/files/importable_base.h"
@@ -7,12 +8,6 @@
 #include "engine/chunk/memory_chunk_loader.h"
 #include "engine/document/document_format.h"
 #include "platform/message_box.h"
-
-namespace {
-
-bool succeeded(u32 result) { return result == CHUNK_OK || result == CHUNK_END; }
-
-}  // namespace
 
 DocumentC::DocumentC()
     : device_list_(std::make_unique<DeviceListC>()),
@@ -67,45 +62,28 @@ u32 DocumentC::read_document(ChunkLoaderC* loader) {
   }
   // One entry per accepted file record, in order: the file index is the position here.
   std::vector<FileHandleC*> handles;
-  u32 next = loader->open_chunk();
-  while (next == CHUNK_OK) {
-    u32 result = CHUNK_OK;
-    if (loader->get_chunk_version() <= kDocumentChunkVersion) {
-      switch (loader->get_chunk_id()) {
-        case DOCUMENT_CHUNK_FILE:
-          result = read_file_record(loader, handles);
-          break;
-        case DOCUMENT_CHUNK_SCENE:
-          result = scene_->load_into(loader, false);
-          break;
-        case DOCUMENT_CHUNK_MUSIC: {
-          std::string name;
-          result = loader->read_string(name);
-          if (result == CHUNK_OK) {
-            music_file_name_ = std::move(name);
-          }
-          break;
-        }
-        case DOCUMENT_CHUNK_DEVICE:
-          result = read_device_record(loader);
-          break;
-        case DOCUMENT_CHUNK_CREATOR:
-          result = read_creator_record(loader);
-          break;
-        case DOCUMENT_CHUNK_HOST_STATE:
-          result = read_host_state_record(loader);
-          break;
-        default:
-          break;
-      }
+  const u32 next = read_chunk_records(loader, "Load Doc", DamagedRecord::stop,
+                                      [&](u32 id, u32 version) -> u32 {
+    if (version > kDocumentChunkVersion) {
+      return CHUNK_OK;
     }
-    loader->close_chunk();
-    report_progress(loader);
-    if (!succeeded(result)) {
-      return result;
+    switch (id) {
+      case DOCUMENT_CHUNK_FILE:
+        return read_file_record(loader, handles);
+      case DOCUMENT_CHUNK_SCENE:
+        return scene_->load_into(loader, false);
+      case DOCUMENT_CHUNK_MUSIC:
+        return read_music_record(loader);
+      case DOCUMENT_CHUNK_DEVICE:
+        return read_device_record(loader);
+      case DOCUMENT_CHUNK_CREATOR:
+        return read_creator_record(loader);
+      case DOCUMENT_CHUNK_HOST_STATE:
+        return read_host_state_record(loader);
+      default:
+        return CHUNK_OK;
     }
-    next = loader->open_chunk();
-  }
+  }, [&] { report_progress(loader); });
   if (next != CHUNK_END) {
     return next;
   }
@@ -171,6 +149,15 @@ u32 DocumentC::read_file_record(ChunkLoaderC* loader, std::vector<FileHandleC*>&
     }
   }
   handles.push_back(handle);
+  return result;
+}
+
+u32 DocumentC::read_music_record(ChunkLoaderC* loader) {
+  std::string name;
+  const u32 result = loader->read_string(name);
+  if (result == CHUNK_OK) {
+    music_file_name_ = std::move(name);
+  }
   return result;
 }
 
@@ -281,7 +268,7 @@ DocumentLoadReportC DocumentC::finish_load(u32 open_result, ChunkLoaderC* loader
     const char* text = loader->get_error(i);
     report.errors.emplace_back(text != nullptr ? text : "");
   }
-  if (succeeded(result)) {
+  if (chunk_succeeded(result)) {
     report.result = CHUNK_OK;
   } else {
     report.result = result;

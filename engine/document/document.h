@@ -102,6 +102,7 @@ class DocumentC {
   void report_progress(ChunkLoaderC* loader);
   u32 read_file_record(ChunkLoaderC* loader, std::vector<FileHandleC*>& handles);
   u32 read_device_record(ChunkLoaderC* loader);
+  u32 read_music_record(ChunkLoaderC* loader);
   u32 read_creator_record(ChunkLoaderC* loader);
   u32 read_host_state_record(ChunkLoaderC* loader);
   void patch_file_handles(ChunkLoaderC* loader, const std::vector<FileHandleC*>& handles);

@@ -4,7 +4,7 @@
 #include "animation/device/device_object.h"
 #include "animation/files/file_handle.h"
 #include "animation/files/importable_base.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "engine/chunk/memory_chunk_saver.h"
 #include "engine/document/document.h"
 #include "engine/document/document_format.h"
