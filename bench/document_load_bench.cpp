@@ -1,6 +1,7 @@
 // Loads a generated document of about 50 MB (100 layers of 40 effects, each with three
 // animated parameters of 80 keys and a file reference) from memory with the document
-// reader, and prints MB/s and the peak memory of a load against the document's size.
+// reader, and prints MB/s and the peak memory of a load against the document's size,
+// each beside its goal (at least 300 MB/s, a peak below 2.5 times the document's size).
 
 #include <benchmark/benchmark.h>
 
@@ -189,10 +190,12 @@ void BM_ReadDocumentFromMemory(benchmark::State& state) {
   state.counters["MB_per_s"] =
       benchmark::Counter(megabytes * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
+  state.counters["goal_MB_per_s"] = 300;
   state.counters["effects"] = static_cast<double>(effects);
   if (peak_mb > 0) {
     state.counters["load_peak_MB"] = peak_mb;
     state.counters["peak_per_document_size"] = peak_mb / megabytes;
+    state.counters["goal_peak_per_document_size_below"] = 2.5;
   }
 }
 

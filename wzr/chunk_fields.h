@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "animation/chunk/chunk_loader.h"
+#include "animation/chunk/chunk_records.h"
 #include "animation/chunk/chunk_saver.h"
 #include "animation/math/color.h"
 #include "animation/math/quat.h"
@@ -66,17 +67,7 @@ inline u32 read_quat(ChunkLoaderC* loader, QuatC& q) {
 // of 1 ends the loop as success.
 template <typename ReadChunk>
 u32 load_chunks(ChunkLoaderC* loader, ReadChunk&& read_chunk) {
-  u32 result = loader->open_chunk();
-  while (result == CHUNK_OK) {
-    const u32 id = loader->get_chunk_id();
-    const u32 version = loader->get_chunk_version();
-    const u32 status = read_chunk(id, version);
-    loader->close_chunk();
-    if (status != CHUNK_OK && status != CHUNK_END) {
-      return status;
-    }
-    result = loader->open_chunk();
-  }
+  const u32 result = read_chunk_records(loader, "Load Scene", DamagedRecord::stop, read_chunk);
   return result == CHUNK_END ? CHUNK_OK : result;
 }
 

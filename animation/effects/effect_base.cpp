@@ -1,7 +1,7 @@
 #include "animation/effects/effect_base.h"
 
 #include "animation/keys/time_segment.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 
 EffectBaseC::EffectBaseC() : time_segment_(TimeSegmentC::create_new()) {}
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "animation/chunk/chunk_records.h"
 #include "animation/math/box2.h"
 #include "animation/math/matrix2.h"
 #include "animation/object/module_object.h"
@@ -93,3 +94,13 @@ class EffectBaseC : public RestorableC {
   i32 extra_value_ = 0;
   LayerC* layer_ = nullptr;
 };
+
+// The loop an effect reads its own records with: a record the effect finds damaged
+// (a gizmo with a repeated parameter, say) is skipped and the effect reads on, so only
+// what was damaged is lost; the first failure is returned once every record was read,
+// for the layer to report.
+template <typename Handler>
+u32 read_effect_records(ChunkLoaderC* loader, Handler&& handler) {
+  return read_chunk_records(loader, "Load Effect", DamagedRecord::skip, handler);
+}
+

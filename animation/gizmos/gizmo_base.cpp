@@ -1,7 +1,7 @@
 #include "animation/gizmos/gizmo_base.h"
 
 #include "animation/effects/effect_base.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 
 void GizmoBaseC::copy_fields(GizmoBaseC* source) {
   name_ = source->name_;

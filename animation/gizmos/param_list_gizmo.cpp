@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "animation/params/parameter_base.h"
 
 ParamListGizmoC::ParamListGizmoC(EffectBaseC* parent, const char* name, i32 id)

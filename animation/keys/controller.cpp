@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <typeinfo>
 
+#include "animation/chunk/chunk_records.h"
 #include "animation/keys/file_key.h"
-#include "animation/keys/key_search.h"
 #include "animation/keys/value_key.h"
 #include "animation/math/color.h"
 #include "animation/math/vector2.h"
@@ -37,24 +38,6 @@ i32 wrap_before(std::int64_t time, std::int64_t start, std::int64_t end) {
 }
 i32 wrap_after(std::int64_t time, std::int64_t start, std::int64_t end) {
   return static_cast<i32>(start + (time - start) % (end - start));
-}
-
-// The first key i >= 1 whose time is above time, for start < time < end. The binary
-// search reads the cached key times, which a key moved with its own set_time leaves
-// behind until the controller's next change; the segment it finds is therefore checked
-// against the keys themselves and, when they disagree, found again by a scan of them.
-int find_next_key_of(const std::vector<KeyC*>& keys, const std::vector<i32>& times, i32 time) {
-  const int count = static_cast<int>(keys.size());
-  const int found = find_next_key(times.data(), count, time);
-  if (keys[found - 1]->time() <= time && time < keys[found]->time()) {
-    return found;
-  }
-  for (int i = 1; i < count - 1; ++i) {
-    if (keys[i]->time() > time) {
-      return i;
-    }
-  }
-  return count - 1;
 }
 
 // Truncation toward zero that stays defined for values outside the i32 range.
@@ -115,8 +98,8 @@ ControllerC::ControllerC(i32 type) {
 }
 
 ControllerC::~ControllerC() {
-  if (get_origin() == nullptr) {
-    release_keys();
+  if (owns_keys()) {
+    keys_.release_all();
   }
 }
 
@@ -128,13 +111,6 @@ ControllerC* ControllerC::create(RestorableC* origin) {
   return new (std::nothrow) ControllerC(origin);
 }
 
-void ControllerC::release_keys() {
-  for (KeyC* key : keys_) {
-    key->release();
-  }
-  keys_.clear();
-}
-
 void ControllerC::copy(RestorableC* source) {
   auto* controller = dynamic_cast<ControllerC*>(source);
   if (controller == nullptr || controller == this) {
@@ -144,18 +120,7 @@ void ControllerC::copy(RestorableC* source) {
   after_mode_ = controller->after_mode_;
   channels_ = controller->channels_;
   type_ = controller->type_;
-  if (get_origin() == nullptr) {
-    release_keys();
-  } else {
-    keys_.clear();
-  }
-  keys_.reserve(controller->keys_.size());
-  for (KeyC* key : controller->keys_) {
-    auto* duplicate = dynamic_cast<KeyC*>(key->duplicate());
-    if (duplicate != nullptr) {
-      keys_.push_back(duplicate);
-    }
-  }
+  keys_.copy_from(controller->keys_, owns_keys());
   refresh_key_index();
 }
 
@@ -170,7 +135,7 @@ void ControllerC::restore(RestorableC* source) {
   // The channel count belongs with the type: restoring one without the other would
   // leave a controller whose keys and evaluation disagree.
   channels_ = controller->channels_;
-  keys_ = controller->keys_;
+  keys_.share(controller->keys_);
   refresh_key_index();
 }
 
@@ -181,18 +146,20 @@ bool ControllerC::keys_match_type() const {
 void ControllerC::refresh_key_index() {
   all_value_keys_ = true;
   all_file_keys_ = true;
-  key_times_.resize(keys_.size());
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    key_times_[i] = keys_[i]->time();
-  }
+  keys_.refresh_times();
   for (KeyC* key : keys_) {
-    if (dynamic_cast<ValueKeyC*>(key) == nullptr) {
-      all_value_keys_ = false;
-    }
-    if (dynamic_cast<FileKeyC*>(key) == nullptr) {
-      all_file_keys_ = false;
-    }
+    note_key_class(key);
   }
+}
+
+void ControllerC::note_key_class(KeyC* key) {
+  // The exact classes first: a dynamic_cast per key was most of a document's load time.
+  const std::type_info& type = typeid(*key);
+  const bool value = type == typeid(ValueKeyC) ||
+                     (type != typeid(FileKeyC) && dynamic_cast<ValueKeyC*>(key) != nullptr);
+  const bool file = !value && (type == typeid(FileKeyC) || dynamic_cast<FileKeyC*>(key) != nullptr);
+  all_value_keys_ = all_value_keys_ && value;
+  all_file_keys_ = all_file_keys_ && file;
 }
 
 const ValueKeyC& ControllerC::value_key(std::size_t index) const {
@@ -205,36 +172,14 @@ const FileKeyC& ControllerC::file_key(std::size_t index) const {
 
 i32 ControllerC::get_key_count() { return static_cast<i32>(keys_.size()); }
 
-KeyC* ControllerC::get_key(i32 index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= keys_.size()) {
-    return nullptr;
-  }
-  return keys_[index];
-}
+KeyC* ControllerC::get_key(i32 index) { return keys_.at(index); }
 
 void ControllerC::delete_key(i32 index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= keys_.size()) {
-    return;
-  }
-  KeyC* key = keys_[index];
-  keys_.erase(keys_.begin() + index);
-  if (UndoRecorderC* undo = get_undo(); undo != nullptr) {
-    undo->take_added_or_removed(key, UNDO_REMOVED);
-  } else if (get_origin() == nullptr) {
-    // Nobody else can hold the key: without a recorder it would only leak.
-    key->release();
-  }
+  keys_.remove(index, get_undo(), owns_keys());
   refresh_key_index();
 }
 
-KeyC* ControllerC::get_key_at_time(i32 time) {
-  for (KeyC* key : keys_) {
-    if (key->time() == time) {
-      return key;
-    }
-  }
-  return nullptr;
-}
+KeyC* ControllerC::get_key_at_time(i32 time) { return keys_.find_time(time); }
 
 KeyC* ControllerC::add_key(i32 time) {
   KeyC* key = nullptr;
@@ -244,20 +189,7 @@ KeyC* ControllerC::add_key(i32 time) {
       return nullptr;
     }
     // The new key continues the file in force at its time.
-    const KeyC* in_force = nullptr;
-    if (!keys_.empty()) {
-      if (time <= keys_.front()->time()) {
-        in_force = keys_.front();
-      } else if (time >= keys_.back()->time()) {
-        in_force = keys_.back();
-      } else {
-        for (const KeyC* candidate : keys_) {
-          if (candidate->time() <= time) {
-            in_force = candidate;
-          }
-        }
-      }
-    }
+    const KeyC* in_force = keys_.empty() ? nullptr : keys_[keys_.locate(time)];
     if (const auto* previous = dynamic_cast<const FileKeyC*>(in_force); previous != nullptr) {
       file_key->set_file(previous->file());
       file_key->set_time_scale(previous->time_scale());
@@ -278,7 +210,8 @@ KeyC* ControllerC::add_key(i32 time) {
   key->set_flags(type_ == CONTROLLER_INT ? KEY_HOLD
                  : type_ == CONTROLLER_FILE ? KEY_FILE
                                             : KEY_SMOOTH);
-  keys_.push_back(key);
+  keys_.append(key);
+  note_key_class(key);
   sort_keys();
   update_tangents();
   if (UndoRecorderC* undo = get_undo(); undo != nullptr) {
@@ -307,15 +240,14 @@ i32 ControllerC::get_before_mode() { return before_mode_; }
 i32 ControllerC::get_after_mode() { return after_mode_; }
 
 void ControllerC::sort_keys() {
-  std::stable_sort(keys_.begin(), keys_.end(),
-                   [](const KeyC* a, const KeyC* b) { return a->time() < b->time(); });
-  refresh_key_index();
+  // Sorting changes no key's class: only the times need reading again.
+  keys_.sort();
 }
 
 void ControllerC::evaluate(float* out, i32 time) const {
   const int channels = channels_;
   const std::size_t count = keys_.size();
-  if (count == 0 || !all_value_keys_ || key_times_.size() != count) {
+  if (count == 0 || !all_value_keys_ || keys_.times().size() != count) {
     for (int j = 0; j < channels; ++j) {
       out[j] = 0.0f;
     }
@@ -352,9 +284,9 @@ void ControllerC::evaluate(float* out, i32 time) const {
     copy_values(out, last.values(), channels);
     return;
   }
-  const int next_index = find_next_key_of(keys_, key_times_, time);
-  const ValueKeyC& previous = value_key(next_index - 1);
-  const ValueKeyC& next = value_key(next_index);
+  const std::size_t at = keys_.locate(time);
+  const ValueKeyC& previous = value_key(at);
+  const ValueKeyC& next = value_key(at + 1);
   const float* p = previous.values();
   if ((previous.flags() & KEY_HOLD) != 0) {
     copy_values(out, p, channels);
@@ -387,7 +319,7 @@ void ControllerC::get_value(float* out, i32 time) { evaluate(out, time); }
 
 void ControllerC::get_file(FileHandleC** file, i32* local_time, i32 time) {
   const std::size_t count = keys_.size();
-  if (count == 0 || !all_file_keys_ || key_times_.size() != count) {
+  if (count == 0 || !all_file_keys_ || keys_.times().size() != count) {
     *file = nullptr;
     *local_time = 0;
     return;
@@ -413,13 +345,7 @@ void ControllerC::get_file(FileHandleC** file, i32* local_time, i32 time) {
       }
     }
     if (!settled) {
-      if (start >= time) {
-        chosen = 0;
-      } else if (end <= time) {
-        chosen = count - 1;
-      } else {
-        chosen = find_next_key_of(keys_, key_times_, time) - 1;
-      }
+      chosen = keys_.locate(time);
     }
   }
   const FileKeyC& key = file_key(chosen);
@@ -477,7 +403,7 @@ i32 ControllerC::get_channel_count() { return channels_; }
 void ControllerC::update_tangents() {
   // Callers that moved key times themselves run this afterwards; it also brings the
   // search index up to date.
-  refresh_key_index();
+  keys_.refresh_times();
   const std::size_t count = keys_.size();
   if (count < 2 || type_ == CONTROLLER_FILE || !all_value_keys_) {
     return;
@@ -610,84 +536,58 @@ void ControllerC::two_key_tangents(int first, int second) {
 }
 
 u32 ControllerC::save(ChunkSaverC* saver) {
-  u32 result = saver->begin_chunk(CHUNK_CONTROLLER_HEADER, CONTROLLER_CHUNK_VERSION);
-  if (result == CHUNK_OK) {
-    const std::uint8_t header[4] = {
-        static_cast<std::uint8_t>(channels_), static_cast<std::uint8_t>(type_),
-        static_cast<std::uint8_t>(before_mode_), static_cast<std::uint8_t>(after_mode_)};
-    result = saver->write(header, sizeof(header));
-    const u32 closed = saver->end_chunk();
-    if (result == CHUNK_OK) {
-      result = closed;
-    }
-  }
-  for (std::size_t i = 0; i < keys_.size() && result == CHUNK_OK; ++i) {
-    KeyC* key = keys_[i];
+  WriteStatus status;
+  status.keep(saver->begin_chunk(CHUNK_CONTROLLER_HEADER, CONTROLLER_CHUNK_VERSION));
+  const std::uint8_t header[4] = {
+      static_cast<std::uint8_t>(channels_), static_cast<std::uint8_t>(type_),
+      static_cast<std::uint8_t>(before_mode_), static_cast<std::uint8_t>(after_mode_)};
+  status.keep(saver->write(header, sizeof(header)));
+  status.keep(saver->end_chunk());
+  for (KeyC* key : keys_) {
     const u32 id = (key->flags() & KEY_FILE) != 0 ? CHUNK_FILE_KEY : CHUNK_VALUE_KEY;
-    result = saver->begin_chunk(id, CONTROLLER_CHUNK_VERSION);
-    if (result == CHUNK_OK) {
-      result = key->save(saver);
-      const u32 closed = saver->end_chunk();
-      if (result == CHUNK_OK) {
-        result = closed;
-      }
-    }
+    status.keep(saver->begin_chunk(id, CONTROLLER_CHUNK_VERSION));
+    status.keep(key->save(saver));
+    status.keep(saver->end_chunk());
   }
-  return result;
+  return status.get();
 }
 
 u32 ControllerC::load(ChunkLoaderC* loader) {
-  u32 next = loader->open_chunk();
-  while (next == CHUNK_OK) {
-    const u32 id = loader->get_chunk_id();
-    const u32 version = loader->get_chunk_version();
-    const u32 record_start = loader->get_position();
-    const u32 record_size = loader->get_chunk_size();
-    u32 result = CHUNK_OK;
-    if (id == CHUNK_CONTROLLER_HEADER && version == CONTROLLER_CHUNK_VERSION) {
+  const u32 next = read_chunk_records(loader, "Load Controller", DamagedRecord::stop,
+                                      [&](u32 id, u32 version) -> u32 {
+    if (version != CONTROLLER_CHUNK_VERSION) {
+      return CHUNK_OK;
+    }
+    if (id == CHUNK_CONTROLLER_HEADER) {
       std::uint8_t header[4] = {};
-      result = loader->read(header, sizeof(header));
-      if (result == CHUNK_OK) {
-        if (header[0] > ValueKeyC::MAX_CHANNELS) {
-          char text[80];
-          std::snprintf(text, sizeof(text), "Load Controller: %d channels are not supported.",
-                        header[0]);
-          loader->add_error(text);
-          result = CHUNK_READ_ERROR;
-        } else {
-          channels_ = header[0];
-          type_ = header[1];
-          before_mode_ = header[2];
-          after_mode_ = header[3];
-        }
+      const u32 result = loader->read(header, sizeof(header));
+      if (result != CHUNK_OK) {
+        return result;
       }
-    } else if ((id == CHUNK_VALUE_KEY || id == CHUNK_FILE_KEY) &&
-               version == CONTROLLER_CHUNK_VERSION) {
-      KeyC* key = id == CHUNK_VALUE_KEY ? static_cast<KeyC*>(ValueKeyC::create_new(channels_))
-                                        : static_cast<KeyC*>(FileKeyC::create_new());
-      if (key == nullptr) {
-        result = CHUNK_READ_ERROR;
-      } else {
-        keys_.push_back(key);
-        result = key->load(loader);
+      if (header[0] > ValueKeyC::MAX_CHANNELS) {
+        char text[80];
+        std::snprintf(text, sizeof(text), "Load Controller: %d channels are not supported.",
+                      header[0]);
+        loader->add_error(text);
+        return CHUNK_READ_ERROR;
       }
+      channels_ = header[0];
+      type_ = header[1];
+      before_mode_ = header[2];
+      after_mode_ = header[3];
+      return CHUNK_OK;
     }
-    if ((result == CHUNK_OK || result == CHUNK_END) &&
-        loader->get_position() - record_start > record_size) {
-      loader->add_error("Load Controller: a record runs past the end of its chunk.");
-      result = CHUNK_READ_ERROR;
+    if (id != CHUNK_VALUE_KEY && id != CHUNK_FILE_KEY) {
+      return CHUNK_OK;
     }
-    const u32 closed = loader->close_chunk();
-    if (result != CHUNK_OK && result != CHUNK_END) {
-      refresh_key_index();
-      return result;
+    KeyC* key = id == CHUNK_VALUE_KEY ? static_cast<KeyC*>(ValueKeyC::create_new(channels_))
+                                      : static_cast<KeyC*>(FileKeyC::create_new());
+    if (key == nullptr) {
+      return CHUNK_READ_ERROR;
     }
-    if (closed != CHUNK_OK && closed != CHUNK_END) {
-      refresh_key_index();
-      return closed;
-    }
-    next = loader->open_chunk();
-  }
+    keys_.append(key);
+    return key->load(loader);
+  });
   refresh_key_index();
   if (next != CHUNK_END) {
     return next;

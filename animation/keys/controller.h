@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "animation/keys/key.h"
+#include "animation/keys/key_list.h"
 
 class ColorC;
 class Vector2C;
@@ -80,12 +81,14 @@ class ControllerC : public RestorableC {
   ~ControllerC() override;
 
  private:
-  void release_keys();
+  bool owns_keys() { return get_origin() == nullptr; }
   // True when every key is of the class the type needs (value keys for numbers,
   // file keys for files).
   bool keys_match_type() const;
-  // Recomputes the key classes and the key times the segment search reads.
+  // Recomputes the key classes and the key times locate reads.
   void refresh_key_index();
+  // Clears all_value_keys_ or all_file_keys_ unless key is of that class.
+  void note_key_class(KeyC* key);
   // Evaluation reads keys through non-virtual accessors, so it runs only over keys of
   // one known class; a mixed list evaluates like an empty one.
   const ValueKeyC& value_key(std::size_t index) const;
@@ -98,14 +101,11 @@ class ControllerC : public RestorableC {
 
   // Owned unless this controller is restore data (get_origin() not null), in which
   // case the pointers are shared with the object it was taken from.
-  std::vector<KeyC*> keys_;
+  KeyListC keys_;
   i32 before_mode_ = RANGE_HOLD;
   i32 after_mode_ = RANGE_HOLD;
   i32 channels_ = 0;
   i32 type_ = CONTROLLER_NONE;
-  // The key times in list order, contiguous so that the segment search does not
-  // follow a pointer per step; refreshed whenever the controller changes its keys.
-  std::vector<i32> key_times_;
   bool all_value_keys_ = true;
   bool all_file_keys_ = true;
 };

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <new>
 
+#include "animation/chunk/chunk_records.h"
+
 namespace {
 
 constexpr u32 CHUNK_SEGMENT_HEADER = 0x1000;
@@ -17,8 +19,8 @@ i32 wrapped(std::int64_t value) { return static_cast<i32>(static_cast<std::uint3
 }  // namespace
 
 TimeSegmentC::~TimeSegmentC() {
-  if (get_origin() == nullptr) {
-    release_marks();
+  if (owns_marks()) {
+    marks_.release_all();
   }
 }
 
@@ -30,31 +32,13 @@ TimeSegmentC* TimeSegmentC::create(RestorableC* origin) {
   return new (std::nothrow) TimeSegmentC(origin);
 }
 
-void TimeSegmentC::release_marks() {
-  for (KeyC* mark : marks_) {
-    mark->release();
-  }
-  marks_.clear();
-}
-
 void TimeSegmentC::copy(RestorableC* source) {
   auto* segment = dynamic_cast<TimeSegmentC*>(source);
   if (segment == nullptr || segment == this) {
     return;
   }
   offset_ = segment->offset_;
-  if (get_origin() == nullptr) {
-    release_marks();
-  } else {
-    marks_.clear();
-  }
-  marks_.reserve(segment->marks_.size());
-  for (KeyC* mark : segment->marks_) {
-    auto* duplicate = dynamic_cast<KeyC*>(mark->duplicate());
-    if (duplicate != nullptr) {
-      marks_.push_back(duplicate);
-    }
-  }
+  marks_.copy_from(segment->marks_, owns_marks());
 }
 
 void TimeSegmentC::restore(RestorableC* source) {
@@ -63,7 +47,7 @@ void TimeSegmentC::restore(RestorableC* source) {
     return;
   }
   offset_ = segment->offset_;
-  marks_ = segment->marks_;
+  marks_.share(segment->marks_);
 }
 
 i32 TimeSegmentC::get_offset() { return offset_; }
@@ -72,25 +56,9 @@ void TimeSegmentC::set_offset(i32 offset) { offset_ = offset; }
 
 i32 TimeSegmentC::get_key_count() { return static_cast<i32>(marks_.size()); }
 
-KeyC* TimeSegmentC::get_key(i32 index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= marks_.size()) {
-    return nullptr;
-  }
-  return marks_[index];
-}
+KeyC* TimeSegmentC::get_key(i32 index) { return marks_.at(index); }
 
-void TimeSegmentC::delete_key(i32 index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= marks_.size()) {
-    return;
-  }
-  KeyC* mark = marks_[index];
-  marks_.erase(marks_.begin() + index);
-  if (UndoRecorderC* undo = get_undo(); undo != nullptr) {
-    undo->take_added_or_removed(mark, UNDO_REMOVED);
-  } else if (get_origin() == nullptr) {
-    mark->release();
-  }
-}
+void TimeSegmentC::delete_key(i32 index) { marks_.remove(index, get_undo(), owns_marks()); }
 
 i32 TimeSegmentC::get_key_time(i32 index) {
   const KeyC* mark = get_key(index);
@@ -110,13 +78,7 @@ void TimeSegmentC::set_key_time(i32 index, i32 time) {
 }
 
 KeyC* TimeSegmentC::find_key(i32 time) {
-  const std::int64_t stored = static_cast<std::int64_t>(time) - offset_;
-  for (KeyC* mark : marks_) {
-    if (mark->time() == stored) {
-      return mark;
-    }
-  }
-  return nullptr;
+  return marks_.find_time(static_cast<std::int64_t>(time) - offset_);
 }
 
 KeyC* TimeSegmentC::add_key(i32 time) {
@@ -125,7 +87,7 @@ KeyC* TimeSegmentC::add_key(i32 time) {
     return nullptr;
   }
   mark->set_time(wrapped(static_cast<std::int64_t>(time) - offset_));
-  marks_.push_back(mark);
+  marks_.append(mark);
   sort_keys();
   if (UndoRecorderC* undo = get_undo(); undo != nullptr) {
     undo->take_added_or_removed(mark, UNDO_ADDED);
@@ -133,10 +95,7 @@ KeyC* TimeSegmentC::add_key(i32 time) {
   return mark;
 }
 
-void TimeSegmentC::sort_keys() {
-  std::stable_sort(marks_.begin(), marks_.end(),
-                   [](const KeyC* a, const KeyC* b) { return a->time() < b->time(); });
-}
+void TimeSegmentC::sort_keys() { marks_.sort(); }
 
 bool TimeSegmentC::is_active(i32 time) {
   const std::int64_t local = static_cast<std::int64_t>(time) - offset_;
@@ -149,38 +108,27 @@ bool TimeSegmentC::is_active(i32 time) {
 }
 
 u32 TimeSegmentC::save(ChunkSaverC* saver) {
-  u32 result = saver->begin_chunk(CHUNK_SEGMENT_HEADER, SEGMENT_CHUNK_VERSION);
-  if (result == CHUNK_OK) {
-    result = saver->write_value(offset_);
-    const u32 closed = saver->end_chunk();
-    if (result == CHUNK_OK) {
-      result = closed;
-    }
+  WriteStatus status;
+  status.keep(saver->begin_chunk(CHUNK_SEGMENT_HEADER, SEGMENT_CHUNK_VERSION));
+  status.keep(saver->write_value(offset_));
+  status.keep(saver->end_chunk());
+  for (KeyC* mark : marks_) {
+    status.keep(saver->begin_chunk(CHUNK_MARK, SEGMENT_CHUNK_VERSION));
+    status.keep(mark->save(saver));
+    status.keep(saver->end_chunk());
   }
-  for (std::size_t i = 0; i < marks_.size() && result == CHUNK_OK; ++i) {
-    result = saver->begin_chunk(CHUNK_MARK, SEGMENT_CHUNK_VERSION);
-    if (result == CHUNK_OK) {
-      result = marks_[i]->save(saver);
-      const u32 closed = saver->end_chunk();
-      if (result == CHUNK_OK) {
-        result = closed;
-      }
-    }
-  }
-  return result;
+  return status.get();
 }
 
 u32 TimeSegmentC::load(ChunkLoaderC* loader) {
-  u32 next = loader->open_chunk();
-  while (next == CHUNK_OK) {
-    const u32 id = loader->get_chunk_id();
-    const u32 version = loader->get_chunk_version();
-    const u32 record_start = loader->get_position();
-    const u32 record_size = loader->get_chunk_size();
-    u32 result = CHUNK_OK;
-    if (id == CHUNK_SEGMENT_HEADER && (version == 1 || version == 2)) {
+  const u32 next = read_chunk_records(loader, "Load Time Segment", DamagedRecord::stop,
+                                      [&](u32 id, u32 version) -> u32 {
+    if (version != 1 && version != 2) {
+      return CHUNK_OK;
+    }
+    if (id == CHUNK_SEGMENT_HEADER) {
       i32 offset = 0;
-      result = loader->read_value(offset);
+      u32 result = loader->read_value(offset);
       if (result == CHUNK_OK && version == 1) {
         std::uint32_t ignored = 0;
         result = loader->read_value(ignored);
@@ -188,29 +136,18 @@ u32 TimeSegmentC::load(ChunkLoaderC* loader) {
       if (result == CHUNK_OK) {
         offset_ = offset;
       }
-    } else if (id == CHUNK_MARK && (version == 1 || version == 2)) {
-      KeyC* mark = KeyC::create_new();
-      if (mark == nullptr) {
-        result = CHUNK_READ_ERROR;
-      } else {
-        marks_.push_back(mark);
-        result = mark->load(loader);
-      }
-    }
-    if ((result == CHUNK_OK || result == CHUNK_END) &&
-        loader->get_position() - record_start > record_size) {
-      loader->add_error("Load Time Segment: a record runs past the end of its chunk.");
-      result = CHUNK_READ_ERROR;
-    }
-    const u32 closed = loader->close_chunk();
-    if (result != CHUNK_OK && result != CHUNK_END) {
       return result;
     }
-    if (closed != CHUNK_OK && closed != CHUNK_END) {
-      return closed;
+    if (id != CHUNK_MARK) {
+      return CHUNK_OK;
     }
-    next = loader->open_chunk();
-  }
+    KeyC* mark = KeyC::create_new();
+    if (mark == nullptr) {
+      return CHUNK_READ_ERROR;
+    }
+    marks_.append(mark);
+    return mark->load(loader);
+  });
   if (next != CHUNK_END) {
     return next;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "animation/keys/key.h"
+#include "animation/keys/key_list.h"
 
 class TimeSegmentC : public RestorableC {
  public:
@@ -37,9 +38,9 @@ class TimeSegmentC : public RestorableC {
   ~TimeSegmentC() override;
 
  private:
-  void release_marks();
+  // The marks are owned unless this segment is restore data.
+  bool owns_marks() { return get_origin() == nullptr; }
 
   i32 offset_ = 0;
-  // Owned unless this segment is restore data (get_origin() not null).
-  std::vector<KeyC*> marks_;
+  KeyListC marks_;
 };

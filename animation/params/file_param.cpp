@@ -8,7 +8,7 @@
 #include "animation/gizmos/gizmo_base.h"
 #include "animation/keys/controller.h"
 #include "animation/keys/file_key.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 
 FileParamC::FileParamC() {
   add_flags(PARAM_FLAG_FILE);

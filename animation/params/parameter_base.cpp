@@ -8,7 +8,7 @@
 #include "animation/keys/controller.h"
 #include "animation/keys/file_key.h"
 #include "animation/keys/value_key.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "animation/params/param_types.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 
 TextParamC::TextParamC() = default;
 

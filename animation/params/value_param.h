@@ -22,7 +22,7 @@
 #include <type_traits>
 
 #include "animation/keys/controller.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "animation/params/param_types.h"
 #include "animation/params/parameter_base.h"
 

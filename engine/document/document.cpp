@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "animation/chunk/chunk_records.h"
 #include "animation/device/device_object.h"
 #include "animation/files/file_handle.h"
 #include "animation/files/importable_base.h"
@@ -9,12 +10,6 @@
 #include "engine/chunk/memory_chunk_loader.h"
 #include "engine/document/document_format.h"
 #include "platform/message_box.h"
-
-namespace {
-
-bool succeeded(u32 result) { return result == CHUNK_OK || result == CHUNK_END; }
-
-}  // namespace
 
 DocumentC::DocumentC()
     : device_list_(std::make_unique<DeviceListC>()),
@@ -35,12 +30,23 @@ void DocumentC::new_document() {
   file_list_.reset();
   scene_.reset(SceneC::create_new());
   file_list_.reset(FileListC::create_new());
+  creator_ = std::string(kOwnCreator);
+  host_state_.reset();
+  was_read_ = false;
+}
+
+const std::string& DocumentC::get_creator() const {
+  static const std::string none;
+  return creator_ ? *creator_ : none;
 }
 
 void DocumentC::swap_content(DocumentC& other) {
   std::swap(scene_, other.scene_);
   std::swap(file_list_, other.file_list_);
   std::swap(music_file_name_, other.music_file_name_);
+  std::swap(creator_, other.creator_);
+  std::swap(host_state_, other.host_state_);
+  std::swap(was_read_, other.was_read_);
 }
 
 void DocumentC::report_progress(ChunkLoaderC* loader) {
@@ -58,44 +64,37 @@ u32 DocumentC::read_document(ChunkLoaderC* loader) {
   }
   default_device_name_ = kDefaultDeviceName;
   default_device_class_ = kDefaultDeviceClass;
+  // What the writer keeps from now on comes from the stream.
+  creator_.reset();
+  host_state_.reset();
+  was_read_ = true;
   if (progress_) {
     progress_(0.0f);
   }
   // One entry per accepted file record, in order: the file index is the position here.
   std::vector<FileHandleC*> handles;
-  u32 next = loader->open_chunk();
-  while (next == CHUNK_OK) {
-    u32 result = CHUNK_OK;
-    if (loader->get_chunk_version() <= kDocumentChunkVersion) {
-      switch (loader->get_chunk_id()) {
-        case DOCUMENT_CHUNK_FILE:
-          result = read_file_record(loader, handles);
-          break;
-        case DOCUMENT_CHUNK_SCENE:
-          result = scene_->load_into(loader, false);
-          break;
-        case DOCUMENT_CHUNK_MUSIC: {
-          std::string name;
-          result = loader->read_string(name);
-          if (result == CHUNK_OK) {
-            music_file_name_ = std::move(name);
-          }
-          break;
-        }
-        case DOCUMENT_CHUNK_DEVICE:
-          result = read_device_record(loader);
-          break;
-        default:
-          break;
-      }
+  const u32 next = read_chunk_records(loader, "Load Doc", DamagedRecord::stop,
+                                      [&](u32 id, u32 version) -> u32 {
+    if (version > kDocumentChunkVersion) {
+      return CHUNK_OK;
     }
-    loader->close_chunk();
-    report_progress(loader);
-    if (!succeeded(result)) {
-      return result;
+    switch (id) {
+      case DOCUMENT_CHUNK_FILE:
+        return read_file_record(loader, handles);
+      case DOCUMENT_CHUNK_SCENE:
+        return scene_->load_into(loader, false);
+      case DOCUMENT_CHUNK_MUSIC:
+        return read_music_record(loader);
+      case DOCUMENT_CHUNK_DEVICE:
+        return read_device_record(loader);
+      case DOCUMENT_CHUNK_CREATOR:
+        return read_creator_record(loader);
+      case DOCUMENT_CHUNK_HOST_STATE:
+        return read_host_state_record(loader);
+      default:
+        return CHUNK_OK;
     }
-    next = loader->open_chunk();
-  }
+  }, [&] { report_progress(loader); });
   if (next != CHUNK_END) {
     return next;
   }
@@ -128,6 +127,8 @@ u32 DocumentC::read_file_record(ChunkLoaderC* loader, std::vector<FileHandleC*>&
       return CHUNK_READ_ERROR;
     }
     handle->set_parent(parent);
+    // The editing host's bits stay with the handle, so the writer stores them again.
+    handle->set_flags(flags);
   } else {
     ClassIdentifierC id;
     char class_name[kNameBufferSize];
@@ -155,9 +156,19 @@ u32 DocumentC::read_file_record(ChunkLoaderC* loader, std::vector<FileHandleC*>&
         return CHUNK_READ_ERROR;
       }
       handle->set_parent(parent);
+      handle->set_flags(flags);
     }
   }
   handles.push_back(handle);
+  return result;
+}
+
+u32 DocumentC::read_music_record(ChunkLoaderC* loader) {
+  std::string name;
+  const u32 result = loader->read_string(name);
+  if (result == CHUNK_OK) {
+    music_file_name_ = std::move(name);
+  }
   return result;
 }
 
@@ -181,6 +192,45 @@ u32 DocumentC::read_device_record(ChunkLoaderC* loader) {
   }
   result = device->load(loader);
   device_list_->add_device(device);
+  return result;
+}
+
+namespace {
+
+// The data of the open record as bytes; its size was checked against the source when
+// the record was opened.
+u32 read_record_data(ChunkLoaderC* loader, std::vector<std::uint8_t>& data) {
+  data.resize(loader->get_chunk_size());
+  return data.empty() ? CHUNK_OK : loader->read(data.data(), static_cast<u32>(data.size()));
+}
+
+}  // namespace
+
+// The player does not need the creator text; it is kept for the writer. A text that
+// does not fit its record is not kept and costs nothing else.
+u32 DocumentC::read_creator_record(ChunkLoaderC* loader) {
+  std::vector<std::uint8_t> data;
+  const u32 result = read_record_data(loader, data);
+  if (result != CHUNK_OK) {
+    return result;
+  }
+  if (data.size() < 2) {
+    return CHUNK_OK;
+  }
+  const std::size_t length = data[0] | (std::size_t{data[1]} << 8);
+  if (2 + length <= data.size()) {
+    creator_ = std::string(reinterpret_cast<const char*>(data.data()) + 2, length);
+  }
+  return CHUNK_OK;
+}
+
+u32 DocumentC::read_host_state_record(ChunkLoaderC* loader) {
+  StoredRecordC record;
+  record.version = loader->get_chunk_version();
+  const u32 result = read_record_data(loader, record.data);
+  if (result == CHUNK_OK) {
+    host_state_ = std::move(record);
+  }
   return result;
 }
 
@@ -229,7 +279,7 @@ DocumentLoadReportC DocumentC::finish_load(u32 open_result, ChunkLoaderC* loader
     const char* text = loader->get_error(i);
     report.errors.emplace_back(text != nullptr ? text : "");
   }
-  if (succeeded(result)) {
+  if (chunk_succeeded(result)) {
     report.result = CHUNK_OK;
   } else {
     report.result = result;

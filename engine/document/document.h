@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@
 #include "engine/files/file_list.h"
 
 class ClassRegistryC;
+
+// A record kept as raw bytes: its version and its data (nested chunks included).
+struct StoredRecordC {
+  u32 version = 0;
+  std::vector<std::uint8_t> data;
+  bool operator==(const StoredRecordC&) const = default;
+};
 
 // What a whole load from a file or a memory block came to.
 struct DocumentLoadReportC {
@@ -34,6 +42,8 @@ struct DocumentLoadReportC {
 
 class DocumentC {
  public:
+  static constexpr char kOwnCreator[] = "Korvalin korv";
+
   using ProgressCallback = std::function<void(float fraction)>;
   using MessageBoxCallback = std::function<void(const char* text, const char* caption)>;
 
@@ -46,8 +56,9 @@ class DocumentC {
   // before the class registry that created its objects.
   ~DocumentC();
 
-  // Releases the scene and the file list and makes new empty ones; the device list and
-  // the other fields stay (the player keeps its devices across loads).
+  // Releases the scene and the file list and makes new empty ones, and gives the
+  // document our own creator text and no host state; the device list and the other
+  // fields stay (the player keeps its devices across loads).
   void new_document();
 
   // Reads a document from a reader opened with the document magic whose class registry
@@ -61,7 +72,8 @@ class DocumentC {
   DocumentLoadReportC load_file(const char* path, ClassRegistryC* registry);
   DocumentLoadReportC load_memory(const void* data, u32 size, ClassRegistryC* registry);
 
-  // Trades the scene, the file list and the music name with other's; the device lists
+  // Trades the scene, the file list, the music name and what was read with the content
+  // (creator, host state) with other's; the device lists
   // stay. A player puts a new document on its running devices this way.
   void swap_content(DocumentC& other);
 
@@ -73,9 +85,18 @@ class DocumentC {
   void set_music_file_name(std::string name) { music_file_name_ = std::move(name); }
   const std::string& get_default_device_name() const { return default_device_name_; }
   const ClassIdentifierC& get_default_device_class() const { return default_device_class_; }
-  // The creator text the writer stores (record 0x3000); the reader does not read it.
-  const std::string& get_creator() const { return creator_; }
+  // The creator text (record 0x3000): ours for a new document, the stored one once a
+  // document is read (none when it had no such record; the writer then writes none).
+  bool has_creator() const { return creator_.has_value(); }
+  const std::string& get_creator() const;
   void set_creator(std::string creator) { creator_ = std::move(creator); }
+  // The editing host's state record (0x6000) as it was read, written back unchanged;
+  // new documents have none.
+  const std::optional<StoredRecordC>& get_host_state() const { return host_state_; }
+  void set_host_state(std::optional<StoredRecordC> record) { host_state_ = std::move(record); }
+  // True once read_document has run: the writer then keeps the file records' stored
+  // flags; a new document's records get ours (folders 0x11, files 0).
+  bool was_read() const { return was_read_; }
 
   // Called with 0 when reading starts and with the fraction of the source consumed
   // after every top-level record.
@@ -86,6 +107,9 @@ class DocumentC {
   void report_progress(ChunkLoaderC* loader);
   u32 read_file_record(ChunkLoaderC* loader, std::vector<FileHandleC*>& handles);
   u32 read_device_record(ChunkLoaderC* loader);
+  u32 read_music_record(ChunkLoaderC* loader);
+  u32 read_creator_record(ChunkLoaderC* loader);
+  u32 read_host_state_record(ChunkLoaderC* loader);
   void patch_file_handles(ChunkLoaderC* loader, const std::vector<FileHandleC*>& handles);
   u32 ensure_graphics_device(ChunkLoaderC* loader);
   DocumentLoadReportC finish_load(u32 open_result, ChunkLoaderC* loader);
@@ -98,7 +122,9 @@ class DocumentC {
   std::string music_file_name_;
   std::string default_device_name_;
   ClassIdentifierC default_device_class_;
-  std::string creator_ = "Korvalin korv";
+  std::optional<std::string> creator_ = std::string(kOwnCreator);
+  std::optional<StoredRecordC> host_state_;
+  bool was_read_ = false;
   ProgressCallback progress_;
   MessageBoxCallback message_box_;
 };

@@ -1,8 +1,10 @@
-// Writes a whole document: the magic, the creator text (0x3000), the music file name
-// (0x4000), one device record per device (0x5000), one file record per file handle
-// (0x1000, folders with their parent indexes) and the scene (0x2000). Every handle's
-// file index is set to its position first, so parameters and keys store the right
-// indexes. What read_document loads from the result writes the same bytes again.
+// Writes a whole document: the magic, the creator text (0x3000), the editing host's
+// state (0x6000) when the document has one, the music file name (0x4000), one device
+// record per device (0x5000), one file record per file handle (0x1000, folders with
+// their parent indexes) and the scene (0x2000). Every handle's file index is set to its
+// position first, so parameters and keys store the right indexes. A document that was
+// read keeps its creator text, its host state and its file records' flags; a new one
+// gets ours. What read_document loads from the result writes the same bytes again.
 #pragma once
 
 #include <cstdint>

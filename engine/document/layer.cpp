@@ -5,7 +5,7 @@
 
 #include "animation/effects/effect_base.h"
 #include "animation/keys/time_segment.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "engine/document/document_format.h"
 
 LayerC::LayerC(SceneC* scene) : time_segment_(TimeSegmentC::create_new()), scene_(scene) {}
@@ -121,61 +121,56 @@ u32 LayerC::save(ChunkSaverC* saver) {
 }
 
 u32 LayerC::load(ChunkLoaderC* loader) {
-  u32 next = loader->open_chunk();
-  while (next == CHUNK_OK) {
-    const u32 id = loader->get_chunk_id();
-    u32 result = CHUNK_OK;
-    std::string damaged_effect;
-    if (loader->get_chunk_version() == kLayerChunkVersion) {
-      if (id == LAYER_CHUNK_SETTINGS) {
-        char name[kNameBufferSize];
-        result = loader->read_string(name, sizeof name);
-        if (result == CHUNK_OK) {
-          name_ = name;
-          result = loader->read_value(flags_);
-        }
-        if (result == CHUNK_OK && time_segment_ != nullptr) {
-          result = time_segment_->load(loader);
-        }
-      } else if (id == LAYER_CHUNK_EFFECT) {
-        ClassIdentifierC class_id;
-        char class_name[kNameBufferSize];
-        result = read_class_id(loader, class_id);
-        if (result == CHUNK_OK) {
-          result = loader->read_string(class_name, sizeof class_name);
-        }
-        if (result == CHUNK_OK) {
-          auto* effect = static_cast<EffectBaseC*>(
-              create_stored_object(loader, class_id, StoredObjectKind::effect));
-          if (effect == nullptr) {
-            const std::string text = std::string("Load Layer: Effect ") + class_name +
-                                     class_id_text(class_id) +
-                                     "cannot be created. Propably missing DLL.";
-            loader->add_error(text.c_str());
-            result = CHUNK_READ_ERROR;
-          } else {
-            result = effect->load(loader);
-            insert_front(effect);
-            if (result != CHUNK_OK && result != CHUNK_END) {
-              damaged_effect = std::string("Load Layer: Effect ") + class_name +
-                               class_id_text(class_id) +
-                               " holds a damaged record; the rest of it was skipped.";
-            }
-          }
-        }
+  const u32 next = read_chunk_records(loader, "Load Layer", DamagedRecord::stop,
+                                      [&](u32 id, u32 version) -> u32 {
+    if (version != kLayerChunkVersion) {
+      return CHUNK_OK;
+    }
+    if (id == LAYER_CHUNK_SETTINGS) {
+      char name[kNameBufferSize];
+      u32 result = loader->read_string(name, sizeof name);
+      if (result == CHUNK_OK) {
+        name_ = name;
+        result = loader->read_value(flags_);
       }
-    }
-    const u32 closed = loader->close_chunk();
-    // A record the effect found inconsistent inside a whole chunk costs only the rest of
-    // that effect's record; a source that ends or fails stops the layer as before.
-    if (!damaged_effect.empty() && closed == CHUNK_OK) {
-      loader->add_error(damaged_effect.c_str());
-      result = CHUNK_OK;
-    }
-    if (result != CHUNK_OK && result != CHUNK_END) {
+      if (result == CHUNK_OK && time_segment_ != nullptr) {
+        result = time_segment_->load(loader);
+      }
       return result;
     }
-    next = loader->open_chunk();
-  }
+    return id == LAYER_CHUNK_EFFECT ? read_effect_record(loader) : CHUNK_OK;
+  });
   return next == CHUNK_END ? CHUNK_OK : next;
+}
+
+u32 LayerC::read_effect_record(ChunkLoaderC* loader) {
+  ClassIdentifierC class_id;
+  char class_name[kNameBufferSize];
+  u32 result = read_class_id(loader, class_id);
+  if (result == CHUNK_OK) {
+    result = loader->read_string(class_name, sizeof class_name);
+  }
+  if (result != CHUNK_OK) {
+    return result;
+  }
+  auto* effect =
+      static_cast<EffectBaseC*>(create_stored_object(loader, class_id, StoredObjectKind::effect));
+  if (effect == nullptr) {
+    const std::string text = std::string("Load Layer: Effect ") + class_name +
+                             class_id_text(class_id) + "cannot be created. Propably missing DLL.";
+    loader->add_error(text.c_str());
+    return CHUNK_READ_ERROR;
+  }
+  result = effect->load(loader);
+  insert_front(effect);
+  // A record the effect found inconsistent while the stream stayed sound costs only
+  // that record; a source that ends or fails stops the layer.
+  if (!chunk_succeeded(result) && loader->get_status() == CHUNK_OK) {
+    const std::string text = std::string("Load Layer: Effect ") + class_name +
+                             class_id_text(class_id) +
+                             " holds a damaged record, which was skipped.";
+    loader->add_error(text.c_str());
+    return CHUNK_OK;
+  }
+  return result;
 }

@@ -62,6 +62,8 @@ class LayerC : public RestorableC {
  private:
   void release_effects();
   void insert_front(EffectBaseC* effect);
+  // One effect record: the class, then the effect's own chunks.
+  u32 read_effect_record(ChunkLoaderC* loader);
 
   std::string name_;
   // Owned unless this layer is restore data (get_origin() not null). A deque, because

@@ -6,7 +6,7 @@
 
 #include "animation/effects/effect_base.h"
 #include "animation/keys/time_segment.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "engine/document/document_format.h"
 #include "engine/document/layer.h"
 
@@ -234,11 +234,10 @@ u32 SceneC::save(ChunkSaverC* saver) {
 u32 SceneC::load(ChunkLoaderC* loader) { return load_into(loader, false); }
 
 u32 SceneC::load_into(ChunkLoaderC* loader, bool merge) {
-  u32 next = loader->open_chunk();
-  while (next == CHUNK_OK) {
-    const u32 id = loader->get_chunk_id();
+  const u32 next = read_chunk_records(loader, "Load Scene", DamagedRecord::stop,
+                                      [&](u32 id, u32 version) -> u32 {
     u32 result = CHUNK_OK;
-    if (loader->get_chunk_version() == kSceneChunkVersion) {
+    if (version == kSceneChunkVersion) {
       switch (id) {
         case SCENE_CHUNK_SETTINGS:
           if (!merge) {
@@ -291,13 +290,8 @@ u32 SceneC::load_into(ChunkLoaderC* loader, bool merge) {
           break;
       }
     }
-    loader->close_chunk();
-    if (result != CHUNK_OK && result != CHUNK_END) {
-      keep_last_label_per_time(labels_);
-      return result;
-    }
-    next = loader->open_chunk();
-  }
+    return result;
+  });
   keep_last_label_per_time(labels_);
   if (next != CHUNK_END) {
     return next;

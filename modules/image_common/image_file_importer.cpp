@@ -7,7 +7,7 @@
 
 #include "animation/device/device_list.h"
 #include "animation/device/graphics_device.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "modules/image_common/image_limits.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "animation/files/image_importable.h"
 #include "animation/gizmos/param_list_gizmo.h"
 #include "animation/math/color.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "animation/params/color_param.h"
 #include "animation/params/file_param.h"
 #include "animation/params/float_param.h"
@@ -196,7 +196,7 @@ u32 XImageEffectC::save(ChunkSaverC* saver) {
 }
 
 u32 XImageEffectC::load(ChunkLoaderC* loader) {
-  const u32 result = read_chunk_sequence(loader, [&](u32 id, u32 version) -> u32 {
+  const u32 result = read_effect_records(loader, [&](u32 id, u32 version) -> u32 {
     if (version != kChunkVersion) {
       return CHUNK_OK;
     }

@@ -10,7 +10,7 @@
 #include "animation/files/file_handle.h"
 #include "animation/gizmos/param_list_gizmo.h"
 #include "animation/math/color.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "animation/params/file_param.h"
 #include "animation/params/int_param.h"
 #include "animation/params/vector2_param.h"
@@ -133,7 +133,7 @@ u32 SceneEffectC::save(ChunkSaverC* saver) {
 }
 
 u32 SceneEffectC::load(ChunkLoaderC* loader) {
-  const u32 result = read_chunk_sequence(loader, [&](u32 id, u32 version) -> u32 {
+  const u32 result = read_effect_records(loader, [&](u32 id, u32 version) -> u32 {
     if (version != kChunkVersion) {
       return CHUNK_OK;
     }

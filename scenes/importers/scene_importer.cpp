@@ -6,7 +6,7 @@
 #include "animation/gizmos/gizmo_base.h"
 #include "animation/keys/controller.h"
 #include "animation/keys/file_key.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "animation/params/file_param.h"
 #include "engine/document/layer.h"
 #include "engine/document/scene.h"

@@ -9,7 +9,7 @@
 #include "animation/files/file_handle.h"
 #include "animation/math/box2.h"
 #include "animation/math/color.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "engine/document/scene.h"
 #include "scenes/importers/scene_buffer_pool.h"
 #include "scenes/importers/scene_importer.h"

@@ -13,7 +13,7 @@
 #include "animation/files/file_handle.h"
 #include "animation/files/image_importable.h"
 #include "animation/keys/time_segment.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "animation/params/file_param.h"
 #include "animation/params/int_param.h"
 #include "animation/params/vector2_param.h"
@@ -50,7 +50,7 @@ class ProbeEffectC : public EffectBaseC {
     return status.get();
   }
   u32 load(ChunkLoaderC* loader) override {
-    const u32 result = read_chunk_sequence(loader, [&](u32 id, u32 version) -> u32 {
+    const u32 result = read_effect_records(loader, [&](u32 id, u32 version) -> u32 {
       return id == 0x1000 && version == 1 ? EffectBaseC::load(loader) : CHUNK_OK;
     });
     return result == CHUNK_END ? CHUNK_OK : result;

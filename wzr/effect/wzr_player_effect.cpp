@@ -9,7 +9,7 @@
 
 #include "animation/device/device_list.h"
 #include "animation/device/viewport.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "animation/params/file_param.h"
 #include "animation/params/vector2_param.h"
 #include "animation/time/time_base.h"
@@ -141,7 +141,7 @@ u32 WzrPlayerEffectC::save(ChunkSaverC* saver) {
 }
 
 u32 WzrPlayerEffectC::load(ChunkLoaderC* loader) {
-  const u32 result = read_chunk_sequence(loader, [&](u32 id, u32 version) -> u32 {
+  const u32 result = read_effect_records(loader, [&](u32 id, u32 version) -> u32 {
     if (version != kRecordVersion) {
       return CHUNK_OK;
     }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "animation/params/parameter_base.h"
 
 inline constexpr u32 kGizmoRecordChunk = 0x1000;

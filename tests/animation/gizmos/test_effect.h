@@ -7,7 +7,7 @@
 #include "animation/effects/effect_base.h"
 #include "animation/gizmos/param_list_gizmo.h"
 #include "animation/keys/time_segment.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 
 struct Notification {
   i32 gizmo_id;
@@ -44,7 +44,7 @@ class TestEffectC : public EffectBaseC {
     return status.get();
   }
   u32 load(ChunkLoaderC* loader) override {
-    const u32 result = read_chunk_sequence(loader, [&](u32 id, u32) -> u32 {
+    const u32 result = read_effect_records(loader, [&](u32 id, u32) -> u32 {
       if (id == 0x1000) {
         return EffectBaseC::load(loader);
       }

@@ -289,24 +289,24 @@ TEST_F(DocumentReader, MissingEffectClassDropsThatEffectAndTheOnesStoredAfterIt)
   EXPECT_STREQ(document.get_scene()->get_layer(1)->get_name(), "Next");
 }
 
-// A damaged record inside one effect costs only the rest of that effect's record: the
-// effect and the ones stored after it stay, and the load says what happened.
+// A damaged record inside one effect costs only that record: the effect's later records,
+// the effect and the ones stored after it stay, and the load says what happened.
 TEST_F(DocumentReader, DamagedEffectRecordKeepsTheLayersEffectsAndIsReported) {
-  // The record of a test effect called name, whose gizmo record holds every parameter
-  // twice when damaged: the base record (name, flags, time segment), then the gizmo.
+  // The record of a test effect called name: its gizmo record, which holds every
+  // parameter twice when damaged, then its base record (name, flags, time segment).
   const auto test_effect_record = [&](const char* name, bool damaged) {
     ModulePtr<DocTestEffectC> effect(new_effect(classes.effect, name));
     effect->amount()->set_val(0, 0.25f);
     MemoryChunkSaverC saver;
     saver.open(nullptr, "", 0);
-    saver.begin_chunk(0x1000, 1);
-    effect->EffectBaseC::save(&saver);
-    saver.end_chunk();
     saver.begin_chunk(0x2000, 1);
     effect->gizmo()->save(&saver);
     if (damaged) {
       effect->gizmo()->save(&saver);
     }
+    saver.end_chunk();
+    saver.begin_chunk(0x1000, 1);
+    effect->EffectBaseC::save(&saver);
     saver.end_chunk();
     EXPECT_EQ(saver.close(), 0u);
     ChunkBytes record = effect_record(kEffectId, "Test Effect");
@@ -328,15 +328,15 @@ TEST_F(DocumentReader, DamagedEffectRecordKeepsTheLayersEffectsAndIsReported) {
   EXPECT_EQ(report.errors,
             (std::vector<std::string>{
                 "Gizmo \"Attributes\" holds more than one record of parameter \"Amount\".",
-                "Load Layer: Effect Test Effect (0x7e570001, 0x00000001) holds a damaged record; "
-                "the rest of it was skipped."}));
+                "Load Layer: Effect Test Effect (0x7e570001, 0x00000001) holds a damaged record, "
+                "which was skipped."}));
   ASSERT_EQ(document.get_scene()->get_layer_count(), 1u);
   LayerC* kept = document.get_scene()->get_layer(0);
   ASSERT_EQ(kept->get_effect_count(), 4u);
   const char* names[] = {"a", "b", "c", "d"};
   for (u32 i = 0; i < 4; ++i) {
     auto* effect = static_cast<DocTestEffectC*>(kept->get_effect(i));
-    EXPECT_STREQ(effect->get_name(), names[i]);
+    EXPECT_STREQ(effect->get_name(), names[i]) << "a record after the damaged one is read";
     float amount = 0;
     effect->amount()->get_val(0, amount);
     EXPECT_EQ(amount, 0.25f) << names[i] << ": the first record of a parameter counts";

@@ -16,7 +16,7 @@
 #include "animation/math/color.h"
 #include "animation/math/vector2.h"
 #include "animation/math/vector3.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "animation/params/color_param.h"
 #include "animation/params/file_param.h"
 #include "animation/params/float_param.h"
@@ -96,7 +96,7 @@ class DocTestEffectC : public EffectBaseC {
     return status.get();
   }
   u32 load(ChunkLoaderC* loader) override {
-    const u32 result = read_chunk_sequence(loader, [&](u32 id, u32 version) -> u32 {
+    const u32 result = read_effect_records(loader, [&](u32 id, u32 version) -> u32 {
       if (version != 1) {
         return CHUNK_OK;
       }
