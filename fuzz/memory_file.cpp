@@ -1,0 +1,47 @@
+#include "fuzz/memory_file.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+
+std::string memory_file_with(const std::uint8_t* data, std::size_t size, const char* extension) {
+  // One descriptor per extension; the path names it through /proc, with a symlink in a
+  // private folder giving it the extension.
+  static std::map<std::string, std::string> paths;
+  static std::map<std::string, int> descriptors;
+  auto found = descriptors.find(extension);
+  if (found == descriptors.end()) {
+    const int fd = memfd_create("korv-fuzz-input", MFD_CLOEXEC);
+    if (fd < 0) {
+      return {};
+    }
+    char folder[] = "/tmp/korv-fuzz-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+      close(fd);
+      return {};
+    }
+    const std::string link = std::string(folder) + "/input." + extension;
+    const std::string target = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+    if (symlink(target.c_str(), link.c_str()) != 0) {
+      close(fd);
+      return {};
+    }
+    found = descriptors.emplace(extension, fd).first;
+    paths.emplace(extension, link);
+  }
+  const int fd = found->second;
+  if (ftruncate(fd, 0) != 0) {
+    return {};
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t wrote = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (wrote <= 0) {
+      return {};
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return paths[extension];
+}
