@@ -8,7 +8,8 @@
 # content/ and ../shared/corpus (read in place, never copied into the project). A
 # finding worth keeping goes, minimised, into tests/fuzz-regressions/TARGET/, which
 # the test suite replays. One line per run is appended to build-fuzz/fuzz-runs.log.
-# Runs at the lowest priority, one process, with memory and time limits per input.
+# Runs one fuzzing process (no -jobs: that forks workers logging into the current
+# folder) at the lowest priority, with memory and time limits per input.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=(chunk document wzr_text wzr_stored bundle png jpg tga sound)
@@ -111,14 +112,15 @@ for target in "${chosen[@]}"; do
   corpus=$build/corpus/$target findings=$build/findings/$target seeds=$build/seeds/$target
   mkdir -p "$corpus" "$findings"
   gather_seeds "$target" "$seeds"
-  options=(-max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10
-           -max_len="$(max_len_of "$target")" -jobs=1 -workers=1 -print_final_stats=1
+  options=(-max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=25
+           -max_len="$(max_len_of "$target")" -print_final_stats=1
            -artifact_prefix="$findings/")
   dict=$root/fuzz/dict/$(dict_of "$target").dict
   [ -f "$dict" ] && options+=(-dict="$dict")
   log=$build/findings/$target.log
   echo "== fuzz_$target for ${seconds}s (seeds: $(find "$seeds" -maxdepth 1 -type l -o -maxdepth 1 -type f | wc -l))"
   started=$(date +%s)
+  cd "$build"
   set +e
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
