@@ -5,12 +5,35 @@
 
 #include <cstdio>
 #include <map>
+#include <vector>
+
+namespace {
+
+// One descriptor per extension; the path names it through /proc, with a symlink in a
+// private folder giving it the extension. Links and folders go when the process ends.
+struct MemoryFilesC {
+  std::map<std::string, std::string> paths;
+  std::map<std::string, int> descriptors;
+  std::vector<std::string> folders;
+  ~MemoryFilesC() {
+    for (const auto& entry : paths) {
+      unlink(entry.second.c_str());
+    }
+    for (const std::string& folder : folders) {
+      rmdir(folder.c_str());
+    }
+    for (const auto& entry : descriptors) {
+      close(entry.second);
+    }
+  }
+};
+
+}  // namespace
 
 std::string memory_file_with(const std::uint8_t* data, std::size_t size, const char* extension) {
-  // One descriptor per extension; the path names it through /proc, with a symlink in a
-  // private folder giving it the extension.
-  static std::map<std::string, std::string> paths;
-  static std::map<std::string, int> descriptors;
+  static MemoryFilesC files;
+  auto& paths = files.paths;
+  auto& descriptors = files.descriptors;
   auto found = descriptors.find(extension);
   if (found == descriptors.end()) {
     const int fd = memfd_create("korv-fuzz-input", MFD_CLOEXEC);
@@ -22,6 +45,7 @@ std::string memory_file_with(const std::uint8_t* data, std::size_t size, const c
       close(fd);
       return {};
     }
+    files.folders.emplace_back(folder);
     const std::string link = std::string(folder) + "/input." + extension;
     const std::string target = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
     if (symlink(target.c_str(), link.c_str()) != 0) {
