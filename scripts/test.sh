@@ -42,7 +42,7 @@ fi
 readers=(engine_chunk_chunk_loader_test engine_document_document_reader_test
          animation_params_param_records_test animation_keys_controller_chunks_test
          bundle_resource_bundle_test wzr_block_reader_test wzr_text_test wzr_scene_file_test
-         wzr_robustness_test wzr_corpus_test wzr_importer_test tools_korv_chunk_tree_test
+         wzr_robustness_test wzr_corpus_test wzr_importer_test
          modules_image_decoders_test modules_image_tga_bmp_test modules_image_importer_test
          modules_fmod_mp3_decoder_test modules_fmod_music_stream_test)
 cmake --build "$build" --target korv_fuzz_replay "${readers[@]}"

@@ -39,8 +39,8 @@ bool chunk_lengths_fit(std::span<const std::uint8_t> bytes, std::string& error) 
     const std::string type(reinterpret_cast<const char*>(bytes.data() + position + 4), 4);
     // Chunk data and its CRC after the 8-byte length and type.
     if (length + 4 > bytes.size() - position - 8) {
-      error = "the PNG file is cut short or damaged: a chunk declares " + std::to_string(length) +
-              " bytes, more than the file holds";
+      error = "PNG: a chunk declares " + std::to_string(length) +
+              " bytes, more than the file holds (cut short or damaged)";
       return false;
     }
     if (type == "IEND") {
