@@ -41,6 +41,44 @@ off_t seek_fd(void* handle, off_t offset, int whence) {
   return ::lseek(*static_cast<int*>(handle), offset, whence);
 }
 
+// How far into a stream the info frame is looked for: past any ID3v2 tag, which the
+// decoder skips, such tags with pictures run to some hundred kilobytes.
+constexpr std::size_t INFO_FRAME_SEARCH_BYTES = 1 << 20;
+
+std::uint32_t read_be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+// True when the stream's first Layer III frame holds a Xing or Info frame whose frame
+// count the stream cannot possibly have (every frame takes at least its 4 header
+// bytes). libmpg123's scan works through the frames such a count claims, which takes
+// minutes for a count in the billions; the count is damage, and the stream is then
+// counted by scanning its real frames instead. head holds the stream's first bytes.
+bool info_frame_count_is_impossible(const std::uint8_t* head, std::size_t head_size,
+                                    std::uint64_t stream_size) {
+  for (std::size_t at = 0; at + 16 <= head_size; ++at) {
+    const bool xing = std::memcmp(head + at, "Xing", 4) == 0;
+    if (!xing && std::memcmp(head + at, "Info", 4) != 0) {
+      continue;
+    }
+    // The tag follows the frame header (4 bytes), the CRC when present (2) and the side
+    // information (9, 17 or 32 bytes): look for a Layer III header that far back.
+    for (std::size_t gap : {13u, 21u, 36u, 15u, 23u, 38u}) {
+      if (at < gap) {
+        continue;
+      }
+      const std::uint8_t* header = head + at - gap;
+      const bool layer3 = header[0] == 0xFF && (header[1] & 0xE0) == 0xE0 && (header[1] & 0x06) == 0x02;
+      const std::uint32_t flags = read_be32(head + at + 4);
+      if (layer3 && (flags & 1) != 0 && read_be32(head + at + 8) > stream_size / 4) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 struct Mp3DecoderC::MemorySourceS {
@@ -99,7 +137,10 @@ int Mp3DecoderC::open_memory(std::vector<std::uint8_t> bytes) {
   close();
   memory_ = std::make_unique<MemorySourceS>();
   memory_->bytes = std::move(bytes);
-  return open_source(memory_.get(), true);
+  const std::vector<std::uint8_t>& held = memory_->bytes;
+  const bool ignore_info = info_frame_count_is_impossible(
+      held.data(), std::min(held.size(), INFO_FRAME_SEARCH_BYTES), held.size());
+  return open_source(memory_.get(), true, ignore_info);
 }
 
 int Mp3DecoderC::open_file(const char* path) {
@@ -117,10 +158,21 @@ int Mp3DecoderC::open_file(const char* path) {
     close();
     return error;
   }
-  return open_source(&fd_, false);
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), INFO_FRAME_SEARCH_BYTES)));
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t part = ::pread(fd_, head.data() + got, head.size() - got, static_cast<off_t>(got));
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) break;
+    got += static_cast<std::size_t>(part);
+  }
+  const bool ignore_info =
+      info_frame_count_is_impossible(head.data(), got, static_cast<std::uint64_t>(info.st_size));
+  return open_source(&fd_, false, ignore_info);
 }
 
-int Mp3DecoderC::open_source(void* source, bool from_memory) {
+int Mp3DecoderC::open_source(void* source, bool from_memory, bool ignore_info_frame) {
   int error = MPG123_OK;
   handle_ = mpg123_new(nullptr, &error);
   if (handle_ == nullptr) {
@@ -129,7 +181,10 @@ int Mp3DecoderC::open_source(void* source, bool from_memory) {
   }
   // Tags are skipped, not parsed: nothing of them is used, and a tag's claimed size
   // must not turn into an allocation.
-  mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2 | MPG123_GAPLESS, 0.0);
+  mpg123_param(handle_, MPG123_ADD_FLAGS,
+               MPG123_QUIET | MPG123_SKIP_ID3V2 | MPG123_GAPLESS |
+                   (ignore_info_frame ? MPG123_IGNORE_INFOFRAME : 0),
+               0.0);
   mpg123_param(handle_, MPG123_PREFRAMES, SEEK_PREROLL_FRAMES, 0.0);
   mpg123_format_none(handle_);
   if (mpg123_format(handle_, rate_, MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK) {

@@ -42,7 +42,7 @@ class Mp3DecoderC {
 
  private:
   struct MemorySourceS;
-  int open_source(void* source, bool from_memory);
+  int open_source(void* source, bool from_memory, bool ignore_info_frame);
   void close();
 
   int rate_;

@@ -29,6 +29,28 @@ std::uint32_t samples_per_pixel(std::uint8_t colour_type) {
   }
 }
 
+// libpng allocates each ancillary chunk at the length its header declares before it
+// reads the data, so a few damaged bytes could ask for up to 2 GB. From memory every
+// chunk up to IEND must fit the bytes that are left; the walk checks that first.
+bool chunk_lengths_fit(std::span<const std::uint8_t> bytes, std::string& error) {
+  std::size_t position = 8;
+  while (bytes.size() - position >= 8) {
+    const std::uint64_t length = read_be32(bytes.data() + position);
+    const std::string type(reinterpret_cast<const char*>(bytes.data() + position + 4), 4);
+    // Chunk data and its CRC after the 8-byte length and type.
+    if (length + 4 > bytes.size() - position - 8) {
+      error = "PNG: a chunk declares " + std::to_string(length) +
+              " bytes, more than the file holds (cut short or damaged)";
+      return false;
+    }
+    if (type == "IEND") {
+      break;
+    }
+    position += 8 + static_cast<std::size_t>(length) + 4;
+  }
+  return true;
+}
+
 struct PngImageGuardC {
   png_image* image;
   ~PngImageGuardC() { png_image_free(image); }
@@ -66,6 +88,10 @@ bool decode_png(std::span<const std::uint8_t> bytes, DecodedImageC& image, std::
   if (row_bytes * height > kDeflateMaxRatio * bytes.size()) {
     error = "the PNG file is far too small for its declared size (" + std::to_string(width) +
             " x " + std::to_string(height) + ")";
+    return false;
+  }
+
+  if (!chunk_lengths_fit(bytes, error)) {
     return false;
   }
 

@@ -42,9 +42,14 @@ std::uint32_t read_le32(const std::uint8_t* p) { return read_le16(p) | (read_le1
 // as zeros); 0 for compressed files, whose length the decoder alone knows.
 std::uint64_t uncompressed_length(std::span<const std::uint8_t> bytes, bool bmp) {
   if (bmp) {
-    const std::uint32_t compression = bytes.size() >= 34 ? read_le32(&bytes[30]) : 1;
+    // A file too short for the compression field (byte 30 on) can only be an old
+    // 12-byte-header BMP; it must still reach where it says its pixels start.
+    if (bytes.size() < 34) {
+      return read_le32(&bytes[10]);
+    }
+    const std::uint32_t compression = read_le32(&bytes[30]);
     const std::uint32_t bits = read_le16(&bytes[28]);
-    if (bytes.size() < 34 || (compression != 0 && compression != 3)) {
+    if (compression != 0 && compression != 3) {
       return 0;
     }
     const std::uint64_t width = read_le32(&bytes[18]);

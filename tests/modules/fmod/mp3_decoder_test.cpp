@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "modules/fmod/fsound_error.h"
 #include "tests/modules/fmod/sound_test_files.h"
@@ -33,6 +35,31 @@ TEST(Mp3Decoder, MemoryAndFileGiveTheSameSamples) {
   std::int64_t differing = 0;
   for (std::size_t i = 0; i + 1 < samples.size(); i += 2) differing += samples[i] != samples[i + 1];
   EXPECT_GT(differing, CHIRP_FRAMES / 2);
+}
+
+// An info frame claiming billions of frames made libmpg123's scan run for minutes
+// and end with a negative length. Such a count is ignored: the stream's own frames
+// are counted instead, from memory and from a file alike.
+TEST(Mp3Decoder, AnImpossibleInfoFrameCountIsIgnoredAndTheFramesAreCounted) {
+  std::vector<std::uint8_t> bytes = read_bytes(CHIRP);
+  const auto tag = std::search(bytes.begin(), bytes.end(), std::begin("Xing"), std::end("Xing") - 1);
+  ASSERT_NE(tag, bytes.end());
+  const std::uint8_t huge[4] = {0x87, 0x00, 0x00, 0xa9};
+  std::copy(std::begin(huge), std::end(huge), tag + 8);
+  const std::string path = testing::TempDir() + "/impossible_info_count.mp3";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+  Mp3DecoderC from_memory(44100);
+  Mp3DecoderC from_file(44100);
+  ASSERT_EQ(from_memory.open_memory(bytes), FSOUND_ERR_NONE);
+  ASSERT_EQ(from_file.open_file(path.c_str()), FSOUND_ERR_NONE);
+  // Without the tag's delay and padding the count is whole frames of 1152 samples.
+  EXPECT_GE(from_memory.length(), CHIRP_FRAMES);
+  EXPECT_EQ(from_memory.length() % 1152, 0);
+  EXPECT_LE(from_memory.length(), CHIRP_FRAMES + 3 * 1152);
+  EXPECT_EQ(from_file.length(), from_memory.length());
+  EXPECT_EQ(static_cast<std::int64_t>(decode_rest(from_memory).size() / 2), from_memory.length());
 }
 
 TEST(Mp3Decoder, SeekIsSampleExact) {

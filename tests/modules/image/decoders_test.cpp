@@ -147,6 +147,37 @@ TEST(PngDecoder, DamagedPngSuiteFilesAreRefusedWithAReason) {
   }
 }
 
+// A chunk header that declares more bytes than the file holds: libpng would allocate
+// the declared length (up to 2 GB) before finding the file short.
+TEST(PngDecoder, ChunksDeclaringMoreThanTheFileHoldsAreRefusedBeforeDecoding) {
+  const std::vector<std::uint8_t> good = rgba_png(2, 2, std::vector<std::uint8_t>(16, 200).data());
+  ASSERT_TRUE(decode_with(decode_png, good).ok);
+  struct CaseC {
+    const char* what;
+    std::uint32_t length;
+  };
+  const CaseC cases[] = {
+      {"800 MB text chunk", 0x31229c2c},
+      {"largest length PNG allows", 0x7fffffff},
+      {"one byte more than is left", 0},  // filled in below
+  };
+  for (CaseC c : cases) {
+    SCOPED_TRACE(c.what);
+    // A text chunk inserted after the header chunk (8 + 25 bytes), claiming c.length.
+    std::vector<std::uint8_t> bytes(good.begin(), good.begin() + 33);
+    const std::size_t rest = good.size() - 33;
+    const std::uint32_t length = c.length != 0 ? c.length : static_cast<std::uint32_t>(rest + 1);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes.push_back(static_cast<std::uint8_t>(length >> shift));
+    }
+    bytes.insert(bytes.end(), {'t', 'E', 'X', 't', 'k', 'e', 'y', 0});
+    bytes.insert(bytes.end(), good.begin() + 33, good.end());
+    const DecodeResultC result = decode_with(decode_png, bytes);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("declares"), std::string::npos) << result.error;
+  }
+}
+
 TEST(PngDecoder, InterlacedFilesGiveTheSamePixelsAsPlainOnes) {
   SKIP_WITHOUT_CORPUS();
   const char* const pairs[][2] = {

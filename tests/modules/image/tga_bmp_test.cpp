@@ -126,6 +126,8 @@ TEST(TgaBmpDecoder, DamagedAndHostileFilesAreRefused) {
   bmp_lies[18] = 0xFF;  // width 255 with six bytes of pixels
   Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   png.resize(64, 0);
+  Bytes bmp_cut = bmp24(3, 3, {1, 2, 3});
+  bmp_cut.resize(27);  // ends inside the header, before its compression field
   struct Case {
     const char* what;
     Bytes file;
@@ -137,6 +139,7 @@ TEST(TgaBmpDecoder, DamagedAndHostileFilesAreRefused) {
       {"run-length bomb", bomb},
       {"larger than the limits", oversized},
       {"BMP wider than its pixels", bmp_lies},
+      {"BMP cut inside its header", bmp_cut},
       {"unknown TGA type", tga_header(7, 2, 2, 24, 0)},
   };
   for (const Case& c : cases) {

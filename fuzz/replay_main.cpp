@@ -1,0 +1,86 @@
+// Replays kept inputs through a target with the normal compiler:
+//   korv_fuzz_replay TARGET FILE_OR_FOLDER...
+// Every file of a folder is one input. Exit 0 when all of them went through; a fault
+// ends the process as it would in the fuzzer.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_targets.h"
+
+namespace {
+
+struct TargetS {
+  const char* name;
+  int (*run)(const std::uint8_t*, std::size_t);
+};
+
+constexpr TargetS kTargets[] = {
+    {"chunk", fuzz_chunk},         {"document", fuzz_document}, {"wzr_text", fuzz_wzr_text},
+    {"wzr_stored", fuzz_wzr_stored}, {"bundle", fuzz_bundle},   {"png", fuzz_png},
+    {"jpg", fuzz_jpg},             {"tga", fuzz_tga},           {"sound", fuzz_sound},
+};
+
+bool replay_file(const TargetS& target, const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    return false;
+  }
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  std::printf("%s: %s (%zu bytes)\n", target.name, path.c_str(), bytes.size());
+  std::fflush(stdout);
+  target.run(bytes.data(), bytes.size());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s TARGET FILE_OR_FOLDER...\n", argv[0]);
+    return 2;
+  }
+  const TargetS* target = nullptr;
+  for (const TargetS& t : kTargets) {
+    if (std::strcmp(t.name, argv[1]) == 0) {
+      target = &t;
+    }
+  }
+  if (target == nullptr) {
+    std::fprintf(stderr, "unknown target %s\n", argv[1]);
+    return 2;
+  }
+  std::size_t inputs = 0;
+  for (int i = 2; i < argc; ++i) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    if (std::filesystem::is_directory(argv[i], error)) {
+      for (const auto& entry : std::filesystem::directory_iterator(argv[i], error)) {
+        if (entry.is_regular_file()) {
+          files.push_back(entry.path());
+        }
+      }
+      std::sort(files.begin(), files.end());
+    } else {
+      files.emplace_back(argv[i]);
+    }
+    for (const auto& file : files) {
+      if (!replay_file(*target, file)) {
+        return 1;
+      }
+      ++inputs;
+    }
+  }
+  if (inputs == 0) {
+    std::fprintf(stderr, "no inputs to replay\n");
+    return 1;
+  }
+  return 0;
+}
