@@ -3,6 +3,7 @@
 // dump -> build -> dump gives the same text and the same bytes, also for documents
 // built from scene files nobody here wrote.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,8 +46,10 @@ const char* const kProject = R"({
 class KorvBuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps runs from other build trees on the same machine apart.
     folder_ = fs::path(::testing::TempDir()) /
-              ("korv_build_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("korv_build_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::copy_file(kSampleScene, folder_ / "scene.wzr");

@@ -23,6 +23,7 @@
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/camera.h"
 #include "wzr/scene/light.h"
+#include "wzr/scene/scene_tree.h"
 
 namespace {
 
@@ -160,16 +161,32 @@ u32 WzrPlayerEffectC::load(ChunkLoaderC* loader) {
   return result == CHUNK_END ? CHUNK_OK : result;
 }
 
-void WzrPlayerEffectC::list_scene_gizmos_if_stale() {
-  // A loaded effect lists the scene's gizmos at its first frame; a caller that asks for
-  // them before (a tool showing the document) gets them listed at once.
-  if (lists_stale_) {
-    attributes_->update_notify(AttributeGizmoC::SCENE, effect_time_);
+std::vector<GizmoBaseC*> WzrPlayerEffectC::unlisted_scene_gizmos() {
+  // A loaded effect lists the scene's gizmos at its first frame. A caller that asks
+  // for them before (a tool showing the document) sees them found afresh each time:
+  // nothing is kept that a reload of the scene could leave dangling.
+  std::vector<GizmoBaseC*> gizmos;
+  WzrImporterC* importer = attributes_->get_file(effect_time_);
+  if (importer == nullptr) {
+    return gizmos;
   }
+  for (i32 i = 0; i < importer->get_light_count(); ++i) {
+    if (LightGizmoC* gizmo = importer->get_light(i)->get_light_gizmo()) {
+      gizmos.push_back(gizmo);
+    }
+  }
+  for_each_node(*importer->get_scenegraph(), [&](SceneObjectC* node) {
+    if (CAGizmoC* gizmo = node->get_custom_attributes()) {
+      gizmos.push_back(gizmo);
+    }
+  });
+  return gizmos;
 }
 
 i32 WzrPlayerEffectC::get_gizmo_count() {
-  list_scene_gizmos_if_stale();
+  if (lists_stale_) {
+    return GIZMO_OWN_COUNT + static_cast<i32>(unlisted_scene_gizmos().size());
+  }
   return GIZMO_OWN_COUNT + static_cast<i32>(light_gizmos_.size() + attribute_gizmos_.size());
 }
 
@@ -191,7 +208,11 @@ GizmoBaseC* WzrPlayerEffectC::get_gizmo(i32 index) {
   if (index < 0) {
     return nullptr;
   }
-  list_scene_gizmos_if_stale();
+  if (lists_stale_) {
+    const std::vector<GizmoBaseC*> gizmos = unlisted_scene_gizmos();
+    const auto listed = static_cast<std::size_t>(index - GIZMO_OWN_COUNT);
+    return listed < gizmos.size() ? gizmos[listed] : nullptr;
+  }
   auto rest = static_cast<std::size_t>(index - GIZMO_OWN_COUNT);
   if (rest < light_gizmos_.size()) {
     return light_gizmos_[rest];

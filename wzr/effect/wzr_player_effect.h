@@ -105,7 +105,7 @@ class WzrPlayerEffectC : public EffectBaseC {
     i32 matrix_stack_room;
   };
 
-  void list_scene_gizmos_if_stale();
+  std::vector<GizmoBaseC*> unlisted_scene_gizmos();
   void set_lights(WzrImporterC* importer);
   void render_item(SceneObjectC* node, FrameC& frame);
   void draw_node(SceneItemC* item, FrameC& frame);
@@ -141,7 +141,8 @@ class WzrPlayerEffectC : public EffectBaseC {
   float view_matrix_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   i32 effect_time_ = 0;
   bool needs_refresh_ = false;
-  // Set by load until the light and attribute gizmo lists are rebuilt.
+  // Set by load until the light and attribute gizmo lists are rebuilt (at the first
+  // frame, or by a new "Scene").
   bool lists_stale_ = false;
   i32 issued_lights_ = 0;
 };

@@ -1,6 +1,7 @@
 // korv view as users run it: the sample scene rendered headless through the in-memory
 // document, and the scene files and command lines it refuses.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,8 +31,10 @@ using e2e::read_png;
 class KorvViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps runs from other build trees on the same machine apart.
     folder_ = fs::path(::testing::TempDir()) /
-              ("korv_view_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("korv_view_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
