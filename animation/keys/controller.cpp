@@ -230,7 +230,8 @@ ValueKeyC* ControllerC::append_value_key(i32 time) {
   }
   key->set_time(time);
   key->set_flags(type_ == CONTROLLER_INT ? KEY_HOLD : KEY_SMOOTH);
-  keys_.push_back(key);
+  keys_.append(key);
+  note_key_class(key);
   return key;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "animation/gizmos/param_list_gizmo.h"
-#include "animation/params/chunk_sequence.h"
+#include "animation/chunk/chunk_records.h"
 #include "animation/params/color_param.h"
 #include "animation/params/file_param.h"
 #include "animation/params/float_param.h"
