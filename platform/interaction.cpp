@@ -1,5 +1,6 @@
 #include "platform/interaction.h"
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,6 +53,32 @@ std::optional<std::string> ask_on_terminal(const std::string& prompt) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<int> ask_on_display(const std::string& text, const std::string& caption,
+                                  const std::vector<std::string>& answers) {
+  if (!person_at_display() || answers.empty()) {
+    return std::nullopt;
+  }
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    Uint32 flags = 0;
+    if (i == 0) {
+      flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    }
+    if (i == (answers.size() > 1 ? 1 : 0)) {
+      flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    }
+    buttons.push_back({flags, static_cast<int>(i), answers[i].c_str()});
+  }
+  const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, nullptr, caption.c_str(), text.c_str(),
+                               static_cast<int>(buttons.size()), buttons.data(), nullptr};
+  int chosen = -1;
+  if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0 ||
+      chosen >= static_cast<int>(answers.size())) {
+    return std::nullopt;
+  }
+  return chosen;
 }
 
 }  // namespace korv

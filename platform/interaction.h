@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korv {
 
@@ -18,5 +19,10 @@ bool person_at_terminal();
 // Writes prompt to standard error and reads one line from standard input (without its
 // line end); nothing when no person is at the terminal or the input has ended.
 std::optional<std::string> ask_on_terminal(const std::string& prompt);
+// Shows text under caption in a box with one button per answer (Return takes the first,
+// Escape the second, the refusal) and waits for a click; the index of the answer chosen, or
+// nothing when no person is at the display or the box cannot be shown.
+std::optional<int> ask_on_display(const std::string& text, const std::string& caption,
+                                  const std::vector<std::string>& answers);
 
 }  // namespace korv

@@ -69,6 +69,9 @@ TEST(Interaction, BatchAndHeadlessRunsHaveNobodyAtTheDisplay) {
   EnvironmentC::set("KORV_HEADLESS", "1");
   EXPECT_FALSE(korv::person_at_terminal());
   EXPECT_EQ(korv::ask_on_terminal("question? "), std::nullopt);
+  // A batch run with a display named puts up no box: the question returns at once.
+  EnvironmentC::set("DISPLAY", ":0");
+  EXPECT_EQ(korv::ask_on_display("question?", "caption", {"Yes", "No"}), std::nullopt);
 }
 
 }  // namespace

@@ -47,6 +47,19 @@ bool ask_on_terminal(ReloadReply& reply) {
   return false;
 }
 
+// The same question in a box on the display, for a person at the player's window.
+bool ask_on_display(ReloadReply& reply) {
+  const std::optional<int> chosen = korv::ask_on_display(
+      "You are about to reload scene.\n"
+      "Do you want to reload also custom attributes tracks from WZR file ?",
+      "Custom attributes setup", {"Yes", "No", "Yes, always", "No, always"});
+  if (!chosen) {
+    return false;
+  }
+  reply = {*chosen == 0 || *chosen == 2, *chosen >= 2};
+  return true;
+}
+
 }  // namespace
 
 AttributeStateC& attribute_state() {
@@ -87,6 +100,8 @@ bool AttributeStateC::reload_replaces_attributes() {
     answered = question_(reply);
   } else if (choice == "ask") {
     answered = ask_on_terminal(reply);
+  } else if (korv::person_at_display()) {
+    answered = ask_on_display(reply);
   }
   if (!answered) {
     korv::debug_log("Custom attributes: nobody to ask about the reload; the scene's own are kept\n");

@@ -43,8 +43,9 @@ class AttributeStateC {
   std::int32_t get_warning_count() const { return warnings_; }
 
   // The reload question: the remembered answer, else KORV_ATTRIBUTES (replace or
-  // keep), else the question put to a person (the installed question, or the terminal
-  // with KORV_ATTRIBUTES=ask); when nobody is asked or nobody answers, the user's
+  // keep), else the question put to a person (the installed question, the terminal
+  // with KORV_ATTRIBUTES=ask, or a box for a person at the display outside batch runs);
+  // when nobody is asked or nobody answers, the user's
   // attributes are kept. True means the file's attributes replace the user's.
   bool reload_replaces_attributes();
   ReloadAnswer get_reload_answer() const { return reload_answer_; }
