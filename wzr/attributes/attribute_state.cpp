@@ -75,8 +75,10 @@ void AttributeStateC::warn_before_block() {
   }
   ++warnings_;
   korv::debug_logf("Warning: %s\n", kAttributeWarningText);
+  // A person at the display sees it in a box too; batch and headless runs only log it.
   if (korv::person_at_display()) {
     korv::show_message_box(kAttributeWarningText, "Warning", korv::MessageBoxIcon::warning);
+    korv::ask_on_display(kAttributeWarningText, "Warning", {"OK"});
   }
 }
 
