@@ -60,10 +60,10 @@ int main(int argc, char** argv) {
     std::fclose(out);
   }
 
-  setenv("KORV_HEADLESS", "1", 1);
-  korv::apply_headless_environment();
+  korv::provide_runtime_folder();
   PlayerC player;
   set_up_player(player, false, KORV_BIN_DIR);
+  player.set_offscreen(true);
   player.initialise(nullptr, false);
   player.set_window_size(640, 480);
   if (player.load_document_file(document.c_str()) != 0 || player.start_playback(false) != 0) {

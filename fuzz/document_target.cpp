@@ -34,7 +34,8 @@ ClassRegistryC& full_registry() {
                                           static_cast<PluginClass::ClassDescC*>(&tga)}) {
       made->register_classdesc(desc);
     }
-    register_scene_classes(*made);
+    static SceneClassesC scene_classes;
+    scene_classes.register_with(*made);
     return made;
   }();
   return *registry;

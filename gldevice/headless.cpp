@@ -18,28 +18,50 @@ bool env_is(const char* name, const char* value) {
   return actual != nullptr && std::strcmp(actual, value) == 0;
 }
 
+bool is_offscreen_driver(const char* name) {
+  return name != nullptr &&
+         (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
+}
+
 }  // namespace
 
-void apply_headless_environment() {
-  if (env_is("KORV_HEADLESS", "1")) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+bool headless_requested() { return env_is("KORV_HEADLESS", "1"); }
+
+bool start_video(bool offscreen) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    return true;
   }
+  if (!offscreen) {
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  // An overriding hint wins over SDL_VIDEODRIVER; it is only needed while the driver is
+  // chosen, and goes again so that nothing later reads it.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  return started;
+}
+
+void provide_runtime_folder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || runtime[0] == '\0') {
-    const std::string folder = "/tmp/korv-runtime-" + std::to_string(getuid());
-    // An existing folder is used only when it is ours and private, as XDG asks.
-    struct stat info {};
-    if (mkdir(folder.c_str(), 0700) == 0 ||
-        (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         info.st_uid == getuid() && (info.st_mode & 077) == 0)) {
-      setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    }
+  if (runtime != nullptr && runtime[0] != '\0') {
+    return;
+  }
+  const std::string folder = "/tmp/korv-runtime-" + std::to_string(getuid());
+  // An existing folder is used only when it is ours and private, as XDG asks.
+  struct stat info {};
+  if (mkdir(folder.c_str(), 0700) == 0 ||
+      (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+       info.st_uid == getuid() && (info.st_mode & 077) == 0)) {
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
   }
 }
 
 bool is_headless() {
-  return env_is("KORV_HEADLESS", "1") || env_is("SDL_VIDEODRIVER", "offscreen") ||
-         env_is("SDL_VIDEODRIVER", "dummy");
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && is_offscreen_driver(SDL_GetCurrentVideoDriver())) {
+    return true;
+  }
+  return headless_requested() || is_offscreen_driver(std::getenv("SDL_VIDEODRIVER"));
 }
 
 void show_error_box(const char* text, const char* caption) {

@@ -19,13 +19,6 @@ namespace {
 
 constexpr char kDeviceDataKey[] = "korv.device";
 
-// Numbers the window titles; counts every successful init_device in the process.
-int window_counter = 0;
-// One context that every device context shares its objects with; made on the first
-// device window, deleted when the last device window goes.
-SDL_GLContext shared_context = nullptr;
-int shared_context_users = 0;
-
 void set_context_attributes() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -112,10 +105,10 @@ bool OpenGLDeviceC::init_device(void* /*instance*/, void* /*parent*/, u32 /*cont
   if (window_ != nullptr) {
     release_device();
   }
+  OpenGLDeviceGroupC& group = get_device_group();
   // Starting SDL's video stands in for registering the window class.
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-    korv::apply_headless_environment();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!korv::start_video(group.is_offscreen())) {
       korv::debug_logf("OpenGL device: %s\n", SDL_GetError());
       return false;
     }
@@ -123,7 +116,7 @@ bool OpenGLDeviceC::init_device(void* /*instance*/, void* /*parent*/, u32 /*cont
   }
 
   char title[256];
-  std::snprintf(title, sizeof title, kOpenGLDeviceTitleFormat, window_counter);
+  std::snprintf(title, sizeof title, kOpenGLDeviceTitleFormat, group.get_window_number());
 
   if (window_type == DEVICE_WINDOW_TOP_LEVEL) {
     if (!create_window(title, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE)) {
@@ -155,7 +148,7 @@ bool OpenGLDeviceC::init_device(void* /*instance*/, void* /*parent*/, u32 /*cont
     display_mode_changed_ = true;
   }
   saved_window_type_ = window_type_;
-  ++window_counter;
+  group.count_window();
   access_ = access;
   return true;
 }
@@ -181,17 +174,8 @@ bool OpenGLDeviceC::create_window(const char* title, std::int32_t width, std::in
 }
 
 bool OpenGLDeviceC::create_context() {
-  if (shared_context == nullptr) {
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    shared_context = SDL_GL_CreateContext(window_);
-    if (shared_context == nullptr) {
-      korv::debug_log("m_rMainGLRC wglCreateContext failed.");
-      korv::debug_logf(" (%s)\n", SDL_GetError());
-      return false;
-    }
-  } else if (SDL_GL_MakeCurrent(window_, shared_context) != 0) {
-    korv::debug_log("wglMakeCurrent failed");
-    korv::debug_logf(" (%s)\n", SDL_GetError());
+  OpenGLDeviceGroupC& group = get_device_group();
+  if (!group.enter(window_)) {
     return false;
   }
   // SDL shares objects with the context current at creation: the shared one.
@@ -202,22 +186,16 @@ bool OpenGLDeviceC::create_context() {
   if (context_ == nullptr) {
     korv::debug_log("wglCreateContext failed.");
     korv::debug_logf(" (%s)\n", SDL_GetError());
-    if (shared_context_users == 0) {
-      SDL_GL_DeleteContext(shared_context);
-      shared_context = nullptr;
-    }
+    group.leave(false);
     return false;
   }
-  ++shared_context_users;
+  group.add_user();
   if (SDL_GL_MakeCurrent(window_, context_) != 0) {
     korv::debug_log("wglMakeCurrent failed");
     korv::debug_logf(" (%s)\n", SDL_GetError());
     SDL_GL_DeleteContext(context_);
     context_ = nullptr;
-    if (--shared_context_users == 0) {
-      SDL_GL_DeleteContext(shared_context);
-      shared_context = nullptr;
-    }
+    group.leave(true);
     return false;
   }
   korv::debug_log("Device Create\n");
@@ -240,13 +218,7 @@ void OpenGLDeviceC::destroy_window() {
   if (context_ != nullptr) {
     SDL_GL_DeleteContext(context_);
     context_ = nullptr;
-    if (shared_context_users > 0) {
-      --shared_context_users;
-    }
-    if (shared_context_users == 0 && shared_context != nullptr) {
-      SDL_GL_DeleteContext(shared_context);
-      shared_context = nullptr;
-    }
+    get_device_group().leave(true);
   }
   SDL_SetWindowData(window_, kDeviceDataKey, nullptr);
   SDL_DestroyWindow(window_);
@@ -662,6 +634,21 @@ void OpenGLDeviceC::get_drawable_size(std::int32_t& width, std::int32_t& height)
 
 std::uint32_t OpenGLDeviceC::get_window_id() const {
   return window_ != nullptr ? SDL_GetWindowID(window_) : 0;
+}
+
+void OpenGLDeviceC::set_device_group(std::shared_ptr<OpenGLDeviceGroupC> group) {
+  // The window's context belongs to the group it was made in.
+  if (window_ != nullptr && group != group_) {
+    release_device();
+  }
+  group_ = std::move(group);
+}
+
+OpenGLDeviceGroupC& OpenGLDeviceC::get_device_group() {
+  if (!group_) {
+    group_ = std::make_shared<OpenGLDeviceGroupC>();
+  }
+  return *group_;
 }
 
 void OpenGLDeviceC::attach_buffer(OpenGLBufferC* buffer) {

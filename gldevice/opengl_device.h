@@ -1,17 +1,20 @@
 // The built-in graphics device (class (0, 10000), "OpenGL Device Driver"): an SDL2
 // window with an OpenGL compatibility context (RGBA8, depth 24, stencil 8, double
-// buffered) whose contexts share objects, or the same under SDL's offscreen driver
-// when headless. The player drives frames through GraphicsDeviceC and hands every
+// buffered) whose contexts share objects with the other devices of its
+// OpenGLDeviceGroupC, or the same under SDL's offscreen driver when the group is
+// offscreen. The player drives frames through GraphicsDeviceC and hands every
 // SDL event to dispatch_event, which does what the window's own message handling did
 // (Escape and closing post the quit event; resizing letterboxes the layout).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "animation/device/graphics_device.h"
 #include "animation/math/box2.h"
 #include "gldevice/display_mode.h"
+#include "gldevice/opengl_device_group.h"
 
 class FrameImageC;
 class OpenGLBufferC;
@@ -84,6 +87,12 @@ class OpenGLDeviceC : public GraphicsDeviceC {
   // Makes this device's context current (if it has one) and says whether it did.
   bool make_context_current();
 
+  // The devices this one shares objects and title numbers with. Set before
+  // init_device (a started device is released first); a device that was given none
+  // starts a group of its own.
+  void set_device_group(std::shared_ptr<OpenGLDeviceGroupC> group);
+  OpenGLDeviceGroupC& get_device_group();
+
   // Buffers register so their OpenGL objects go before the context does.
   void attach_buffer(OpenGLBufferC* buffer);
   void detach_buffer(OpenGLBufferC* buffer);
@@ -104,6 +113,7 @@ class OpenGLDeviceC : public GraphicsDeviceC {
                         bool exact_record);
   void post_quit();
 
+  std::shared_ptr<OpenGLDeviceGroupC> group_;
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   u32 window_type_ = 0;

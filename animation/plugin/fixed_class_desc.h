@@ -2,9 +2,11 @@
 // classes with one ClassDescription record, and FixedClassDescC answers the
 // descriptor's operations from it:
 //
-//   SceneEffectDescC::SceneEffectDescC()
-//       : FixedClassDescC({.create = [] () -> ModuleObjectC* { return new SceneEffectC(); },
+//   XImageDescC::XImageDescC()
+//       : FixedClassDescC({.create = [] () -> ModuleObjectC* { return new XImageEffectC(); },
 //                          .class_type = CLASS_TYPE_EFFECT, ...}) {}
+//
+// A descriptor whose objects need something of their owner overrides create().
 #pragma once
 
 #include <cstdint>

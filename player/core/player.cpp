@@ -8,10 +8,10 @@
 #include "animation/math/box2.h"
 #include "animation/math/color.h"
 #include "animation/time/time_base.h"
+#include "gldevice/opengl_device.h"
 #include "platform/debug_log.h"
 #include "player/window/device_window.h"
 #include "player/window/player_message.h"
-#include "scenes/scene_classes.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr u32 kClearAll = 15;
 
 }  // namespace
 
-PlayerC::PlayerC() = default;
+PlayerC::PlayerC() : device_group_(std::make_shared<OpenGLDeviceGroupC>()) {}
 
 PlayerC::~PlayerC() {
   document_.reset();
@@ -32,7 +32,7 @@ bool PlayerC::initialise(void* instance, bool full_screen) {
   document_ = std::make_unique<DocumentC>();
   document_present_ = false;
   // The built-in scene classes come after the device driver and the modules.
-  register_scene_classes(registry_);
+  scene_classes_.register_with(registry_);
   return true;
 }
 
@@ -54,6 +54,8 @@ void PlayerC::set_window_size(i32 width, i32 height) {
 void PlayerC::set_progress_callback(ProgressCallback callback) { progress_ = callback; }
 
 void PlayerC::set_message_callback(MessageCallback callback) { message_ = std::move(callback); }
+
+void PlayerC::set_offscreen(bool offscreen) { device_group_->set_offscreen(offscreen); }
 
 void PlayerC::show_message(const char* text, const char* caption) const {
   if (message_) {
@@ -128,6 +130,9 @@ bool PlayerC::start_devices() {
       continue;
     }
     auto* graphics = static_cast<GraphicsDeviceC*>(device);
+    if (auto* opengl = dynamic_cast<OpenGLDeviceC*>(graphics)) {
+      opengl->set_device_group(device_group_);
+    }
     if (auto* viewport =
             static_cast<ViewportC*>(graphics->query_interface(SuperClassIdC(SUPERCLASS_VIEWPORT)))) {
       const Box2C layout(Vector2C(0.0f, 0.0f),

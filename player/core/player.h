@@ -15,8 +15,10 @@
 #include "engine/registry/class_registry.h"
 #include "player/core/demo_clock.h"
 #include "player/sound/music.h"
+#include "scenes/scene_classes.h"
 
 class GraphicsDeviceC;
+class OpenGLDeviceGroupC;
 class TimeBaseC;
 
 using i32 = std::int32_t;
@@ -47,6 +49,11 @@ class PlayerC {
   void set_screen_size(i32 width, i32 height);
   void set_progress_callback(ProgressCallback callback);
   void set_message_callback(MessageCallback callback);
+  // The device windows on SDL's offscreen video driver: nothing is shown. Takes effect
+  // when the player's devices are the first to start SDL's video.
+  void set_offscreen(bool offscreen);
+  // What the player's OpenGL devices share (context objects, title numbers).
+  OpenGLDeviceGroupC& get_device_group() { return *device_group_; }
 
   // 0 when the document loaded. Otherwise a "Load Error" box said why and the result is
   // the opening's code (3 cannot open, 6 wrong format) or the reader's.
@@ -100,8 +107,10 @@ class PlayerC {
   void show_message(const char* text, const char* caption) const;
   DocumentC& document();
 
-  // Declared first so the modules of the folder scan are unloaded after the document
-  // released every object they made.
+  // What the built-in scene classes' objects share; they go with the document.
+  SceneClassesC scene_classes_;
+  // Declared before the document so the modules of the folder scan are unloaded after
+  // the document released every object they made.
   ClassRegistryC registry_;
   std::unique_ptr<DocumentC> document_;
   bool document_present_ = false;
@@ -122,6 +131,7 @@ class PlayerC {
   i32 window_height_ = 0;
   ProgressCallback progress_ = nullptr;
   MessageCallback message_;
+  std::shared_ptr<OpenGLDeviceGroupC> device_group_;
   GraphicsDeviceC* graphics_device_ = nullptr;
   bool music_opened_ = false;
   std::uint64_t frame_count_ = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gldevice/headless.h"
 #include "gldevice/opengl_device_desc.h"
 #include "platform/debug_log.h"
 #include "platform/executable.h"
@@ -85,6 +86,7 @@ void post_loading_progress(float fraction) {
 }
 
 int demo_main(int argc, char** argv) {
+  korv::provide_runtime_folder();
   StartupModeC mode = StartupModeC::normal;
   if (!read_command_line(argc, argv, mode)) {
     fatal_exit("Invalid command-line parameters.", 1);
@@ -126,6 +128,7 @@ int demo_main(int argc, char** argv) {
   }
   const SetupChoicesC& choices = setup_choices();
   player.initialise(nullptr, choices.full_screen);
+  player.set_offscreen(choices.offscreen);
   player.set_screen_size(640, 480);
   const ScreenSizeC size = full_screen_size(choices.resolution_index);
   player.set_screen_size(size.width, size.height);
@@ -134,7 +137,7 @@ int demo_main(int argc, char** argv) {
   // The loading window is gone before the device window opens.
   close_loading_window();
 
-  hide_cursor();
+  hide_cursor(choices.offscreen);
   const int result = player.run();
   show_cursor();
   return result;

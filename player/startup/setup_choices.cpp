@@ -81,7 +81,7 @@ ScreenSizeC full_screen_size(std::uint32_t resolution_index) {
 
 SetupOutcomeC run_setup() {
   SetupChoicesC& choices = setup_choices();
-  korv::apply_headless_environment();
+  choices.offscreen = korv::headless_requested();
   if (env_is("KORV_SETUP", "fullscreen")) {
     choices.full_screen = true;
     return SetupOutcomeC::play;
@@ -95,7 +95,7 @@ SetupOutcomeC run_setup() {
     korv::debug_logf("KORV_SETUP=%s is neither window nor fullscreen: ignored\n", setup);
   }
   // Nobody could see or answer a dialog on the offscreen or dummy video driver.
-  if (korv::is_headless()) {
+  if (choices.offscreen || korv::is_headless()) {
     choices.full_screen = false;
     return SetupOutcomeC::play;
   }

@@ -11,6 +11,8 @@
 struct SetupChoicesC {
   bool full_screen = false;
   std::uint32_t resolution_index = 3;
+  // KORV_HEADLESS=1: the devices draw offscreen.
+  bool offscreen = false;
 };
 
 // The process's choices, written by the setup step.

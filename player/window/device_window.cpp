@@ -48,10 +48,9 @@ DeviceWindowEventC poll_device_window(void* window) {
   return DeviceWindowEventC::handled;
 }
 
-void hide_cursor() {
+void hide_cursor(bool offscreen) {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-    korv::apply_headless_environment();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!korv::start_video(offscreen)) {
       return;
     }
     video_started_for_cursor = true;

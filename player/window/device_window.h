@@ -15,7 +15,8 @@ enum class DeviceWindowEventC {
 DeviceWindowEventC poll_device_window(void* window);
 
 // The cursor display count of the desktop: hidden for the run, shown again after.
-// hide_cursor starts the video system if nothing has yet, so the setting survives
-// the device window's creation.
-void hide_cursor();
+// hide_cursor starts the video system (on the offscreen driver when offscreen, as the
+// player's devices would) if nothing has yet, so the setting survives the device
+// window's creation.
+void hide_cursor(bool offscreen);
 void show_cursor();

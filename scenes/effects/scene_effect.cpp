@@ -16,7 +16,7 @@
 #include "animation/params/vector2_param.h"
 #include "engine/document/scene.h"
 #include "scenes/importers/scene_importer.h"
-#include "scenes/nesting/nesting_guard.h"
+#include "scenes/nesting/nested_scenes.h"
 
 namespace {
 
@@ -51,8 +51,9 @@ bool is_finite(const Box2C& box) {
 
 }  // namespace
 
-SceneEffectC::SceneEffectC()
-    : transform_(ParamListGizmoC::create_new(this, "Transform", SCENE_EFFECT_TRANSFORM)),
+SceneEffectC::SceneEffectC(NestedScenesC& nested)
+    : nested_(&nested),
+      transform_(ParamListGizmoC::create_new(this, "Transform", SCENE_EFFECT_TRANSFORM)),
       attributes_(ParamListGizmoC::create_new(this, "Attributes", SCENE_EFFECT_ATTRIBUTES)) {
   transform_->add_parameter(Vector2ParamC::create_new(
       transform_, "Position", Vector2C(0.0f, 0.0f), SCENE_EFFECT_POSITION,
@@ -72,7 +73,8 @@ SceneEffectC::SceneEffectC()
   attributes_->add_parameter(clear);
 }
 
-SceneEffectC::SceneEffectC(RestorableC* origin) : EffectBaseC(origin) {}
+SceneEffectC::SceneEffectC(RestorableC* origin, NestedScenesC& nested)
+    : EffectBaseC(origin), nested_(&nested) {}
 
 SceneEffectC::~SceneEffectC() {
   if (get_origin() != nullptr) {
@@ -86,9 +88,11 @@ SceneEffectC::~SceneEffectC() {
   }
 }
 
-SceneEffectC* SceneEffectC::create() { return new SceneEffectC(); }
+SceneEffectC* SceneEffectC::create() { return new SceneEffectC(*nested_); }
 
-SceneEffectC* SceneEffectC::create(RestorableC* origin) { return new SceneEffectC(origin); }
+SceneEffectC* SceneEffectC::create(RestorableC* origin) {
+  return new SceneEffectC(origin, *nested_);
+}
 
 void SceneEffectC::copy(RestorableC* source) {
   auto* effect = dynamic_cast<SceneEffectC*>(source);
@@ -292,7 +296,7 @@ void SceneEffectC::draw_nested(SceneC* scene, i32 nested_time, bool clear,
       !is_finite(bbox_) || !std::isfinite(extent_x) || !std::isfinite(extent_y)) {
     return;
   }
-  NestingGuardC nesting;
+  NestingGuardC nesting(nested_->get_nesting());
   if (!nesting.entered()) {
     return;
   }

@@ -1,8 +1,8 @@
 // The "Scene Effect": draws the scene of a "Scene" file into a rectangle of the outer
 // layout (the nested layout size, scaled and centred on a position). The nested scene
 // runs at the time its file parameter gives and draws straight into the current frame
-// through a viewport remapped to nested coordinates. Operations continue EffectBaseC's
-// table.
+// through a viewport remapped to nested coordinates, counting its nesting in the
+// NestedScenesC it was made for. Operations continue EffectBaseC's table.
 #pragma once
 
 #include "animation/effects/effect_base.h"
@@ -12,6 +12,7 @@
 
 class FileParamC;
 class IntParamC;
+class NestedScenesC;
 class ParamListGizmoC;
 class SceneC;
 class Vector2ParamC;
@@ -29,10 +30,10 @@ inline constexpr i32 SCENE_EFFECT_CLEAR = 1;     // in "Attributes"
 
 class SceneEffectC : public EffectBaseC {
  public:
-  // Creates both gizmos and their parameters.
-  SceneEffectC();
+  // Creates both gizmos and their parameters; nested outlives the effect.
+  explicit SceneEffectC(NestedScenesC& nested);
   // Restore data: no gizmos until restore shares the source's.
-  explicit SceneEffectC(RestorableC* origin);
+  SceneEffectC(RestorableC* origin, NestedScenesC& nested);
 
   SceneEffectC* create() override;
   SceneEffectC* create(RestorableC* origin) override;
@@ -71,6 +72,7 @@ class SceneEffectC : public EffectBaseC {
   void draw_nested(SceneC* scene, i32 nested_time, bool clear, DeviceListC* device_list,
                    TimeBaseC* time_context);
 
+  NestedScenesC* nested_;
   ParamListGizmoC* transform_ = nullptr;
   ParamListGizmoC* attributes_ = nullptr;
   Matrix2C transform_matrix_;

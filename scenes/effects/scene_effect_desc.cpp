@@ -3,9 +3,9 @@
 #include "scenes/effects/scene_effect.h"
 #include "scenes/scene_texts.h"
 
-SceneEffectDescC::SceneEffectDescC()
+SceneEffectDescC::SceneEffectDescC(NestedScenesC& nested)
     : FixedClassDescC({
-          .create = []() -> ModuleObjectC* { return new SceneEffectC(); },
+          .create = nullptr,
           .class_type = CLASS_TYPE_EFFECT,
           .class_id = &kSceneEffectClassId,
           .super_class = SUPERCLASS_EFFECT,
@@ -15,4 +15,7 @@ SceneEffectDescC::SceneEffectDescC()
           .copyright_text = kScenesCopyrightText,
           .web_address = kScenesWebAddress,
           .help_locator = "int://SceneEffect.html",
-      }) {}
+      }),
+      nested_(nested) {}
+
+ModuleObjectC* SceneEffectDescC::create() { return new SceneEffectC(nested_); }

@@ -3,7 +3,15 @@
 
 #include "animation/plugin/fixed_class_desc.h"
 
+class NestedScenesC;
+
+// Its objects are made for nested, which outlives them.
 class SceneEffectDescC : public PluginClass::FixedClassDescC {
  public:
-  SceneEffectDescC();
+  explicit SceneEffectDescC(NestedScenesC& nested);
+
+  ModuleObjectC* create() override;
+
+ private:
+  NestedScenesC& nested_;
 };

@@ -21,11 +21,6 @@ std::int32_t texture_size(std::int32_t dimension) {
   return size <= INT32_MAX ? static_cast<std::int32_t>(size) : 0;
 }
 
-SceneBufferPoolC& SceneBufferPoolC::instance() {
-  static SceneBufferPoolC pool;
-  return pool;
-}
-
 void SceneBufferPoolC::add_importer(SceneToImageImporterC* importer) {
   if (std::find(importers_.begin(), importers_.end(), importer) == importers_.end()) {
     importers_.push_back(importer);

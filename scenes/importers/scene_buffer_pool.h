@@ -2,7 +2,8 @@
 // use, shared by every importer whose scene rounds to that size. The pool keeps the
 // default-constructed importers in construction order (the live list), is rebuilt on
 // demand after that list or an alive flag changed, keeps buffers of sizes still in use
-// and releases the rest. One pool per process; main thread only.
+// and releases the rest. One pool for each owner of nested scenes (NestedScenesC);
+// main thread only.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,7 @@ struct SceneBufferEntryC {
 
 class SceneBufferPoolC {
  public:
-  static SceneBufferPoolC& instance();
-
+  SceneBufferPoolC() = default;
   SceneBufferPoolC(const SceneBufferPoolC&) = delete;
   SceneBufferPoolC& operator=(const SceneBufferPoolC&) = delete;
 
@@ -47,11 +47,11 @@ class SceneBufferPoolC {
   std::int32_t get_entry_count() const { return static_cast<std::int32_t>(entries_.size()); }
   const std::vector<SceneToImageImporterC*>& get_importers() const { return importers_; }
 
- private:
-  SceneBufferPoolC() = default;
-  // Only the memory goes at exit: the buffers' device may be gone by then.
+  // Only the memory goes: the last importer out released the buffers, and a buffer
+  // still held here may belong to a device that is gone.
   ~SceneBufferPoolC() = default;
 
+ private:
   static void release_buffers(std::vector<SceneBufferEntryC>& entries);
 
   std::vector<SceneToImageImporterC*> importers_;

@@ -13,7 +13,7 @@
 #include "engine/document/scene.h"
 #include "scenes/importers/scene_buffer_pool.h"
 #include "scenes/importers/scene_importer.h"
-#include "scenes/nesting/nesting_guard.h"
+#include "scenes/nesting/nested_scenes.h"
 
 namespace {
 
@@ -25,27 +25,31 @@ constexpr u32 kClearAll = 15;
 
 }  // namespace
 
-SceneToImageImporterC::SceneToImageImporterC() : listed_(true) {
-  SceneBufferPoolC::instance().add_importer(this);
+SceneToImageImporterC::SceneToImageImporterC(NestedScenesC& nested)
+    : nested_(&nested), listed_(true) {
+  nested_->get_buffer_pool().add_importer(this);
 }
 
-SceneToImageImporterC::SceneToImageImporterC(RestorableC* origin) : ImageImportableC(origin) {}
+SceneToImageImporterC::SceneToImageImporterC(RestorableC* origin, NestedScenesC& nested)
+    : ImageImportableC(origin), nested_(&nested) {}
 
 SceneToImageImporterC::~SceneToImageImporterC() {
   if (listed_) {
-    SceneBufferPoolC::instance().remove_importer(this);
+    nested_->get_buffer_pool().remove_importer(this);
   }
 }
 
-SceneToImageImporterC* SceneToImageImporterC::create() { return new SceneToImageImporterC(); }
+SceneToImageImporterC* SceneToImageImporterC::create() {
+  return new SceneToImageImporterC(*nested_);
+}
 
 SceneToImageImporterC* SceneToImageImporterC::create(RestorableC* origin) {
-  return new SceneToImageImporterC(origin);
+  return new SceneToImageImporterC(origin, *nested_);
 }
 
 void SceneToImageImporterC::set_alive(bool alive) {
   ImageImportableC::set_alive(alive);
-  SceneBufferPoolC::instance().invalidate();
+  nested_->get_buffer_pool().invalidate();
 }
 
 void SceneToImageImporterC::copy(RestorableC* source) {
@@ -104,7 +108,7 @@ bool SceneToImageImporterC::host_query_3() { return true; }
 void SceneToImageImporterC::initialize(std::uint32_t reason, DeviceListC* device_list,
                                        TimeBaseC* /*time*/) {
   if (reason == 1) {
-    SceneBufferPoolC::instance().rebuild(device_list);
+    nested_->get_buffer_pool().rebuild(device_list);
   }
 }
 
@@ -136,7 +140,7 @@ const char* SceneToImageImporterC::get_info() {
 
 void SceneToImageImporterC::eval_state(std::int32_t time, DeviceListC* device_list,
                                        TimeBaseC* time_base) {
-  SceneBufferPoolC& pool = SceneBufferPoolC::instance();
+  SceneBufferPoolC& pool = nested_->get_buffer_pool();
   if (!pool.is_valid()) {
     pool.rebuild(device_list);
   }
@@ -146,7 +150,7 @@ void SceneToImageImporterC::eval_state(std::int32_t time, DeviceListC* device_li
       device_list->find_device_by_super_class(SUPERCLASS_GRAPHICS_DEVICE) == nullptr) {
     return;
   }
-  NestingGuardC nesting;
+  NestingGuardC nesting(nested_->get_nesting());
   if (!nesting.entered()) {
     return;
   }
@@ -157,7 +161,7 @@ void SceneToImageImporterC::render(SceneC* scene, std::int32_t time, DeviceListC
                                    TimeBaseC* time_base) {
   auto* device = static_cast<GraphicsDeviceC*>(
       device_list->find_device_by_super_class(SUPERCLASS_GRAPHICS_DEVICE));
-  RenderBufferC* buffer = SceneBufferPoolC::instance().get_entry(buffer_slot_)->buffer;
+  RenderBufferC* buffer = nested_->get_buffer_pool().get_entry(buffer_slot_)->buffer;
   RenderBufferC* previous = device->set_render_target(buffer);
   auto* viewport =
       static_cast<ViewportC*>(device->query_interface(SuperClassIdC(SUPERCLASS_VIEWPORT)));
@@ -224,7 +228,7 @@ void SceneToImageImporterC::bind_image(DeviceObjectC* device, std::int32_t mode)
   if (buffer_slot_ == -1) {
     return;
   }
-  const SceneBufferEntryC* entry = SceneBufferPoolC::instance().get_entry(buffer_slot_);
+  const SceneBufferEntryC* entry = nested_->get_buffer_pool().get_entry(buffer_slot_);
   if (entry != nullptr && entry->buffer != nullptr) {
     entry->buffer->bind_texture(device, mode);
   }
@@ -241,5 +245,5 @@ SceneC* SceneToImageImporterC::get_referenced_scene() const {
 
 void SceneToImageImporterC::set_scene_file(FileHandleC* file) {
   scene_file_ = file;
-  SceneBufferPoolC::instance().invalidate();
+  nested_->get_buffer_pool().invalidate();
 }

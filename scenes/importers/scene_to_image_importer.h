@@ -1,7 +1,8 @@
 // The "Scene to Image" importer: draws the scene of a "Scene" file into an offscreen
 // render buffer, so that effects that draw images can use the nested scene as a
-// texture (eval_state right before bind_image). Buffers come from the process-wide
-// SceneBufferPoolC. Operations continue ImageImportableC's table.
+// texture (eval_state right before bind_image). Buffers come from the SceneBufferPoolC
+// of the NestedScenesC it was made for, and its nesting counts there too. Operations
+// continue ImageImportableC's table.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "animation/files/image_importable.h"
 
 class FileHandleC;
+class NestedScenesC;
 class SceneC;
 
 inline const ClassIdentifierC kSceneToImageImporterClassId{0, 12};
@@ -19,10 +21,10 @@ inline const ClassIdentifierC kSceneToImageDefaultEffect{0, 100};
 
 class SceneToImageImporterC : public ImageImportableC {
  public:
-  // Joins the live list of the buffer pool.
-  SceneToImageImporterC();
+  // Joins the live list of nested's buffer pool; nested outlives the importer.
+  explicit SceneToImageImporterC(NestedScenesC& nested);
   // Restore data: not in the live list.
-  explicit SceneToImageImporterC(RestorableC* origin);
+  SceneToImageImporterC(RestorableC* origin, NestedScenesC& nested);
 
   // 0, 2, 5-7
   SceneToImageImporterC* create() override;
@@ -77,6 +79,7 @@ class SceneToImageImporterC : public ImageImportableC {
  private:
   void render(SceneC* scene, std::int32_t time, DeviceListC* device_list, TimeBaseC* time_base);
 
+  NestedScenesC* nested_;
   FileHandleC* scene_file_ = nullptr;
   std::string name_;
   std::int32_t buffer_slot_ = -1;

@@ -3,9 +3,9 @@
 #include "scenes/importers/scene_to_image_importer.h"
 #include "scenes/scene_texts.h"
 
-SceneToImageImporterDescC::SceneToImageImporterDescC()
+SceneToImageImporterDescC::SceneToImageImporterDescC(NestedScenesC& nested)
     : FixedClassDescC({
-          .create = []() -> ModuleObjectC* { return new SceneToImageImporterC(); },
+          .create = nullptr,
           .class_type = CLASS_TYPE_SCENE_TO_IMAGE,
           .class_id = &kSceneToImageImporterClassId,
           .super_class = SUPERCLASS_IMAGE_IMPORTER,
@@ -15,4 +15,7 @@ SceneToImageImporterDescC::SceneToImageImporterDescC()
           .copyright_text = kScenesCopyrightText,
           .web_address = kScenesWebAddress,
           .help_locator = "int://SceneToImageImport.html",
-      }) {}
+      }),
+      nested_(nested) {}
+
+ModuleObjectC* SceneToImageImporterDescC::create() { return new SceneToImageImporterC(nested_); }

@@ -3,7 +3,15 @@
 
 #include "animation/plugin/fixed_class_desc.h"
 
+class NestedScenesC;
+
+// Its objects are made for nested, which outlives them.
 class SceneToImageImporterDescC : public PluginClass::FixedClassDescC {
  public:
-  SceneToImageImporterDescC();
+  explicit SceneToImageImporterDescC(NestedScenesC& nested);
+
+  ModuleObjectC* create() override;
+
+ private:
+  NestedScenesC& nested_;
 };

@@ -1,29 +1,19 @@
 #include "scenes/nesting/nesting_guard.h"
 
-namespace {
-
-// Frames are drawn on the main thread only.
-std::int32_t depth = 0;
-std::int32_t started_below_outermost = 0;
-
-}  // namespace
-
-NestingGuardC::NestingGuardC() {
-  if (depth == 0) {
-    started_below_outermost = 0;
+NestingGuardC::NestingGuardC(NestingStateC& state) : state_(state) {
+  if (state_.depth_ == 0) {
+    state_.started_below_outermost_ = 0;
   }
-  if (depth >= kMaxDepth || started_below_outermost >= kMaxPerOutermost) {
+  if (state_.depth_ >= kMaxDepth || state_.started_below_outermost_ >= kMaxPerOutermost) {
     return;
   }
-  ++depth;
-  ++started_below_outermost;
+  ++state_.depth_;
+  ++state_.started_below_outermost_;
   entered_ = true;
 }
 
 NestingGuardC::~NestingGuardC() {
   if (entered_) {
-    --depth;
+    --state_.depth_;
   }
 }
-
-std::int32_t NestingGuardC::get_depth() { return depth; }

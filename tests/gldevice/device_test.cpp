@@ -79,12 +79,14 @@ TEST_F(DeviceWindow, TitlesAreNumberedBySuccessfulStarts) {
 
   // Starts that fail do not count.
   ModulePtr<OpenGLDeviceC> child(new OpenGLDeviceC());
+  child->set_device_group(group_);
   EXPECT_FALSE(child->init_device(nullptr, nullptr, 1, DEVICE_WINDOW_CHILD, 64, 64, 0, nullptr));
   EXPECT_FALSE(child->init_device(nullptr, nullptr, 1, DEVICE_WINDOW_HOSTED, 64, 64, 0, nullptr));
   EXPECT_FALSE(child->init_device(nullptr, nullptr, 1, 7, 64, 64, 0, nullptr));
   EXPECT_EQ(child->get_hwnd(), nullptr);
 
   ModulePtr<OpenGLDeviceC> second(new OpenGLDeviceC());
+  second->set_device_group(group_);
   ASSERT_TRUE(second->init_device(nullptr, nullptr, 1, DEVICE_WINDOW_TOP_LEVEL, 64, 64, 0,
                                   nullptr));
   EXPECT_EQ(title_number(second.get()), n + 1);
@@ -101,6 +103,7 @@ TEST_F(DeviceWindow, ContextsShareObjects) {
   glFinish();
 
   ModulePtr<OpenGLDeviceC> second(new OpenGLDeviceC());
+  second->set_device_group(group_);
   ASSERT_TRUE(second->init_device(nullptr, nullptr, 1, DEVICE_WINDOW_TOP_LEVEL, 64, 64, 0,
                                   nullptr));
   second->activate();
@@ -108,6 +111,46 @@ TEST_F(DeviceWindow, ContextsShareObjects) {
 
   // The shared objects outlive the first window.
   device_.reset();
+  second->activate();
+  EXPECT_EQ(glIsTexture(texture), GL_TRUE);
+}
+
+TEST_F(DeviceWindow, DevicesOfDifferentGroupsShareNothing) {
+  OpenGLDeviceC* first = open_window(64, 64);
+  ASSERT_NE(first, nullptr);
+  const int n = title_number(first);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const std::uint8_t texel[4] = {1, 2, 3, 4};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  glFinish();
+
+  // Another owner's device: its own shared context and its own title numbers.
+  auto other_group = std::make_shared<OpenGLDeviceGroupC>();
+  ModulePtr<OpenGLDeviceC> other(new OpenGLDeviceC());
+  other->set_device_group(other_group);
+  ASSERT_TRUE(other->init_device(nullptr, nullptr, 1, DEVICE_WINDOW_TOP_LEVEL, 64, 64, 0,
+                                 nullptr));
+  EXPECT_EQ(title_number(other.get()), 0);
+  other->activate();
+  EXPECT_EQ(glIsTexture(texture), GL_FALSE);
+  EXPECT_EQ(other_group->get_user_count(), 1);
+  EXPECT_EQ(group_->get_user_count(), 1);
+
+  // The first group counts on from its own starts only.
+  ModulePtr<OpenGLDeviceC> second(new OpenGLDeviceC());
+  second->set_device_group(group_);
+  ASSERT_TRUE(second->init_device(nullptr, nullptr, 1, DEVICE_WINDOW_TOP_LEVEL, 64, 64, 0,
+                                  nullptr));
+  EXPECT_EQ(title_number(second.get()), n + 1);
+  second->activate();
+  EXPECT_EQ(glIsTexture(texture), GL_TRUE);
+
+  // A group's shared context goes with its last device, whatever the other group holds.
+  other.reset();
+  EXPECT_FALSE(other_group->has_shared_context());
+  EXPECT_TRUE(group_->has_shared_context());
   second->activate();
   EXPECT_EQ(glIsTexture(texture), GL_TRUE);
 }

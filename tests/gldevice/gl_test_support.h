@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "animation/math/box2.h"
@@ -31,7 +32,8 @@ inline void use_headless_drivers() {
 
 inline const Box2C kReferenceLayout(Vector2C(0.0f, 0.0f), Vector2C(640.0f, 480.0f));
 
-// A windowed device over the reference layout, as the player starts it.
+// A windowed device over the reference layout, as the player starts it, in the
+// fixture's device group.
 class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override { use_headless_drivers(); }
@@ -39,6 +41,7 @@ class DeviceTest : public ::testing::Test {
   OpenGLDeviceC* open_window(std::int32_t width, std::int32_t height,
                              const Box2C& layout = kReferenceLayout) {
     device_.reset(new OpenGLDeviceC());
+    device_->set_device_group(group_);
     device_->get_viewport()->set_layout(layout);
     device_->get_viewport()->set_reference_layout(layout);
     if (!device_->init_device(nullptr, nullptr, 123, DEVICE_WINDOW_TOP_LEVEL, width, height, 0,
@@ -69,6 +72,7 @@ class DeviceTest : public ::testing::Test {
     return frame;
   }
 
+  std::shared_ptr<OpenGLDeviceGroupC> group_ = std::make_shared<OpenGLDeviceGroupC>();
   ModulePtr<OpenGLDeviceC> device_;
 };
 

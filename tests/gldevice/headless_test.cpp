@@ -1,5 +1,6 @@
 #include "gldevice/headless.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,29 +8,45 @@
 
 namespace {
 
-TEST(HeadlessSetting, KorvHeadlessSelectsTheOffscreenDriver) {
+TEST(HeadlessSetting, OffscreenVideoIsChosenWithoutTouchingTheEnvironment) {
+  // No display and a driver that needs one: only the offscreen choice can start.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   setenv("SDL_VIDEODRIVER", "x11", 1);
   unsetenv("KORV_HEADLESS");
-  korv::apply_headless_environment();
-  EXPECT_STREQ(std::getenv("SDL_VIDEODRIVER"), "x11") << "left alone without KORV_HEADLESS";
+  EXPECT_FALSE(korv::headless_requested());
   EXPECT_FALSE(korv::is_headless());
 
+  ASSERT_TRUE(korv::start_video(true)) << SDL_GetError();
+  EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+  EXPECT_TRUE(korv::is_headless()) << "nobody sees an offscreen window";
+  EXPECT_STREQ(std::getenv("SDL_VIDEODRIVER"), "x11");
+  EXPECT_EQ(std::getenv("KORV_HEADLESS"), nullptr);
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEODRIVER), "x11") << "no hint is left behind";
+  // Running video stays as it is.
+  EXPECT_TRUE(korv::start_video(false));
+  EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+
+  EXPECT_FALSE(korv::start_video(false)) << "the environment's driver cannot run here";
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+
   setenv("KORV_HEADLESS", "1", 1);
-  korv::apply_headless_environment();
-  EXPECT_STREQ(std::getenv("SDL_VIDEODRIVER"), "offscreen");
+  EXPECT_TRUE(korv::headless_requested());
   EXPECT_TRUE(korv::is_headless());
+  unsetenv("KORV_HEADLESS");
 }
 
 TEST(HeadlessSetting, MissingRuntimeFolderIsMadePrivate) {
   unsetenv("XDG_RUNTIME_DIR");
-  korv::apply_headless_environment();
+  korv::provide_runtime_folder();
   const char* folder = std::getenv("XDG_RUNTIME_DIR");
   ASSERT_NE(folder, nullptr);
   EXPECT_NE(std::string(folder).find("korv-runtime-"), std::string::npos);
 
   // A folder that is already set is kept.
   setenv("XDG_RUNTIME_DIR", "/somewhere/else", 1);
-  korv::apply_headless_environment();
+  korv::provide_runtime_folder();
   EXPECT_STREQ(std::getenv("XDG_RUNTIME_DIR"), "/somewhere/else");
 }
 

@@ -393,7 +393,7 @@ TEST_F(Player, CursorStaysHiddenWhileTheDeviceWindowComesAndGoes) {
   player.initialise(nullptr, false);
   DocumentPlanC plan;
   ASSERT_EQ(load(plan), 0);
-  hide_cursor();
+  hide_cursor(false);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
   ASSERT_EQ(player.start_playback(false), 0);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "the window does not bring it back";

@@ -23,7 +23,7 @@ class BufferPool : public ::testing::Test {
     probe_calls.clear();
   }
 
-  SceneBufferPoolC& pool() { return SceneBufferPoolC::instance(); }
+  SceneBufferPoolC& pool() { return nested_scenes().get_buffer_pool(); }
 
   SceneToImageImporterC* image_of_size(std::int32_t width, std::int32_t height) {
     return add_image_file(files_.get(), add_scene_file(files_.get(), width, height));
@@ -52,6 +52,36 @@ class BufferPool : public ::testing::Test {
   FakeDeviceC* device_;  // owned by devices_
   TimeBaseC time_{120, 4, 2};
 };
+
+TEST_F(BufferPool, EachOwnerKeepsAPoolOfItsOwn) {
+  // Another owner's importer of a scene the same size, made as its registry makes it.
+  SceneClassesC other;
+  SceneToImageImporterC* mine = image_of_size(640, 480);  // files 0, 1
+  FileHandleC* scene = add_scene_file(files_.get(), 640, 480);  // file 2
+  auto* theirs = static_cast<SceneToImageImporterC*>(other.get_descs()[1]->create());
+  ASSERT_NE(theirs, nullptr);
+  theirs->set_scene_file(scene);
+  files_->add_file(theirs, 0);  // file 3
+  EXPECT_EQ(pool().get_importers(), std::vector<SceneToImageImporterC*>{mine});
+  EXPECT_EQ(other.get_nested_scenes().get_buffer_pool().get_importers(),
+            std::vector<SceneToImageImporterC*>{theirs});
+
+  mine->initialize(1, &devices_, &time_);
+  EXPECT_TRUE(pool().is_valid());
+  EXPECT_FALSE(other.get_nested_scenes().get_buffer_pool().is_valid());
+  EXPECT_EQ(journal_.buffers_made, 1);
+  theirs->initialize(1, &devices_, &time_);
+  EXPECT_EQ(journal_.buffers_made, 2) << "the same size in another owner is another buffer";
+  EXPECT_EQ(other.get_nested_scenes().get_buffer_pool().get_entry_count(), 1);
+
+  // Copies made from theirs belong to the same owner.
+  ModulePtr<SceneToImageImporterC> copy(theirs->create());
+  EXPECT_EQ(other.get_nested_scenes().get_buffer_pool().get_importers().size(), 2u);
+  copy.reset();
+  remove_file(3);
+  EXPECT_TRUE(other.get_nested_scenes().get_buffer_pool().get_importers().empty());
+  EXPECT_EQ(pool().get_importers(), std::vector<SceneToImageImporterC*>{mine});
+}
 
 TEST_F(BufferPool, ImportersShareOneBufferPerTextureSize) {
   SceneToImageImporterC* a = image_of_size(640, 480);  // files 0, 1

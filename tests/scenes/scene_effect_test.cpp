@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ namespace {
 using namespace scenes_test;
 
 TEST(SceneEffectParameters, TwoGizmosWithTheirParameters) {
-  ModulePtr<SceneEffectC> effect(new SceneEffectC());
+  ModulePtr<SceneEffectC> effect(new SceneEffectC(nested_scenes()));
   ASSERT_EQ(effect->get_gizmo_count(), 2);
   EXPECT_EQ(effect->get_gizmo(2), nullptr);
   EXPECT_EQ(effect->get_gizmo(-1), nullptr);
@@ -81,7 +82,7 @@ TEST(SceneEffectParameters, TwoGizmosWithTheirParameters) {
 }
 
 TEST(SceneEffectParameters, CopyDuplicatesTheGizmosAndRestoreSharesThem) {
-  ModulePtr<SceneEffectC> source(new SceneEffectC());
+  ModulePtr<SceneEffectC> source(new SceneEffectC(nested_scenes()));
   source->position_param()->set_val(0, Vector2C(5, 6));
   ModulePtr<SceneEffectC> copy(source->create());
   copy->copy(source.get());
@@ -272,7 +273,7 @@ TEST_F(SceneEffectOnDevice, ASceneThatShowsItselfStopsAtTheDepthLimit) {
   add_layer(outer_, {new_scene_effect(loop)});
   evaluate(0);
   EXPECT_EQ(probe_calls.size(), static_cast<std::size_t>(NestingGuardC::kMaxDepth));
-  EXPECT_EQ(NestingGuardC::get_depth(), 0);
+  EXPECT_EQ(nested_scenes().get_nesting().get_depth(), 0);
   // The next frame gets the same depth again.
   probe_calls.clear();
   evaluate(0);
@@ -292,6 +293,28 @@ TEST_F(SceneEffectOnDevice, TwoScenesShowingEachOtherStopToo) {
   EXPECT_EQ(probe_calls.back(), "a@0");
 }
 
+TEST_F(SceneEffectOnDevice, EachOwnerCountsItsOwnNesting) {
+  // Another owner's scene that shows itself, drawn while the helpers' owner is as
+  // deep as it may go: that depth is none of the other owner's business.
+  NestedScenesC other;
+  FileHandleC* loop = add_scene_file(files_.get(), 640, 480);
+  add_layer(scene_of(loop), {new_probe("level"), new_scene_effect(loop, {320, 240}, {0.5f, 0.5f},
+                                                                   1, other)});
+  add_layer(outer_, {new_scene_effect(loop, {320, 240}, {0.5f, 0.5f}, 1, other)});
+  std::vector<std::unique_ptr<NestingGuardC>> open;
+  for (std::int32_t i = 0; i < NestingGuardC::kMaxDepth; ++i) {
+    open.push_back(std::make_unique<NestingGuardC>(nested_scenes().get_nesting()));
+  }
+  ASSERT_FALSE(NestingGuardC(nested_scenes().get_nesting()).entered());
+
+  evaluate(0);
+  EXPECT_EQ(probe_calls.size(), static_cast<std::size_t>(NestingGuardC::kMaxDepth));
+  EXPECT_EQ(other.get_nesting().get_depth(), 0);
+  EXPECT_EQ(nested_scenes().get_nesting().get_depth(), NestingGuardC::kMaxDepth);
+  open.clear();
+  EXPECT_EQ(nested_scenes().get_nesting().get_depth(), 0);
+}
+
 TEST_F(SceneEffectOnDevice, ASceneThatShowsItselfSeveralTimesStopsWithinItsBudget) {
   // Three copies per level would be 3^16 nested scenes; the budget ends it early.
   FileHandleC* loop = add_scene_file(files_.get(), 640, 480);
@@ -300,7 +323,7 @@ TEST_F(SceneEffectOnDevice, ASceneThatShowsItselfSeveralTimesStopsWithinItsBudge
   add_layer(outer_, {new_scene_effect(loop)});
   evaluate(0);
   EXPECT_EQ(probe_calls.size(), static_cast<std::size_t>(NestingGuardC::kMaxPerOutermost));
-  EXPECT_EQ(NestingGuardC::get_depth(), 0);
+  EXPECT_EQ(nested_scenes().get_nesting().get_depth(), 0);
 }
 
 TEST_F(SceneEffectOnDevice, ASceneDrawnIntoItsOwnImageStopsAtTheDepthLimit) {

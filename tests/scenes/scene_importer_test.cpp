@@ -39,8 +39,9 @@ TEST(SceneClassDescriptors, RegisteredInOrderWithTheirIdentifiers) {
       {"Scene to Image", {0, 12}, 0x2000001, 4, "int://SceneToImageImport.html"},
       {"Scene Effect", {0, 10}, 0x1000000, 1, "int://SceneEffect.html"},
   };
+  SceneClassesC scene_classes;
   ClassRegistryC registry;
-  register_scene_classes(registry);
+  scene_classes.register_with(registry);
   ASSERT_EQ(registry.get_class_count(), 3);
   for (std::uint32_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(expected[i].name);
@@ -75,7 +76,7 @@ TEST(SceneClassDescriptors, RegisteredInOrderWithTheirIdentifiers) {
     }
   }
   ModulePtr<SceneImporterC> scene(new SceneImporterC());
-  ModulePtr<SceneToImageImporterC> image(new SceneToImageImporterC());
+  ModulePtr<SceneToImageImporterC> image(new SceneToImageImporterC(nested_scenes()));
   EXPECT_EQ(scene->get_default_effect(), ClassIdentifierC(0, 10));
   EXPECT_EQ(image->get_default_effect(), ClassIdentifierC(0, 100));
   EXPECT_TRUE(scene->host_query_3());
@@ -224,7 +225,7 @@ TEST_F(ReferenceFiles, SceneToImageRefersToItsSceneFileOnly) {
 TEST_F(ReferenceFiles, TheSceneParameterTakesOnlySceneFiles) {
   FileHandleC* image_handle = nullptr;
   add_image_file(files_.get(), first_, &image_handle);
-  ModulePtr<SceneEffectC> effect(new SceneEffectC());
+  ModulePtr<SceneEffectC> effect(new SceneEffectC(nested_scenes()));
   FileParamC* param = effect->scene_param();
   EXPECT_EQ(param->get_class_filter(), ClassIdentifierC(0, 11));
   EXPECT_EQ(param->get_super_class_filter(), SuperClassIdC(0));
@@ -259,7 +260,7 @@ class FakeDeviceDescC : public PluginClass::ClassDescC {
 class SceneRecords : public ::testing::Test {
  protected:
   SceneRecords() {
-    register_scene_classes(registry_);
+    scene_classes_.register_with(registry_);
     registry_.register_classdesc(&probe_effect_desc);
     registry_.register_classdesc(&device_desc_);
   }
@@ -295,6 +296,7 @@ class SceneRecords : public ::testing::Test {
     return document.load_memory(bytes.data(), static_cast<u32>(bytes.size()), &registry_);
   }
 
+  SceneClassesC scene_classes_;
   FakeDeviceDescC device_desc_;
   ClassRegistryC registry_;
   std::vector<std::string> boxes_;

@@ -267,7 +267,7 @@ TEST_F(ScenePixels, ASceneToImageTextureShowsTheNestedScene) {
   access.set_file_list(files_.get());
   access.set_device_list(&devices_);
   access.initialize_all(1);
-  ASSERT_EQ(SceneBufferPoolC::instance().get_entry_count(), 1);
+  ASSERT_EQ(nested_scenes().get_buffer_pool().get_entry_count(), 1);
 
   // The nested bottom-left quarter is green. Linear filtering blends the columns at the
   // quarter's edge and, as the texture repeats, the first and last columns.
@@ -310,9 +310,10 @@ TEST_F(ScenePixels, ADocumentWhoseNestedSceneShowsItselfRenders) {
   }
   ASSERT_FALSE(bytes.empty());
 
+  SceneClassesC scene_classes;
   ClassRegistryC registry;
   registry.register_classdesc(opengl_device_class_desc());
-  register_scene_classes(registry);
+  scene_classes.register_with(registry);
   DocumentC document;
   DocumentLoadReportC report =
       document.load_memory(bytes.data(), static_cast<u32>(bytes.size()), &registry);

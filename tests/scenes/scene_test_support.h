@@ -32,6 +32,13 @@ namespace scenes_test {
 
 inline const ClassIdentifierC kProbeEffectId{0x7E570005, 1};
 
+// What the scene objects the helpers below make share (buffer pool, nesting counters),
+// as a player's scene objects share its own.
+inline NestedScenesC& nested_scenes() {
+  static NestedScenesC nested;
+  return nested;
+}
+
 // Every probe evaluation as "name@time", in order.
 inline std::vector<std::string> probe_calls;
 
@@ -147,10 +154,11 @@ inline ProbeEffectC* new_probe(const char* name, std::int32_t offset = 0) {
   return probe;
 }
 
-// A Scene Effect active over [0, 1000000) at position and scale.
+// A Scene Effect active over [0, 1000000) at position and scale, made for nested.
 inline SceneEffectC* new_scene_effect(FileHandleC* file, Vector2C position = {320.0f, 240.0f},
-                                      Vector2C scale = {0.5f, 0.5f}, std::int32_t clear = 1) {
-  auto* effect = new SceneEffectC();
+                                      Vector2C scale = {0.5f, 0.5f}, std::int32_t clear = 1,
+                                      NestedScenesC& nested = nested_scenes()) {
+  auto* effect = new SceneEffectC(nested);
   set_segment(effect->get_time_segment(), 0, 0, 1000000);
   effect->position_param()->set_val(0, position);
   effect->scale_param()->set_val(0, scale);
@@ -177,7 +185,7 @@ inline SceneC* scene_of(FileHandleC* file) {
 // A "Scene to Image" file on scene_file.
 inline SceneToImageImporterC* add_image_file(FileListC* files, FileHandleC* scene_file,
                                              FileHandleC** handle = nullptr) {
-  auto* importer = new SceneToImageImporterC();
+  auto* importer = new SceneToImageImporterC(nested_scenes());
   importer->set_scene_file(scene_file);
   FileHandleC* added = files->add_file(importer, 0);
   if (handle != nullptr) {

@@ -25,9 +25,9 @@ struct FrameStepsC {
 // Reads --fps, --size, --from, --to and --frames into steps; the usage error, or empty.
 std::string parse_frame_steps(const CommandArgumentsC& arguments, FrameStepsC& steps);
 
-// Makes every SDL window of this process an offscreen one (call before the player starts
-// its devices): nothing is shown and no box waits for an answer.
-void use_offscreen_device();
+// Makes the player's device windows offscreen ones (call before the player starts its
+// devices): nothing is shown and no box waits for an answer.
+void use_offscreen_device(PlayerC& player);
 
 // Called before frame k is drawn at scene time.
 using BeforeFrameC = std::function<void(std::int64_t k, std::int32_t time)>;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gldevice/headless.h"
 #include "tools/korv/command.h"
 
 namespace {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   // The toolbox is a batch run: the modules it loads show no message boxes and ask
   // only on a terminal.
   setenv("KORV_BATCH", "1", 0);
+  korv::provide_runtime_folder();
   std::vector<std::string> words(argv + 1, argv + argc);
   if (words.empty()) {
     print_overview(stdout);

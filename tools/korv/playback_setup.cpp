@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/registry/class_registry.h"
+#include "gldevice/headless.h"
 #include "gldevice/opengl_device_desc.h"
 #include "platform/executable.h"
 #include "platform/folder.h"
@@ -23,6 +24,7 @@ bool file_exists(const std::string& path) {
 
 PlaybackSetupC set_up_player(PlayerC& player, bool with_sound, std::string folder) {
   PlaybackSetupC setup;
+  player.set_offscreen(korv::headless_requested());
   if (folder.empty()) {
     folder = korv::executable_folder();
   }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "gldevice/frame_image.h"
-#include "gldevice/headless.h"
 #include "gldevice/opengl_device.h"
 #include "player/core/player.h"
 #include "player/sound/music.h"
@@ -150,10 +149,7 @@ std::string parse_frame_steps(const CommandArgumentsC& arguments, FrameStepsC& s
   return {};
 }
 
-void use_offscreen_device() {
-  setenv("KORV_HEADLESS", "1", 1);
-  korv::apply_headless_environment();
-}
+void use_offscreen_device(PlayerC& player) { player.set_offscreen(true); }
 
 int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& steps,
                   const char* command, const BeforeFrameC& before_frame,
@@ -346,7 +342,6 @@ int run_render(const CommandArgumentsC& arguments) {
   if (video != nullptr && find_executable("ffmpeg").empty()) {
     return korv_fail("render", "--video needs ffmpeg, which is not installed (no ffmpeg in PATH)");
   }
-  use_offscreen_device();
   const std::string& path = arguments.positional()[0];
   PlayerC player;
   std::vector<std::string> messages;
@@ -354,6 +349,7 @@ int run_render(const CommandArgumentsC& arguments) {
     messages.push_back(std::string(caption) + ": " + text);
   });
   const PlaybackSetupC setup = set_up_player(player, false);
+  use_offscreen_device(player);
   for (const std::string& warning : setup.warnings) {
     std::fprintf(stderr, "korv render: %s\n", warning.c_str());
   }

@@ -33,7 +33,7 @@ ToolboxC::ToolboxC(std::string module_folder) {
   for (const char* name : kNamedModules) {
     load_named_module(module_folder, name);
   }
-  register_scene_classes(registry_);
+  scene_classes_.register_with(registry_);
 }
 
 ToolboxC::~ToolboxC() = default;

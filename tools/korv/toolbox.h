@@ -10,6 +10,7 @@
 
 #include "engine/document/document.h"
 #include "engine/registry/class_registry.h"
+#include "scenes/scene_classes.h"
 
 class PluginModuleC;
 
@@ -46,6 +47,8 @@ class ToolboxC {
 
   // Declared first so they are unloaded last, after the registry forgot their classes.
   std::vector<std::unique_ptr<PluginModuleC>> modules_;
+  // What the built-in scene classes' objects share; documents are released before it.
+  SceneClassesC scene_classes_;
   ClassRegistryC registry_;
   std::vector<NamedModuleC> named_modules_;
   std::vector<std::string> warnings_;

@@ -486,10 +486,6 @@ int run_view(const CommandArgumentsC& arguments) {
       return korv_usage_error("view", "--window takes a size like 800x600, not '" + *text + "'");
     }
   }
-  if (render_folder != nullptr) {
-    use_offscreen_device();
-  }
-
   const std::string& path = arguments.positional()[0];
   PlayerC player;
   std::vector<std::string> messages;
@@ -500,7 +496,11 @@ int run_view(const CommandArgumentsC& arguments) {
   // classes are korv's own, registered before the modules' copies.
   player.get_class_registry().register_classdesc(&view_importer_desc);
   player.get_class_registry().register_classdesc(&view_player_desc);
-  for (const std::string& warning : set_up_player(player, false).warnings) {
+  const PlaybackSetupC setup = set_up_player(player, false);
+  if (render_folder != nullptr) {
+    use_offscreen_device(player);
+  }
+  for (const std::string& warning : setup.warnings) {
     std::fprintf(stderr, "korv view: %s\n", warning.c_str());
   }
   player.initialise(nullptr, arguments.has("fullscreen"));
