@@ -300,6 +300,30 @@ TEST_F(Player, WindowHasTheLayoutSizeWhateverTheFullScreenSize) {
   EXPECT_EQ(player.get_graphics_device(), nullptr);
 }
 
+TEST_F(Player, EachPlayerStartsItsDevicesInAGroupOfItsOwn) {
+  PlayerC other;
+  other.set_message_callback([](const char*, const char*) {});
+  other.get_class_registry().register_classdesc(opengl_device_class_desc());
+  player.initialise(nullptr, false);
+  other.initialise(nullptr, false);
+  ASSERT_EQ(load(DocumentPlanC{}), 0);
+  ASSERT_EQ(other.load_document_memory(bytes.data(), static_cast<i32>(bytes.size())), 0);
+  ASSERT_EQ(player.start_playback(false), 0);
+  ASSERT_EQ(other.start_playback(false), 0);
+  EXPECT_EQ(player.get_device_group().get_user_count(), 1);
+  EXPECT_EQ(other.get_device_group().get_user_count(), 1);
+  // Each window is the first its player opened.
+  for (PlayerC* each : {&player, &other}) {
+    auto* window = static_cast<SDL_Window*>(each->get_graphics_device()->get_hwnd());
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Korvalin Player 0");
+  }
+  other.finish_playback();
+  EXPECT_FALSE(other.get_device_group().has_shared_context());
+  EXPECT_TRUE(player.get_device_group().has_shared_context());
+  player.finish_playback();
+  EXPECT_EQ(player.get_device_group().get_user_count(), 0);
+}
+
 TEST_F(Player, FramesAreClearedToTheBackgroundColour) {
   player.initialise(nullptr, false);
   player.set_window_size(64, 48);
