@@ -590,7 +590,20 @@ u32 ControllerC::load_key_record(ChunkLoaderC* loader, u32 id) {
   return result;
 }
 
+void ControllerC::reserve_for_chunk(ChunkLoaderC* loader) {
+  // The records follow inside the chunk that holds this controller (a parameter's);
+  // its size, already checked against the source, tells about how many value keys of
+  // the current channel count it holds. A track of more keys grows from there.
+  constexpr u32 MOST_RESERVED = 4096;
+  if (loader->get_chunk_depth() == 0 || !keys_.empty()) {
+    return;
+  }
+  const u32 record = 12 + 2 + 4 * static_cast<u32>(channels_) + 5 + 20;
+  keys_.reserve(std::min(loader->get_chunk_size() / record, MOST_RESERVED));
+}
+
 u32 ControllerC::load(ChunkLoaderC* loader) {
+  reserve_for_chunk(loader);
   const u32 next = read_chunk_records(loader, "Load Controller", DamagedRecord::stop,
                                       [&](u32 id, u32 version) -> u32 {
     if (version != CONTROLLER_CHUNK_VERSION) {

@@ -90,6 +90,7 @@ class ControllerC : public RestorableC {
   // class; a mixed list evaluates like an empty one.
   void evaluate(float* out, i32 time) const;
   u32 load_key_record(ChunkLoaderC* loader, u32 id);
+  void reserve_for_chunk(ChunkLoaderC* loader);
   void kochanek_bartels(std::size_t previous, std::size_t current, std::size_t next);
   void start_tangent(std::size_t first, std::size_t second);
   void end_tangent(std::size_t first, std::size_t second);

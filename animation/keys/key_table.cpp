@@ -371,6 +371,18 @@ void KeyTableC::share(KeyTableC& source) {
   }
 }
 
+void KeyTableC::reserve(std::size_t rows) {
+  times_.reserve(rows);
+  flags_.reserve(rows);
+  kinds_.reserve(rows);
+  values_.reserve(rows * 3 * static_cast<std::size_t>(width_));
+}
+
 void KeyTableC::shrink_to_fit() {
-  for_each_column([](auto& column, std::size_t) { column.shrink_to_fit(); });
+  // An eighth more than the keys is left alone: giving it back costs a copy of every
+  // column.
+  const std::size_t keys = size();
+  if (times_.capacity() - keys > keys / 8) {
+    for_each_column([](auto& column, std::size_t) { column.shrink_to_fit(); });
+  }
 }

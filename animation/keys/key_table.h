@@ -94,7 +94,9 @@ class KeyTableC {
   // takes them back as its own, a snapshot's table keeps them as identities (every key
   // of source gets its object first).
   void share(KeyTableC& source);
-  // Gives back what growing while loading left over.
+  // Room for rows value keys of width() channels without growing on the way.
+  void reserve(std::size_t rows);
+  // Gives back what growing while loading left over, when that is more than a little.
   void shrink_to_fit();
 
  private:
