@@ -2,11 +2,17 @@
 // animated parameters of 80 keys and a file reference) from memory with the document
 // reader, and prints MB/s and the peak memory of a load against the document's size,
 // each beside its goal (at least 300 MB/s, a peak below 2.5 times the document's size).
+//
+// With --load-and-exit it only generates the document, loads it once and ends at once,
+// for heap profilers: everything the loaded document holds is then still in use at the
+// end and is shown by where it was allocated (heaptrack's "leaked" figures).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -203,4 +209,22 @@ BENCHMARK(BM_ReadDocumentFromMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--load-and-exit") {
+    const std::vector<std::uint8_t>& bytes = document_bytes();
+    auto* document = new DocumentC();
+    document->set_message_box(nullptr);
+    const DocumentLoadReportC report =
+        document->load_memory(bytes.data(), static_cast<u32>(bytes.size()), &registry());
+    std::printf("loaded %zu bytes, result %u\n", bytes.size(), report.result);
+    std::fflush(stdout);
+    std::_Exit(report.result == 0 ? 0 : 1);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
-#include <typeinfo>
+#include <vector>
 
 #include "animation/chunk/chunk_records.h"
 #include "animation/keys/file_key.h"
@@ -85,11 +85,13 @@ void copy_values(float* out, const float* values, int channels) {
 
 }  // namespace
 
-ControllerC::ControllerC() = default;
+ControllerC::ControllerC() : keys_(KeyTableC::Role::own, 0) {}
 
-ControllerC::ControllerC(RestorableC* origin) : RestorableC(origin) {}
+ControllerC::ControllerC(RestorableC* origin)
+    : RestorableC(origin),
+      keys_(origin == nullptr ? KeyTableC::Role::own : KeyTableC::Role::snapshot, 0) {}
 
-ControllerC::ControllerC(i32 type) {
+ControllerC::ControllerC(i32 type) : keys_(KeyTableC::Role::own, std::max(channels_of_type(type), 0)) {
   type_ = type;
   const int channels = channels_of_type(type);
   if (channels >= 0) {
@@ -97,11 +99,7 @@ ControllerC::ControllerC(i32 type) {
   }
 }
 
-ControllerC::~ControllerC() {
-  if (owns_keys()) {
-    keys_.release_all();
-  }
-}
+ControllerC::~ControllerC() = default;
 
 ControllerC* ControllerC::create_new(i32 type) { return new (std::nothrow) ControllerC(type); }
 
@@ -120,8 +118,8 @@ void ControllerC::copy(RestorableC* source) {
   after_mode_ = controller->after_mode_;
   channels_ = controller->channels_;
   type_ = controller->type_;
-  keys_.copy_from(controller->keys_, owns_keys());
-  refresh_key_index();
+  keys_.copy_from(controller->keys_);
+  keys_.widen(channels_);
 }
 
 void ControllerC::restore(RestorableC* source) {
@@ -136,82 +134,67 @@ void ControllerC::restore(RestorableC* source) {
   // leave a controller whose keys and evaluation disagree.
   channels_ = controller->channels_;
   keys_.share(controller->keys_);
-  refresh_key_index();
+  keys_.widen(channels_);
 }
 
 bool ControllerC::keys_match_type() const {
-  return type_ == CONTROLLER_FILE ? all_file_keys_ : all_value_keys_;
-}
-
-void ControllerC::refresh_key_index() {
-  all_value_keys_ = true;
-  all_file_keys_ = true;
-  keys_.refresh_times();
-  for (KeyC* key : keys_) {
-    note_key_class(key);
-  }
-}
-
-void ControllerC::note_key_class(KeyC* key) {
-  // The exact classes first: a dynamic_cast per key was most of a document's load time.
-  const std::type_info& type = typeid(*key);
-  const bool value = type == typeid(ValueKeyC) ||
-                     (type != typeid(FileKeyC) && dynamic_cast<ValueKeyC*>(key) != nullptr);
-  const bool file = !value && (type == typeid(FileKeyC) || dynamic_cast<FileKeyC*>(key) != nullptr);
-  all_value_keys_ = all_value_keys_ && value;
-  all_file_keys_ = all_file_keys_ && file;
-}
-
-const ValueKeyC& ControllerC::value_key(std::size_t index) const {
-  return *static_cast<const ValueKeyC*>(keys_[index]);
-}
-
-const FileKeyC& ControllerC::file_key(std::size_t index) const {
-  return *static_cast<const FileKeyC*>(keys_[index]);
+  return type_ == CONTROLLER_FILE ? keys_.file_key_count() == keys_.size()
+                                  : keys_.file_key_count() == 0;
 }
 
 i32 ControllerC::get_key_count() { return static_cast<i32>(keys_.size()); }
 
-KeyC* ControllerC::get_key(i32 index) { return keys_.at(index); }
-
-void ControllerC::delete_key(i32 index) {
-  keys_.remove(index, get_undo(), owns_keys());
-  refresh_key_index();
+KeyC* ControllerC::get_key(i32 index) {
+  return index < 0 ? nullptr : keys_.key(static_cast<std::size_t>(index));
 }
 
-KeyC* ControllerC::get_key_at_time(i32 time) { return keys_.find_time(time); }
+void ControllerC::delete_key(i32 index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= keys_.size()) {
+    return;
+  }
+  UndoRecorderC* undo = get_undo();
+  bool owned = false;
+  KeyC* key = keys_.take(static_cast<std::size_t>(index), undo != nullptr, owned);
+  if (undo != nullptr && key != nullptr) {
+    undo->take_added_or_removed(key, UNDO_REMOVED);
+  } else if (owned) {
+    // Nobody else can hold the key: without a recorder it would only leak.
+    key->release();
+  }
+}
+
+KeyC* ControllerC::get_key_at_time(i32 time) { return keys_.key(keys_.find_time(time)); }
 
 KeyC* ControllerC::add_key(i32 time) {
-  KeyC* key = nullptr;
+  std::size_t row = KeyTableC::NO_ROW;
   if (type_ == CONTROLLER_FILE) {
-    FileKeyC* file_key = FileKeyC::create_new();
-    if (file_key == nullptr) {
-      return nullptr;
-    }
     // The new key continues the file in force at its time.
-    const KeyC* in_force = keys_.empty() ? nullptr : keys_[keys_.locate(time)];
-    if (const auto* previous = dynamic_cast<const FileKeyC*>(in_force); previous != nullptr) {
-      file_key->set_file(previous->file());
-      file_key->set_time_scale(previous->time_scale());
+    FileKeyDataC fields;
+    if (!keys_.empty()) {
+      const std::size_t in_force = keys_.locate(time);
+      if (keys_.is_file_key(in_force)) {
+        fields.file = keys_.file_data(in_force).file;
+        fields.time_scale = keys_.file_data(in_force).time_scale;
+      }
     }
-    file_key->set_time_offset(0);
-    key = file_key;
+    fields.time_offset = 0;
+    row = keys_.append_file(time, KEY_FILE, fields);
   } else {
-    ValueKeyC* value_key = ValueKeyC::create_new(channels_);
-    if (value_key == nullptr) {
-      return nullptr;
-    }
     float value[ValueKeyC::MAX_CHANNELS] = {};
     evaluate(value, time);
-    value_key->set_value(value);
-    key = value_key;
+    row = keys_.append_value(time, type_ == CONTROLLER_INT ? KEY_HOLD : KEY_SMOOTH, channels_);
+    if (row != KeyTableC::NO_ROW) {
+      std::copy_n(value, keys_.channels(row), keys_.part(row, 0));
+    }
   }
-  key->set_time(time);
-  key->set_flags(type_ == CONTROLLER_INT ? KEY_HOLD
-                 : type_ == CONTROLLER_FILE ? KEY_FILE
-                                            : KEY_SMOOTH);
-  keys_.append(key);
-  note_key_class(key);
+  KeyC* key = keys_.key(row);
+  if (key == nullptr) {
+    if (row != KeyTableC::NO_ROW) {
+      bool owned = false;
+      keys_.take(row, false, owned);
+    }
+    return nullptr;
+  }
   sort_keys();
   update_tangents();
   if (UndoRecorderC* undo = get_undo(); undo != nullptr) {
@@ -224,15 +207,17 @@ ValueKeyC* ControllerC::append_value_key(i32 time) {
   if (type_ == CONTROLLER_FILE) {
     return nullptr;
   }
-  ValueKeyC* key = ValueKeyC::create_new(channels_);
+  const std::size_t row =
+      keys_.append_value(time, type_ == CONTROLLER_INT ? KEY_HOLD : KEY_SMOOTH, channels_);
+  KeyC* key = keys_.key(row);
   if (key == nullptr) {
+    if (row != KeyTableC::NO_ROW) {
+      bool owned = false;
+      keys_.take(row, false, owned);
+    }
     return nullptr;
   }
-  key->set_time(time);
-  key->set_flags(type_ == CONTROLLER_INT ? KEY_HOLD : KEY_SMOOTH);
-  keys_.append(key);
-  note_key_class(key);
-  return key;
+  return static_cast<ValueKeyC*>(key);
 }
 
 void ControllerC::set_before_mode(i32 mode) { before_mode_ = mode; }
@@ -240,64 +225,62 @@ void ControllerC::set_after_mode(i32 mode) { after_mode_ = mode; }
 i32 ControllerC::get_before_mode() { return before_mode_; }
 i32 ControllerC::get_after_mode() { return after_mode_; }
 
-void ControllerC::sort_keys() {
-  // Sorting changes no key's class: only the times need reading again.
-  keys_.sort();
-}
+void ControllerC::sort_keys() { keys_.sort(); }
 
 void ControllerC::evaluate(float* out, i32 time) const {
   const int channels = channels_;
   const std::size_t count = keys_.size();
-  if (count == 0 || !all_value_keys_ || keys_.times().size() != count) {
+  if (count == 0 || keys_.file_key_count() != 0) {
     for (int j = 0; j < channels; ++j) {
       out[j] = 0.0f;
     }
     return;
   }
-  const ValueKeyC& first = value_key(0);
   if (count == 1) {
-    copy_values(out, first.values(), channels);
+    copy_values(out, keys_.values(0), channels);
     return;
   }
-  const ValueKeyC& last = value_key(count - 1);
-  const i32 start = first.time();
-  const i32 end = last.time();
+  const i32 start = keys_.time(0);
+  const i32 end = keys_.time(count - 1);
   // With first and last key at one time there is no period to repeat: the modes
   // then hold the end keys like mode 1.
   if (time < start) {
     if (!wraps(before_mode_) || end <= start) {
-      copy_values(out, first.values(), channels);
+      copy_values(out, keys_.values(0), channels);
       return;
     }
     time = wrap_before(time, start, end);
   } else if (time >= end) {
     if (!wraps(after_mode_) || end <= start) {
-      copy_values(out, last.values(), channels);
+      copy_values(out, keys_.values(count - 1), channels);
       return;
     }
     time = wrap_after(time, start, end);
   }
   if (start >= time) {
-    copy_values(out, first.values(), channels);
+    copy_values(out, keys_.values(0), channels);
     return;
   }
   if (end <= time) {
-    copy_values(out, last.values(), channels);
+    copy_values(out, keys_.values(count - 1), channels);
     return;
   }
-  const std::size_t at = keys_.locate(time);
-  const ValueKeyC& previous = value_key(at);
-  const ValueKeyC& next = value_key(at + 1);
-  const float* p = previous.values();
-  if ((previous.flags() & KEY_HOLD) != 0) {
+  const std::size_t previous = keys_.locate(time);
+  const std::size_t next = previous + 1;
+  const float* p = keys_.values(previous);
+  const u32 previous_flags = keys_.flags(previous);
+  if ((previous_flags & KEY_HOLD) != 0) {
     copy_values(out, p, channels);
     return;
   }
-  const float span = static_cast<float>(static_cast<std::int64_t>(next.time()) - previous.time());
-  const float offset = static_cast<float>(static_cast<std::int64_t>(time) - previous.time());
-  const float u = ease(offset / span, previous.ease_out(), next.ease_in());
-  const float* n = next.values();
-  if ((previous.flags() & KEY_LINEAR) != 0 && (next.flags() & (KEY_LINEAR | KEY_HOLD)) != 0) {
+  const i32 previous_time = keys_.time(previous);
+  const float span =
+      static_cast<float>(static_cast<std::int64_t>(keys_.time(next)) - previous_time);
+  const float offset = static_cast<float>(static_cast<std::int64_t>(time) - previous_time);
+  const float u = ease(offset / span, keys_.shape(previous, SHAPE_EASE_OUT),
+                       keys_.shape(next, SHAPE_EASE_IN));
+  const float* n = keys_.values(next);
+  if ((previous_flags & KEY_LINEAR) != 0 && (keys_.flags(next) & (KEY_LINEAR | KEY_HOLD)) != 0) {
     for (int j = 0; j < channels; ++j) {
       out[j] = p[j] + u * (n[j] - p[j]);
     }
@@ -309,8 +292,8 @@ void ControllerC::evaluate(float* out, i32 time) const {
   const float h2 = -2.0f * u3 + 3.0f * u2;
   const float h3 = u3 - 2.0f * u2 + u;
   const float h4 = u3 - u2;
-  const float* p_out = previous.out_tangents();
-  const float* n_in = next.in_tangents();
+  const float* p_out = keys_.part(previous, 2);
+  const float* n_in = keys_.part(next, 1);
   for (int j = 0; j < channels; ++j) {
     out[j] = h1 * p[j] + h2 * n[j] + h3 * p_out[j] + h4 * n_in[j];
   }
@@ -320,15 +303,15 @@ void ControllerC::get_value(float* out, i32 time) { evaluate(out, time); }
 
 void ControllerC::get_file(FileHandleC** file, i32* local_time, i32 time) {
   const std::size_t count = keys_.size();
-  if (count == 0 || !all_file_keys_ || keys_.times().size() != count) {
+  if (count == 0 || keys_.file_key_count() != count) {
     *file = nullptr;
     *local_time = 0;
     return;
   }
   std::size_t chosen = 0;
   if (count > 1) {
-    const i32 start = keys_.front()->time();
-    const i32 end = keys_.back()->time();
+    const i32 start = keys_.time(0);
+    const i32 end = keys_.time(count - 1);
     bool settled = false;
     if (time < start) {
       if (!wraps(before_mode_) || end <= start) {
@@ -349,10 +332,10 @@ void ControllerC::get_file(FileHandleC** file, i32* local_time, i32 time) {
       chosen = keys_.locate(time);
     }
   }
-  const FileKeyC& key = file_key(chosen);
-  *file = key.file();
-  const std::int64_t local = static_cast<std::int64_t>(time) - key.time() + key.time_offset();
-  *local_time = truncate_to_i32(static_cast<float>(local) * key.time_scale());
+  const FileKeyDataC& key = keys_.file_data(chosen);
+  *file = key.file;
+  const std::int64_t local = static_cast<std::int64_t>(time) - keys_.time(chosen) + key.time_offset;
+  *local_time = truncate_to_i32(static_cast<float>(local) * key.time_scale);
 }
 
 void ControllerC::get_color(ColorC& out, i32 time) {
@@ -385,9 +368,9 @@ void ControllerC::get_int(i32* out, i32 time) {
   *out = truncate_to_i32(value[0]);
 }
 
-i32 ControllerC::get_start_time() { return keys_.empty() ? 0 : keys_.front()->time(); }
+i32 ControllerC::get_start_time() { return keys_.empty() ? 0 : keys_.time(0); }
 
-i32 ControllerC::get_end_time() { return keys_.empty() ? 0 : keys_.back()->time(); }
+i32 ControllerC::get_end_time() { return keys_.empty() ? 0 : keys_.time(keys_.size() - 1); }
 
 i32 ControllerC::get_type() { return type_; }
 
@@ -396,38 +379,38 @@ void ControllerC::set_type(i32 type) {
   const int channels = channels_of_type(type);
   if (channels >= 0) {
     channels_ = channels;
+    keys_.widen(channels_);
   }
 }
 
 i32 ControllerC::get_channel_count() { return channels_; }
 
 void ControllerC::update_tangents() {
-  // Callers that moved key times themselves run this afterwards; it also brings the
-  // search index up to date.
-  keys_.refresh_times();
   const std::size_t count = keys_.size();
-  if (count < 2 || type_ == CONTROLLER_FILE || !all_value_keys_) {
+  if (count < 2 || type_ == CONTROLLER_FILE || keys_.file_key_count() != 0) {
     return;
   }
   UndoRecorderC* undo = get_undo();
   std::vector<UndoRecorderC*> previous_recorders;
   if (undo != nullptr) {
+    // The recorder takes a snapshot of every key, so every key gets its object.
     previous_recorders.reserve(count);
-    for (KeyC* key : keys_) {
-      previous_recorders.push_back(key->begin_change(undo));
+    for (std::size_t row = 0; row < count; ++row) {
+      KeyC* key = keys_.key(row);
+      previous_recorders.push_back(key != nullptr ? key->begin_change(undo) : nullptr);
     }
   }
-  const int n = static_cast<int>(count);
-  auto smooth = [this](int i) { return (keys_[i]->flags() & KEY_SMOOTH) != 0; };
+  const std::size_t n = count;
+  auto smooth = [this](std::size_t i) { return (keys_.flags(i) & KEY_SMOOTH) != 0; };
   if (n == 2 && smooth(0) && smooth(1)) {
     two_key_tangents(0, 1);
   } else {
-    for (int i = 1; i <= n - 2; ++i) {
+    for (std::size_t i = 1; i + 2 <= n; ++i) {
       if (smooth(i)) {
         kochanek_bartels(i - 1, i, i + 1);
       }
     }
-    for (int i = 0; i <= n - 2; ++i) {
+    for (std::size_t i = 0; i + 2 <= n; ++i) {
       if (!smooth(i) && smooth(i + 1)) {
         start_tangent(i, i + 1);
       }
@@ -437,7 +420,7 @@ void ControllerC::update_tangents() {
     } else if (smooth(0)) {
       start_tangent(0, 1);
     }
-    for (int i = 1; i <= n - 1; ++i) {
+    for (std::size_t i = 1; i <= n - 1; ++i) {
       if (!smooth(i) && smooth(i - 1)) {
         end_tangent(i - 1, i);
       }
@@ -449,21 +432,24 @@ void ControllerC::update_tangents() {
     }
   }
   if (undo != nullptr) {
-    for (std::size_t i = 0; i < count; ++i) {
-      keys_[i]->set_undo(previous_recorders[i]);
+    for (std::size_t row = 0; row < count; ++row) {
+      if (KeyC* key = keys_.key(row); key != nullptr) {
+        key->set_undo(previous_recorders[row]);
+      }
     }
   }
 }
 
-void ControllerC::kochanek_bartels(int previous, int current, int next) {
-  const ValueKeyC& p = value_key(previous);
-  const ValueKeyC& n = value_key(next);
-  auto& c = static_cast<ValueKeyC&>(*keys_[current]);
-  const std::int64_t first = keys_.front()->time();
-  const std::int64_t last = keys_.back()->time();
-  std::int64_t tp = p.time();
-  const std::int64_t tc = c.time();
-  std::int64_t tn = n.time();
+void ControllerC::store_tangent(std::size_t row, int which, const float* tangent) {
+  std::copy_n(tangent, keys_.channels(row), keys_.part(row, which));
+}
+
+void ControllerC::kochanek_bartels(std::size_t previous, std::size_t current, std::size_t next) {
+  const std::int64_t first = keys_.time(0);
+  const std::int64_t last = keys_.time(keys_.size() - 1);
+  std::int64_t tp = keys_.time(previous);
+  const std::int64_t tc = keys_.time(current);
+  std::int64_t tn = keys_.time(next);
   if (tn <= tp) {
     tn += last - first;
   }
@@ -478,9 +464,9 @@ void ControllerC::kochanek_bartels(int previous, int current, int next) {
   if (half != 0.0f) {
     const float a = static_cast<float>(tc - tp) / half;
     const float b = static_cast<float>(tn - tc) / half;
-    const float tension = c.tension();
-    const float continuity = c.continuity();
-    const float bias = c.bias();
+    const float tension = keys_.shape(current, SHAPE_TENSION);
+    const float continuity = keys_.shape(current, SHAPE_CONTINUITY);
+    const float bias = keys_.shape(current, SHAPE_BIAS);
     const float ac = std::fabs(continuity);
     const float a1 = ac + a - ac * a;
     const float b1 = ac + b - ac * b;
@@ -489,51 +475,58 @@ void ControllerC::kochanek_bartels(int previous, int current, int next) {
     const float k2 = m * (1.0f + continuity) * (1.0f - bias) * a1;
     const float k3 = m * (1.0f + continuity) * (1.0f + bias) * b1;
     const float k4 = m * (1.0f - continuity) * (1.0f - bias) * b1;
+    const float* p = keys_.values(previous);
+    const float* c = keys_.values(current);
+    const float* n = keys_.values(next);
     for (int j = 0; j < channels_; ++j) {
-      const float d1 = c.values()[j] - p.values()[j];
-      const float d2 = n.values()[j] - c.values()[j];
+      const float d1 = c[j] - p[j];
+      const float d2 = n[j] - c[j];
       in[j] = k1 * d1 + k2 * d2;
       out[j] = k3 * d1 + k4 * d2;
     }
   }
-  c.set_in_tangent(in);
-  c.set_out_tangent(out);
+  store_tangent(current, 1, in);
+  store_tangent(current, 2, out);
 }
 
-void ControllerC::start_tangent(int first, int second) {
-  auto& i = static_cast<ValueKeyC&>(*keys_[first]);
-  const ValueKeyC& j = value_key(second);
-  const float scale = (1.0f - i.tension()) * 0.5f;
+void ControllerC::start_tangent(std::size_t first, std::size_t second) {
+  const float scale = (1.0f - keys_.shape(first, SHAPE_TENSION)) * 0.5f;
+  const float* i = keys_.values(first);
+  const float* j = keys_.values(second);
+  const float* j_in = keys_.part(second, 1);
   float out[ValueKeyC::MAX_CHANNELS] = {};
   for (int c = 0; c < channels_; ++c) {
-    out[c] = scale * (3.0f * (j.values()[c] - i.values()[c]) - j.in_tangents()[c]);
+    out[c] = scale * (3.0f * (j[c] - i[c]) - j_in[c]);
   }
-  i.set_out_tangent(out);
+  store_tangent(first, 2, out);
 }
 
-void ControllerC::end_tangent(int first, int second) {
-  const ValueKeyC& i = value_key(first);
-  auto& j = static_cast<ValueKeyC&>(*keys_[second]);
-  const float scale = -((1.0f - j.tension()) * 0.5f);
+void ControllerC::end_tangent(std::size_t first, std::size_t second) {
+  const float scale = -((1.0f - keys_.shape(second, SHAPE_TENSION)) * 0.5f);
+  const float* i = keys_.values(first);
+  const float* i_out = keys_.part(first, 2);
+  const float* j = keys_.values(second);
   float in[ValueKeyC::MAX_CHANNELS] = {};
   for (int c = 0; c < channels_; ++c) {
-    in[c] = scale * (3.0f * (i.values()[c] - j.values()[c]) + i.out_tangents()[c]);
+    in[c] = scale * (3.0f * (i[c] - j[c]) + i_out[c]);
   }
-  j.set_in_tangent(in);
+  store_tangent(second, 1, in);
 }
 
-void ControllerC::two_key_tangents(int first, int second) {
-  auto& i = static_cast<ValueKeyC&>(*keys_[first]);
-  auto& j = static_cast<ValueKeyC&>(*keys_[second]);
+void ControllerC::two_key_tangents(std::size_t first, std::size_t second) {
+  const float* i = keys_.values(first);
+  const float* j = keys_.values(second);
+  const float first_tension = keys_.shape(first, SHAPE_TENSION);
+  const float second_tension = keys_.shape(second, SHAPE_TENSION);
   float out[ValueKeyC::MAX_CHANNELS] = {};
   float in[ValueKeyC::MAX_CHANNELS] = {};
   for (int c = 0; c < channels_; ++c) {
-    const float difference = j.values()[c] - i.values()[c];
-    out[c] = (1.0f - i.tension()) * difference;
-    in[c] = (1.0f - j.tension()) * difference;
+    const float difference = j[c] - i[c];
+    out[c] = (1.0f - first_tension) * difference;
+    in[c] = (1.0f - second_tension) * difference;
   }
-  i.set_out_tangent(out);
-  j.set_in_tangent(in);
+  store_tangent(first, 2, out);
+  store_tangent(second, 1, in);
 }
 
 u32 ControllerC::save(ChunkSaverC* saver) {
@@ -544,16 +537,73 @@ u32 ControllerC::save(ChunkSaverC* saver) {
       static_cast<std::uint8_t>(before_mode_), static_cast<std::uint8_t>(after_mode_)};
   status.keep(saver->write(header, sizeof(header)));
   status.keep(saver->end_chunk());
-  for (KeyC* key : keys_) {
-    const u32 id = (key->flags() & KEY_FILE) != 0 ? CHUNK_FILE_KEY : CHUNK_VALUE_KEY;
+  for (std::size_t row = 0; row < keys_.size(); ++row) {
+    const i32 time = keys_.time(row);
+    const u32 flags = keys_.flags(row);
+    const u32 id = (flags & KEY_FILE) != 0 ? CHUNK_FILE_KEY : CHUNK_VALUE_KEY;
     status.keep(saver->begin_chunk(id, CONTROLLER_CHUNK_VERSION));
-    status.keep(key->save(saver));
+    status.keep(keys_.is_file_key(row)
+                    ? write_file_key_record(saver, time, flags, keys_.file_data(row))
+                    : write_value_key_record(saver, time, flags, keys_.value_data(row)));
     status.keep(saver->end_chunk());
   }
   return status.get();
 }
 
+u32 ControllerC::load_key_record(ChunkLoaderC* loader, u32 id) {
+  i32 time = 0;
+  if (id == CHUNK_VALUE_KEY) {
+    // A key is in the table before its record is read: a damaged record leaves it
+    // with the fields of a new value key.
+    u32 flags = KEY_LINEAR;
+    const std::size_t row = keys_.append_value(time, flags, channels_);
+    if (row == KeyTableC::NO_ROW) {
+      return CHUNK_READ_ERROR;
+    }
+    ValueKeyDataC data;
+    data.channels = keys_.channels(row);
+    const u32 result = read_value_key_record(loader, time, flags, data);
+    if (result == CHUNK_OK) {
+      keys_.set_time(row, time);
+      keys_.set_flags(row, flags);
+      keys_.set_value_data(row, data);
+    }
+    return result;
+  }
+  u32 flags = KEY_FILE;
+  const std::size_t row = keys_.append_file(time, flags, FileKeyDataC());
+  if (row == KeyTableC::NO_ROW) {
+    return CHUNK_READ_ERROR;
+  }
+  FileKeyDataC& fields = keys_.file_data(row);
+  i32 index = -1;
+  const u32 result = read_file_key_record(loader, time, flags, fields, index);
+  if (result == CHUNK_OK) {
+    keys_.set_time(row, time);
+    keys_.set_flags(row, flags);
+    if (index != -1) {
+      // The fields keep their place while the key lives, whatever the table does.
+      // The document reader checks the index against its file records when it patches.
+      loader->add_file_handle_patch(&fields.file, static_cast<u32>(index));
+    }
+  }
+  return result;
+}
+
+void ControllerC::reserve_for_chunk(ChunkLoaderC* loader) {
+  // The records follow inside the chunk that holds this controller (a parameter's);
+  // its size, already checked against the source, tells about how many value keys of
+  // the current channel count it holds. A track of more keys grows from there.
+  constexpr u32 MOST_RESERVED = 4096;
+  if (loader->get_chunk_depth() == 0 || !keys_.empty()) {
+    return;
+  }
+  const u32 record = 12 + 2 + 4 * static_cast<u32>(channels_) + 5 + 20;
+  keys_.reserve(std::min(loader->get_chunk_size() / record, MOST_RESERVED));
+}
+
 u32 ControllerC::load(ChunkLoaderC* loader) {
+  reserve_for_chunk(loader);
   const u32 next = read_chunk_records(loader, "Load Controller", DamagedRecord::stop,
                                       [&](u32 id, u32 version) -> u32 {
     if (version != CONTROLLER_CHUNK_VERSION) {
@@ -576,20 +626,16 @@ u32 ControllerC::load(ChunkLoaderC* loader) {
       type_ = header[1];
       before_mode_ = header[2];
       after_mode_ = header[3];
+      keys_.widen(channels_);
       return CHUNK_OK;
     }
     if (id != CHUNK_VALUE_KEY && id != CHUNK_FILE_KEY) {
       return CHUNK_OK;
     }
-    KeyC* key = id == CHUNK_VALUE_KEY ? static_cast<KeyC*>(ValueKeyC::create_new(channels_))
-                                      : static_cast<KeyC*>(FileKeyC::create_new());
-    if (key == nullptr) {
-      return CHUNK_READ_ERROR;
-    }
-    keys_.append(key);
-    return key->load(loader);
+    return load_key_record(loader, id);
   });
-  refresh_key_index();
+  // The table grew key by key; what it holds now is what it keeps.
+  keys_.shrink_to_fit();
   if (next != CHUNK_END) {
     return next;
   }

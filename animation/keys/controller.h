@@ -1,14 +1,15 @@
 // The animation track of one parameter: time-sorted keys and the out-of-range modes.
 // Number controllers turn a time in ticks into one to four floats (Kochanek-Bartels
 // Hermite segments, easing, linear and hold segments); file controllers pick the file
-// in force and the local time inside it. Parameters own one controller each.
+// in force and the local time inside it. Parameters own one controller each. The keys'
+// fields live in the controller's key table; key objects are made only for the keys
+// callers ask for.
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "animation/keys/key.h"
-#include "animation/keys/key_list.h"
+#include "animation/keys/key_table.h"
 
 class ColorC;
 class Vector2C;
@@ -35,6 +36,7 @@ inline constexpr i32 RANGE_LOOP = 3;  // repeat, with tangents continuous across
 class ControllerC : public RestorableC {
  public:
   ControllerC();
+  // Restore data: its keys are shared with the controller it is taken from.
   explicit ControllerC(RestorableC* origin);
   explicit ControllerC(i32 type);
 
@@ -76,36 +78,30 @@ class ControllerC : public RestorableC {
   // does both for every key, which costs the square of the count); the caller ends
   // with sort_keys and update_tangents. Null for a file controller or without memory.
   ValueKeyC* append_value_key(i32 time);
+  // True when every key is of the class the type needs (value keys for numbers, file
+  // keys for files).
+  bool keys_match_type() const;
 
  protected:
   ~ControllerC() override;
 
  private:
-  bool owns_keys() { return get_origin() == nullptr; }
-  // True when every key is of the class the type needs (value keys for numbers,
-  // file keys for files).
-  bool keys_match_type() const;
-  // Recomputes the key classes and the key times locate reads.
-  void refresh_key_index();
-  // Clears all_value_keys_ or all_file_keys_ unless key is of that class.
-  void note_key_class(KeyC* key);
-  // Evaluation reads keys through non-virtual accessors, so it runs only over keys of
-  // one known class; a mixed list evaluates like an empty one.
-  const ValueKeyC& value_key(std::size_t index) const;
-  const FileKeyC& file_key(std::size_t index) const;
+  // Evaluation reads the key table directly, so it runs only over keys of one known
+  // class; a mixed list evaluates like an empty one.
   void evaluate(float* out, i32 time) const;
-  void kochanek_bartels(int previous, int current, int next);
-  void start_tangent(int first, int second);
-  void end_tangent(int first, int second);
-  void two_key_tangents(int first, int second);
+  u32 load_key_record(ChunkLoaderC* loader, u32 id);
+  void reserve_for_chunk(ChunkLoaderC* loader);
+  void kochanek_bartels(std::size_t previous, std::size_t current, std::size_t next);
+  void start_tangent(std::size_t first, std::size_t second);
+  void end_tangent(std::size_t first, std::size_t second);
+  void two_key_tangents(std::size_t first, std::size_t second);
+  // Writes a tangent computed for the controller's channels into a key of its own
+  // channel count.
+  void store_tangent(std::size_t row, int which, const float* tangent);
 
-  // Owned unless this controller is restore data (get_origin() not null), in which
-  // case the pointers are shared with the object it was taken from.
-  KeyListC keys_;
+  KeyTableC keys_;
   i32 before_mode_ = RANGE_HOLD;
   i32 after_mode_ = RANGE_HOLD;
   i32 channels_ = 0;
   i32 type_ = CONTROLLER_NONE;
-  bool all_value_keys_ = true;
-  bool all_file_keys_ = true;
 };

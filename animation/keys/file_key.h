@@ -1,9 +1,11 @@
 // The key of file controllers: from its time on, the file in force and how the time
 // inside that file runs (offset and speed). The file handle is not owned; documents
-// store it as a file-list index that the loader patches after reading.
+// store it as a file-list index that the loader patches after reading. While the key is
+// in a controller its fields live in the controller's key table.
 #pragma once
 
 #include "animation/keys/key.h"
+#include "animation/keys/key_data.h"
 
 class FileHandleC;
 
@@ -28,17 +30,13 @@ class FileKeyC : public KeyC {
   virtual void set_time_offset(i32 offset);    // 27
   virtual i32 get_time_offset();               // 28
 
-  FileHandleC* file() const { return file_; }
-  float time_scale() const { return time_scale_; }
-  i32 time_offset() const { return time_offset_; }
-
  protected:
   ~FileKeyC() override = default;
 
  private:
-  void copy_fields(const FileKeyC& source);
+  friend class KeyTableC;
+  // The fields wherever the key keeps them; their place stays put while the key lives.
+  FileKeyDataC& fields();
 
-  i32 time_offset_ = 0;
-  float time_scale_ = 1.0f;
-  FileHandleC* file_ = nullptr;
+  FileKeyDataC data_;  // used only while the key is on its own
 };

@@ -1,31 +1,23 @@
 #include "animation/keys/key.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
+
+#include "animation/keys/key_table.h"
 
 namespace {
 
 constexpr std::uint8_t KEY_RECORD_VERSION = 2;
 
-// Writes every field and answers the first failure, so a failed write is not masked
-// by later ones.
-class RecordWriter {
- public:
-  explicit RecordWriter(ChunkSaverC* saver) : saver_(saver) {}
-  template <typename T>
-  void put(const T& value) {
-    if (status_ == CHUNK_OK) {
-      status_ = saver_->write_value(value);
-    }
-  }
-  u32 status() const { return status_; }
-
- private:
-  ChunkSaverC* saver_;
-  u32 status_ = CHUNK_OK;
-};
-
 }  // namespace
+
+KeyC::~KeyC() {
+  if (table_ != nullptr) {
+    // Released while still a row of a table: the table must not hand it out again.
+    table_->forget_key(row_);
+  }
+}
 
 KeyC* KeyC::create_new() { return new (std::nothrow) KeyC(); }
 
@@ -35,44 +27,47 @@ KeyC* KeyC::create(RestorableC* origin) { return new (std::nothrow) KeyC(origin)
 
 void KeyC::copy(RestorableC* source) {
   const auto* key = dynamic_cast<KeyC*>(source);
-  if (key != nullptr) {
-    flags_ = key->flags_;
-    time_ = key->time_;
+  if (key != nullptr && key != this) {
+    put_flags(key->flags());
+    put_time(key->time());
   }
 }
 
 void KeyC::restore(RestorableC* source) { copy(source); }
 
-i32 KeyC::get_time() { return time_; }
-void KeyC::set_time(i32 time) { time_ = time; }
-void KeyC::set_flags(u32 flags) { flags_ = flags; }
-void KeyC::add_flags(u32 flags) { flags_ |= flags; }
-void KeyC::remove_flags(u32 flags) { flags_ &= ~flags; }
-void KeyC::toggle_flags(u32 flags) { flags_ ^= flags; }
-u32 KeyC::get_flags() { return flags_; }
+i32 KeyC::table_time() const { return table_->time(row_); }
+u32 KeyC::table_flags() const { return table_->flags(row_); }
 
-u32 KeyC::save_key_fields(ChunkSaverC* saver) {
-  RecordWriter writer(saver);
-  writer.put(time_);
-  writer.put(static_cast<std::uint8_t>(flags_ & 0xFF & ~KEY_EDITOR));
-  return writer.status();
+void KeyC::put_time(i32 time) {
+  if (table_ != nullptr) {
+    table_->set_time(row_, time);
+  } else {
+    time_ = time;
+  }
 }
 
-u32 KeyC::load_key_fields(ChunkLoaderC* loader) {
-  std::uint8_t flags = 0;
-  u32 result = loader->read_value(time_);
-  if (result == CHUNK_OK) {
-    result = loader->read_value(flags);
-  }
-  if (result == CHUNK_OK) {
+void KeyC::put_flags(u32 flags) {
+  if (table_ != nullptr) {
+    table_->set_flags(row_, flags);
+  } else {
     flags_ = flags;
   }
-  return result;
 }
 
+i32 KeyC::get_time() { return time(); }
+void KeyC::set_time(i32 time) { put_time(time); }
+void KeyC::set_flags(u32 flags) { put_flags(flags); }
+void KeyC::add_flags(u32 flags) { put_flags(this->flags() | flags); }
+void KeyC::remove_flags(u32 flags) { put_flags(this->flags() & ~flags); }
+void KeyC::toggle_flags(u32 flags) { put_flags(this->flags() ^ flags); }
+u32 KeyC::get_flags() { return flags(); }
+
 u32 KeyC::save(ChunkSaverC* saver) {
-  const u32 result = saver->write_value(KEY_RECORD_VERSION);
-  return result == CHUNK_OK ? save_key_fields(saver) : result;
+  std::uint8_t record[6] = {KEY_RECORD_VERSION};
+  const i32 time = this->time();
+  std::memcpy(record + 1, &time, sizeof(time));
+  record[5] = static_cast<std::uint8_t>(flags() & 0xFF & ~KEY_EDITOR);
+  return saver->write(record, sizeof(record));
 }
 
 u32 KeyC::load(ChunkLoaderC* loader) {
@@ -95,5 +90,15 @@ u32 KeyC::load(ChunkLoaderC* loader) {
   } else if (version != 2) {
     return CHUNK_OK;
   }
-  return load_key_fields(loader);
+  i32 time = 0;
+  std::uint8_t flags = 0;
+  result = loader->read_value(time);
+  if (result == CHUNK_OK) {
+    put_time(time);
+    result = loader->read_value(flags);
+  }
+  if (result == CHUNK_OK) {
+    put_flags(flags);
+  }
+  return result;
 }

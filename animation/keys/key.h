@@ -1,8 +1,12 @@
 // Keys of animation tracks. KeyC is the plain timed key: the base of value and file
-// keys, and on its own the on/off mark of a time segment. Controllers and time
-// segments own their keys; parameters and editors reach them through get_key.
+// keys, and on its own the on/off mark of a time segment. Time segments own their marks
+// as objects; a controller keeps its keys' fields in its key table and makes a key
+// object only for a key someone asks for (get_key, get_key_at_time, add_key). Such an
+// object reads and writes its row of the table for as long as the key is in the
+// controller, and keeps the fields itself once it is taken out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "animation/object/module_object.h"
@@ -15,6 +19,8 @@ inline constexpr u32 KEY_LINEAR = 0x02;  // straight segment to a linear or hold
 inline constexpr u32 KEY_SMOOTH = 0x04;  // tangents computed by update_tangents
 inline constexpr u32 KEY_HOLD = 0x08;    // value stays until the next key
 inline constexpr u32 KEY_FILE = 0x10;    // the key is a FileKeyC
+
+class KeyTableC;
 
 class KeyC : public RestorableC {
  public:
@@ -38,17 +44,29 @@ class KeyC : public RestorableC {
   virtual void toggle_flags(u32 flags);  // 21
   virtual u32 get_flags();               // 22
 
-  // Non-virtual reads for the evaluation loops, which must not pay a call per key.
-  i32 time() const { return time_; }
-  u32 flags() const { return flags_; }
+  // Non-virtual reads for loops that must not pay a call per key.
+  i32 time() const { return table_ == nullptr ? time_ : table_time(); }
+  u32 flags() const { return table_ == nullptr ? flags_ : table_flags(); }
 
  protected:
-  ~KeyC() override = default;
+  ~KeyC() override;
 
-  // The record shared by every key class: time and the stored flag byte.
-  u32 save_key_fields(ChunkSaverC* saver);
-  u32 load_key_fields(ChunkLoaderC* loader);
+  // True while the key is a row of a controller's key table, which holds its fields.
+  bool in_table() const { return table_ != nullptr; }
+  KeyTableC* table() const { return table_; }
+  std::size_t row() const { return row_; }
+  void put_time(i32 time);
+  void put_flags(u32 flags);
 
+  // Used only while the key is on its own.
   u32 flags_ = 0;
   i32 time_ = 0;
+
+ private:
+  friend class KeyTableC;
+  i32 table_time() const;
+  u32 table_flags() const;
+
+  KeyTableC* table_ = nullptr;
+  std::size_t row_ = 0;
 };

@@ -18,11 +18,13 @@ i32 wrapped(std::int64_t value) { return static_cast<i32>(static_cast<std::uint3
 
 }  // namespace
 
-TimeSegmentC::~TimeSegmentC() {
-  if (owns_marks()) {
-    marks_.release_all();
-  }
-}
+TimeSegmentC::TimeSegmentC() : marks_(KeyListC::Role::own) {}
+
+TimeSegmentC::TimeSegmentC(RestorableC* origin)
+    : RestorableC(origin),
+      marks_(origin == nullptr ? KeyListC::Role::own : KeyListC::Role::snapshot) {}
+
+TimeSegmentC::~TimeSegmentC() = default;
 
 TimeSegmentC* TimeSegmentC::create_new() { return new (std::nothrow) TimeSegmentC(); }
 
@@ -38,7 +40,7 @@ void TimeSegmentC::copy(RestorableC* source) {
     return;
   }
   offset_ = segment->offset_;
-  marks_.copy_from(segment->marks_, owns_marks());
+  marks_.copy_from(segment->marks_);
 }
 
 void TimeSegmentC::restore(RestorableC* source) {
@@ -58,7 +60,7 @@ i32 TimeSegmentC::get_key_count() { return static_cast<i32>(marks_.size()); }
 
 KeyC* TimeSegmentC::get_key(i32 index) { return marks_.at(index); }
 
-void TimeSegmentC::delete_key(i32 index) { marks_.remove(index, get_undo(), owns_marks()); }
+void TimeSegmentC::delete_key(i32 index) { marks_.remove(index, get_undo()); }
 
 i32 TimeSegmentC::get_key_time(i32 index) {
   const KeyC* mark = get_key(index);

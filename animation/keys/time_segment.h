@@ -3,15 +3,14 @@
 // layer and every effect owns one.
 #pragma once
 
-#include <vector>
-
 #include "animation/keys/key.h"
 #include "animation/keys/key_list.h"
 
 class TimeSegmentC : public RestorableC {
  public:
-  TimeSegmentC() = default;
-  explicit TimeSegmentC(RestorableC* origin) : RestorableC(origin) {}
+  TimeSegmentC();
+  // Restore data: the marks are shared with the segment it is taken from.
+  explicit TimeSegmentC(RestorableC* origin);
 
   static TimeSegmentC* create_new();
 
@@ -38,9 +37,6 @@ class TimeSegmentC : public RestorableC {
   ~TimeSegmentC() override;
 
  private:
-  // The marks are owned unless this segment is restore data.
-  bool owns_marks() { return get_origin() == nullptr; }
-
   i32 offset_ = 0;
   KeyListC marks_;
 };

@@ -1,13 +1,15 @@
 // The key of number controllers: one to four float channels with their in- and
 // out-tangents, per-key easing and the Kochanek-Bartels shape (tension, continuity,
-// bias). ControllerC creates, evaluates and owns these keys.
+// bias). ControllerC creates, evaluates and owns these keys; while a key is in a
+// controller its fields live in the controller's key table.
 #pragma once
 
 #include "animation/keys/key.h"
+#include "animation/keys/key_data.h"
 
 class ValueKeyC : public KeyC {
  public:
-  static constexpr int MAX_CHANNELS = 4;
+  static constexpr int MAX_CHANNELS = KEY_MAX_CHANNELS;
 
   ValueKeyC();
   explicit ValueKeyC(RestorableC* origin);
@@ -41,34 +43,22 @@ class ValueKeyC : public KeyC {
   virtual void get_out_tangent(float* out);          // 37
   virtual void set_out_tangent(const float* in);     // 38
 
-  // Non-virtual reads for evaluation. Each array holds MAX_CHANNELS floats; the
-  // entries past channel_count() are always 0, so a reader may take any channel
-  // below MAX_CHANNELS.
-  int channel_count() const { return channels_; }
-  const float* values() const { return values_; }
-  const float* in_tangents() const { return in_tangents_; }
-  const float* out_tangents() const { return out_tangents_; }
-  float ease_in() const { return ease_in_; }
-  float ease_out() const { return ease_out_; }
-  float tension() const { return tension_; }
-  float continuity() const { return continuity_; }
-  float bias() const { return bias_; }
+  int channel_count() const;
+  // Every field besides time and flags, wherever the key keeps them.
+  ValueKeyDataC data() const;
 
  protected:
   ~ValueKeyC() override = default;
 
  private:
-  void copy_fields(const ValueKeyC& source);
+  friend class KeyTableC;
+  enum Part : int { VALUES, IN_TANGENTS, OUT_TANGENTS };
 
-  // Fixed storage for the largest channel count: no allocation per key and no way to
-  // index past the array for any channel count a key can have.
-  float values_[MAX_CHANNELS] = {};
-  float in_tangents_[MAX_CHANNELS] = {};
-  float out_tangents_[MAX_CHANNELS] = {};
-  int channels_ = 0;
-  float ease_in_ = 0.0f;
-  float ease_out_ = 0.0f;
-  float tension_ = 0.0f;
-  float continuity_ = 0.0f;
-  float bias_ = 0.0f;
+  void set_data(const ValueKeyDataC& data);
+  float shape(KeyShapeField field) const;
+  void set_shape(KeyShapeField field, float value);
+  void read_part(Part part, float* out) const;
+  void write_part(Part part, const float* in);
+
+  ValueKeyDataC data_;  // used only while the key is on its own
 };

@@ -22,20 +22,9 @@ i32 controller_channels(i32 controller_type) {
 // key is of the class that type evaluates; anything else would be read as the wrong
 // kind of key later.
 bool controller_fits(ControllerC* controller, i32 controller_type) {
-  if (controller->get_type() != controller_type ||
-      controller->get_channel_count() != controller_channels(controller_type)) {
-    return false;
-  }
-  const i32 count = controller->get_key_count();
-  for (i32 i = 0; i < count; ++i) {
-    KeyC* key = controller->get_key(i);
-    const bool fits = controller_type == CONTROLLER_FILE ? dynamic_cast<FileKeyC*>(key) != nullptr
-                                                         : dynamic_cast<ValueKeyC*>(key) != nullptr;
-    if (!fits) {
-      return false;
-    }
-  }
-  return true;
+  return controller->get_type() == controller_type &&
+         controller->get_channel_count() == controller_channels(controller_type) &&
+         controller->keys_match_type();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -245,6 +246,82 @@ TEST(ControllerChunks, FileKeyRoundTripWritesTheFileIndex) {
       << "before patching the loaded keys have no file";
 }
 
+TEST(ControllerChunks, PatchesReachTheirKeysAfterTheKeysMoved) {
+  // The reader patches file references after the whole document: by then the keys may
+  // have been sorted and the controller may have grown.
+  const Bytes document = ByteBuilder()
+                             .bytes(header(0, CONTROLLER_FILE))
+                             .chunk(0x3000, 1, file_key_record(2, 300, 0x10, 0, 1.0f, 0))
+                             .chunk(0x3000, 1, file_key_record(2, 100, 0x10, 0, 1.0f, 1))
+                             .build();
+  BufferChunkLoader loader(document);
+  ModulePtr<ControllerC> controller(ControllerC::create_new(CONTROLLER_NONE));
+  ASSERT_EQ(controller->load(&loader), CHUNK_OK);
+  for (int i = 0; i < 40; ++i) {
+    controller->add_key(1000 + i);
+  }
+  controller->delete_key(2);
+  ModulePtr<FileHandleC> first(FileHandleC::create_new(nullptr, 0));
+  ModulePtr<FileHandleC> second(FileHandleC::create_new(nullptr, 0));
+  FileHandleC* handles[2] = {first.get(), second.get()};
+  ASSERT_EQ(loader.get_file_handle_patch_count(), 2u);
+  for (u32 i = 0; i < 2; ++i) {
+    *loader.get_file_handle_patch_location(i) = handles[loader.get_file_handle_patch_index(i)];
+  }
+  EXPECT_EQ(dynamic_cast<FileKeyC*>(controller->get_key_at_time(100))->get_file(), second.get());
+  EXPECT_EQ(dynamic_cast<FileKeyC*>(controller->get_key_at_time(300))->get_file(), first.get());
+}
+
+// Every value type, with keys whose shape is zero, negative zero (kept bit for bit) or
+// anything else, and file keys: saved, loaded and saved again, byte for byte, with key
+// objects asked for before saving or not at all.
+TEST(ControllerChunks, EveryChannelCountRoundTripsByteForByte) {
+  const i32 types[] = {CONTROLLER_INT,     CONTROLLER_FLOAT, CONTROLLER_VECTOR2,
+                       CONTROLLER_VECTOR3, CONTROLLER_COLOR, CONTROLLER_FILE};
+  for (const i32 type : types) {
+    SCOPED_TRACE(type);
+    ModulePtr<ControllerC> controller(ControllerC::create_new(type));
+    for (int i = 0; i < 6; ++i) {
+      KeyC* key = controller->add_key(i * 90 - 100);
+      const u32 shape = i % 3 == 0 ? KEY_LINEAR : KEY_SMOOTH;
+      key->set_flags(type == CONTROLLER_FILE ? KEY_FILE | shape : shape);
+      if (auto* value = dynamic_cast<ValueKeyC*>(key)) {
+        const float values[4] = {1.5f * i, -2.0f * i, 0.25f, static_cast<float>(i * i)};
+        value->set_value(values);
+        value->set_ease_in(i == 2 ? -0.0f : 0.0f);
+        value->set_tension(i == 4 ? 0.5f : 0.0f);
+      } else if (auto* file = dynamic_cast<FileKeyC*>(key)) {
+        file->set_time_offset(i * 7);
+        file->set_time_scale(0.5f * i);
+      }
+    }
+    controller->update_tangents();
+    const Bytes first = save_bytes(*controller);
+    Loaded loaded = load_controller(first);
+    ASSERT_EQ(loaded.result, CHUNK_OK);
+    EXPECT_EQ(save_bytes(*loaded.controller), first);
+    Loaded untouched = load_controller(first);
+    for (i32 i = 0; i < untouched.controller->get_key_count(); i += 2) {
+      untouched.controller->get_key(i);
+    }
+    EXPECT_EQ(save_bytes(*untouched.controller), first);
+    for (i32 time = -150; time < 500; time += 13) {
+      float a[4] = {};
+      float b[4] = {};
+      controller->get_value(a, time);
+      loaded.controller->get_value(b, time);
+      EXPECT_EQ(0, std::memcmp(a, b, sizeof a)) << time;
+      FileHandleC* file_a = nullptr;
+      FileHandleC* file_b = nullptr;
+      i32 local_a = 0;
+      i32 local_b = 0;
+      controller->get_file(&file_a, &local_a, time);
+      loaded.controller->get_file(&file_b, &local_b, time);
+      EXPECT_EQ(local_a, local_b) << time;
+    }
+  }
+}
+
 struct DamagedCase {
   const char* what;
   Bytes document;
@@ -293,6 +370,19 @@ TEST(ControllerChunks, DamagedRecordsAreLoadErrors) {
            .chunk(0x3000, 1, file_key_record(2, 0, 0x10, 0, 1.0f, -1))
            .build(),
        CONTROLLER_NONE},
+      {"file key record cut short",
+       ByteBuilder()
+           .bytes(header(0, CONTROLLER_FILE))
+           .chunk(0x3000, 1, file_key_record(2, 0, 0x10, 0, 1.0f, -1))
+           .chunk(0x3000, 1, {2, 0, 0, 0, 0, 0x10, 1})
+           .build(),
+       CONTROLLER_NONE},
+      {"four-channel record cut after its values",
+       ByteBuilder()
+           .bytes(header(4, CONTROLLER_COLOR))
+           .chunk(0x2000, 1, {2, 4, 0, 0, 128, 63, 0, 0, 128, 63, 0, 0, 128, 63, 0, 0, 128, 63})
+           .build(),
+       CONTROLLER_NONE},
       {"chunk size smaller than its header",
        ByteBuilder().bytes(header(1, CONTROLLER_FLOAT)).u32v(0x2000).u32v(1).u32v(4).build(),
        CONTROLLER_NONE},
@@ -321,37 +411,56 @@ TEST(ControllerChunks, DamagedRecordsAreLoadErrors) {
 }
 
 TEST(ControllerChunks, RandomDamageNeverBreaksLoadingOrEvaluation) {
-  ModulePtr<ControllerC> source(ControllerC::create_new(CONTROLLER_VECTOR3));
-  source->set_after_mode(RANGE_LOOP);
+  ModulePtr<ControllerC> numbers(ControllerC::create_new(CONTROLLER_VECTOR3));
+  numbers->set_after_mode(RANGE_LOOP);
+  ModulePtr<ControllerC> files(ControllerC::create_new(CONTROLLER_FILE));
   for (int i = 0; i < 6; ++i) {
-    auto* key = dynamic_cast<ValueKeyC*>(source->add_key(i * 50));
+    auto* key = dynamic_cast<ValueKeyC*>(numbers->add_key(i * 50));
     const float value[3] = {1.0f * i, 2.0f - i, 0.5f * i * i};
     key->set_value(value);
     key->set_ease_out(0.5f);
+    dynamic_cast<FileKeyC*>(files->add_key(i * 40))->set_time_scale(0.5f * i);
   }
-  const Bytes original = save_bytes(*source);
   std::mt19937 random(1234);
-  int loaded_fine = 0;
-  for (int round = 0; round < 3000; ++round) {
-    Bytes damaged = original;
-    const int changes = 1 + static_cast<int>(random() % 4);
-    for (int i = 0; i < changes; ++i) {
-      damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
+  for (ControllerC* source : {numbers.get(), files.get()}) {
+    const Bytes original = save_bytes(*source);
+    int loaded_fine = 0;
+    for (int round = 0; round < 3000; ++round) {
+      Bytes damaged = original;
+      const int changes = 1 + static_cast<int>(random() % 4);
+      for (int i = 0; i < changes; ++i) {
+        damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
+      }
+      if (round % 5 == 0) {
+        damaged.resize(random() % damaged.size());
+      }
+      Loaded loaded = load_controller(damaged);
+      if (loaded.result == CHUNK_OK) {
+        ++loaded_fine;
+      }
+      ControllerC& controller = *loaded.controller;
+      EXPECT_LE(controller.get_channel_count(), 4);
+      for (const i32 time : {-1000, 0, 25, 60, 249, 250, 100000}) {
+        float value[4] = {};
+        controller.get_value(value, time);
+        FileHandleC* file = nullptr;
+        i32 local = 0;
+        controller.get_file(&file, &local, time);
+      }
+      // Whatever was read can be handed out as key objects and saved again.
+      for (i32 k = 0; k < controller.get_key_count(); ++k) {
+        KeyC* key = controller.get_key(k);
+        ASSERT_NE(key, nullptr);
+        if (auto* value_key = dynamic_cast<ValueKeyC*>(key)) {
+          float value[4] = {};
+          value_key->get_value(value);
+        }
+      }
+      BufferChunkSaver saver;
+      controller.save(&saver);
     }
-    if (round % 5 == 0) {
-      damaged.resize(random() % damaged.size());
-    }
-    Loaded loaded = load_controller(damaged);
-    if (loaded.result == CHUNK_OK) {
-      ++loaded_fine;
-    }
-    EXPECT_LE(loaded.controller->get_channel_count(), 4);
-    for (const i32 time : {-1000, 0, 25, 60, 249, 250, 100000}) {
-      float value[4] = {};
-      loaded.controller->get_value(value, time);
-    }
+    EXPECT_GT(loaded_fine, 0);
   }
-  EXPECT_GT(loaded_fine, 0);
 }
 
 }  // namespace

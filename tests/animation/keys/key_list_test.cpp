@@ -1,28 +1,20 @@
-// The key list that controllers and time segments share: locate, the key in force at a
-// time, at the ends, between keys, on keys sharing a time, and after a key was moved
-// with its own set_time; and the list's copy, which owns fresh keys.
+// Finding the key in force at a time (at the ends, between keys, on keys sharing a
+// time, after a key was moved in place), and the mark list's copy, which owns fresh
+// keys, against its sharing, which owns none.
 #include <initializer_list>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "animation/keys/key_list.h"
+#include "animation/keys/key_search.h"
 
 namespace {
-
-void fill(KeyListC& list, std::initializer_list<i32> times) {
-  for (i32 time : times) {
-    KeyC* key = KeyC::create_new();
-    key->set_time(time);
-    list.append(key);
-  }
-  list.sort();
-}
 
 TEST(KeyList, LocateFindsTheKeyInForce) {
   struct Case {
     const char* what;
-    std::initializer_list<i32> times;
+    std::vector<i32> times;
     i32 time;
     std::size_t index;
   };
@@ -42,36 +34,46 @@ TEST(KeyList, LocateFindsTheKeyInForce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    KeyListC list;
-    fill(list, c.times);
-    EXPECT_EQ(list.locate(c.time), c.index);
-    list.release_all();
+    EXPECT_EQ(locate_key(c.times.data(), c.times.size(), c.time), c.index);
   }
 }
 
-TEST(KeyList, LocateSeesAKeyMovedSinceTheTimesWereRead) {
-  KeyListC list;
-  fill(list, {0, 100, 200, 300, 400});
-  list[2]->set_time(150);  // still in order, but the cached times say 200
-  EXPECT_EQ(list.locate(160), 2u);
-  EXPECT_EQ(list.locate(149), 1u);
-  list.release_all();
+TEST(KeyList, LocateSeesAKeyMovedInPlace) {
+  // Moved from 200 to 150 without a sort: still in order.
+  std::vector<i32> times = {0, 100, 150, 300, 400};
+  EXPECT_EQ(locate_key(times.data(), times.size(), 160), 2u);
+  EXPECT_EQ(locate_key(times.data(), times.size(), 149), 1u);
+  // Moved from 200 to 350, out of order: the scan decides.
+  times = {0, 100, 350, 300, 400};
+  EXPECT_EQ(locate_key(times.data(), times.size(), 200), 1u);
+  EXPECT_EQ(locate_key(times.data(), times.size(), 360), 3u);
+}
+
+void fill(KeyListC& list, std::initializer_list<i32> times) {
+  for (i32 time : times) {
+    KeyC* key = KeyC::create_new();
+    key->set_time(time);
+    list.append(key);
+  }
+  list.sort();
 }
 
 TEST(KeyList, CopyMakesKeysOfItsOwnAndShareDoesNot) {
-  KeyListC source;
-  fill(source, {0, 10});
-  KeyListC copy;
-  copy.copy_from(source, true);
-  KeyListC shared;
-  shared.share(source);
+  KeyListC source(KeyListC::Role::own);
+  fill(source, {10, 0});
+  EXPECT_EQ(source[0]->get_time(), 0);
+  KeyListC copy(KeyListC::Role::own);
+  copy.copy_from(source);
   ASSERT_EQ(copy.size(), 2u);
   EXPECT_NE(copy[0], source[0]);
   EXPECT_EQ(copy[1]->get_time(), 10);
-  EXPECT_EQ(shared[0], source[0]);
-  shared.forget_all();
-  copy.release_all();
-  source.release_all();
+  {
+    // A sharing list releases nothing when it goes.
+    KeyListC shared(KeyListC::Role::snapshot);
+    shared.share(source);
+    EXPECT_EQ(shared[0], source[0]);
+  }
+  EXPECT_EQ(source[1]->get_time(), 10);
 }
 
 }  // namespace
