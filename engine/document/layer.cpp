@@ -28,7 +28,8 @@ void LayerC::copy(RestorableC* source) {
     return;
   }
   // In the source's order: add_effect would reverse the stack.
-  effects_.duplicate_from(layer->effects_, [this](EffectBaseC* copied) { copied->set_layer(this); });
+  effects_.duplicate_from(layer->effects_,
+                          [this](EffectBaseC* copied) { copied->set_layer(this); });
   name_ = layer->name_;
   flags_ = layer->flags_;
   scene_ = layer->scene_;

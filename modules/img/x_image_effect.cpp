@@ -108,31 +108,34 @@ XImageEffectC::XImageEffectC()
     : transform_(*this, ParamListGizmoC::create_new(this, "Transform", XIMAGE_TRANSFORM)),
       image_(*this, ParamListGizmoC::create_new(this, "Image", XIMAGE_IMAGE)),
       color_(*this, ParamListGizmoC::create_new(this, "Color", XIMAGE_COLOR)) {
-  vector2(transform_.get(), "Position", XIMAGE_POSITION, Vector2C(0.0f, 0.0f),
+  ParamListGizmoC* const transform = transform_.get();
+  ParamListGizmoC* const image = image_.get();
+  ParamListGizmoC* const color = color_.get();
+  vector2(transform, "Position", XIMAGE_POSITION, Vector2C(0.0f, 0.0f),
           PARAM_STYLE_POSITION | PARAM_STYLE_NUMERIC, 0.1f);
-  vector2(transform_.get(), "Size", XIMAGE_SIZE, Vector2C(0.0f, 0.0f), PARAM_STYLE_NUMERIC, 0.1f);
-  vector2(transform_.get(), "Scale", XIMAGE_SCALE, Vector2C(1.0f, 1.0f),
+  vector2(transform, "Size", XIMAGE_SIZE, Vector2C(0.0f, 0.0f), PARAM_STYLE_NUMERIC, 0.1f);
+  vector2(transform, "Scale", XIMAGE_SCALE, Vector2C(1.0f, 1.0f),
           PARAM_STYLE_SCALE | PARAM_STYLE_NUMERIC, 0.01f);
-  transform_->add_parameter(FloatParamC::create_new(transform_.get(), "Rotation", 0.0f, XIMAGE_ROTATION,
-                                                    PARAM_STYLE_NUMERIC, true, kUnbounded,
-                                                    kUnbounded, 0.1f));
-  vector2(transform_.get(), "Pivot", XIMAGE_PIVOT, Vector2C(0.5f, 0.5f), PARAM_STYLE_NUMERIC, 0.01f);
+  transform->add_parameter(FloatParamC::create_new(transform, "Rotation", 0.0f, XIMAGE_ROTATION,
+                                                   PARAM_STYLE_NUMERIC, true, kUnbounded,
+                                                   kUnbounded, 0.1f));
+  vector2(transform, "Pivot", XIMAGE_PIVOT, Vector2C(0.5f, 0.5f), PARAM_STYLE_NUMERIC, 0.01f);
 
-  image_->add_parameter(FileParamC::create_new(image_.get(), "Image",
-                                               SuperClassIdC(SUPERCLASS_IMAGE_IMPORTER),
-                                               ClassIdentifierC(), XIMAGE_FILE, PARAM_STYLE_FILE,
-                                               true));
-  choice(image_.get(), "Fit", XIMAGE_FIT, {"Stretch", "Keep Aspect"});
-  choice(image_.get(), "Wrap", XIMAGE_WRAP, {"Clamp", "Repeat"});
-  choice(image_.get(), "Filter", XIMAGE_FILTER, {"Linear", "Nearest"});
-  vector2(image_.get(), "UV Offset", XIMAGE_UV_OFFSET, Vector2C(0.0f, 0.0f), PARAM_STYLE_NUMERIC, 0.01f);
-  vector2(image_.get(), "UV Scale", XIMAGE_UV_SCALE, Vector2C(1.0f, 1.0f), PARAM_STYLE_NUMERIC, 0.01f);
+  image->add_parameter(FileParamC::create_new(image, "Image",
+                                              SuperClassIdC(SUPERCLASS_IMAGE_IMPORTER),
+                                              ClassIdentifierC(), XIMAGE_FILE, PARAM_STYLE_FILE,
+                                              true));
+  choice(image, "Fit", XIMAGE_FIT, {"Stretch", "Keep Aspect"});
+  choice(image, "Wrap", XIMAGE_WRAP, {"Clamp", "Repeat"});
+  choice(image, "Filter", XIMAGE_FILTER, {"Linear", "Nearest"});
+  vector2(image, "UV Offset", XIMAGE_UV_OFFSET, Vector2C(0.0f, 0.0f), PARAM_STYLE_NUMERIC, 0.01f);
+  vector2(image, "UV Scale", XIMAGE_UV_SCALE, Vector2C(1.0f, 1.0f), PARAM_STYLE_NUMERIC, 0.01f);
 
-  color_->add_parameter(ColorParamC::create_new(color_.get(), "Tint", ColorC(1.0f, 1.0f, 1.0f, 1.0f),
-                                                XIMAGE_TINT, PARAM_STYLE_COLOR, true));
-  color_->add_parameter(FloatParamC::create_new(color_.get(), "Opacity", 1.0f, XIMAGE_OPACITY,
-                                                PARAM_STYLE_NUMERIC, true, 0.0f, 1.0f, 0.01f));
-  choice(color_.get(), "Blend", XIMAGE_BLEND, {"Normal", "Add", "Multiply", "Screen"});
+  color->add_parameter(ColorParamC::create_new(color, "Tint", ColorC(1.0f, 1.0f, 1.0f, 1.0f),
+                                               XIMAGE_TINT, PARAM_STYLE_COLOR, true));
+  color->add_parameter(FloatParamC::create_new(color, "Opacity", 1.0f, XIMAGE_OPACITY,
+                                               PARAM_STYLE_NUMERIC, true, 0.0f, 1.0f, 0.01f));
+  choice(color, "Blend", XIMAGE_BLEND, {"Normal", "Add", "Multiply", "Screen"});
 }
 
 XImageEffectC::XImageEffectC(RestorableC* origin) : EffectBaseC(origin) {}
@@ -171,7 +174,9 @@ u32 XImageEffectC::save(ChunkSaverC* saver) {
   status.keep(EffectBaseC::save(saver));
   status.keep(saver->end_chunk());
   const std::pair<u32, ParamListGizmoC*> gizmos[] = {
-      {kTransformChunk, transform_.get()}, {kImageChunk, image_.get()}, {kColorChunk, color_.get()}};
+      {kTransformChunk, transform_.get()},
+      {kImageChunk, image_.get()},
+      {kColorChunk, color_.get()}};
   for (const auto& [chunk, gizmo] : gizmos) {
     if (gizmo != nullptr) {
       status.keep(saver->begin_chunk(chunk, kChunkVersion));
