@@ -3,13 +3,11 @@
 #include "animation/keys/time_segment.h"
 #include "animation/chunk/chunk_records.h"
 
-EffectBaseC::EffectBaseC() : time_segment_(TimeSegmentC::create_new()) {}
+EffectBaseC::EffectBaseC() : time_segment_(*this, TimeSegmentC::create_new()) {}
 
-EffectBaseC::~EffectBaseC() {
-  if (get_origin() == nullptr && time_segment_ != nullptr) {
-    time_segment_->release();
-  }
-}
+EffectBaseC::EffectBaseC(RestorableC* origin) : RestorableC(origin) {}
+
+EffectBaseC::~EffectBaseC() = default;
 
 void EffectBaseC::copy_fields(EffectBaseC* source) {
   name_ = source->name_;
@@ -23,9 +21,7 @@ void EffectBaseC::copy(RestorableC* source) {
     return;
   }
   copy_fields(effect);
-  if (time_segment_ != nullptr && effect->time_segment_ != nullptr) {
-    time_segment_->copy(effect->time_segment_);
-  }
+  time_segment_.copy_from(effect->time_segment_);
 }
 
 void EffectBaseC::restore(RestorableC* source) {
@@ -34,14 +30,14 @@ void EffectBaseC::restore(RestorableC* source) {
     return;
   }
   copy_fields(effect);
-  time_segment_ = effect->time_segment_;
+  time_segment_.share(effect->time_segment_);
 }
 
 u32 EffectBaseC::save(ChunkSaverC* saver) {
   WriteStatus status;
   status.keep(saver->write_string(name_.substr(0, kNameBufferSize - 1).c_str()));
   status.keep(saver->write_value(flags_));
-  if (time_segment_ != nullptr) {
+  if (time_segment_) {
     status.keep(time_segment_->save(saver));
   }
   return status.get();
@@ -55,7 +51,7 @@ u32 EffectBaseC::load(ChunkLoaderC* loader) {
   }
   name_ = name;
   result = loader->read_value(flags_);
-  if (result != CHUNK_OK || time_segment_ == nullptr) {
+  if (result != CHUNK_OK || !time_segment_) {
     return result;
   }
   result = time_segment_->load(loader);
@@ -71,7 +67,7 @@ void EffectBaseC::remove_flags(u32 flags) { flags_ &= ~flags; }
 void EffectBaseC::toggle_flags(u32 flags) { flags_ ^= flags; }
 u32 EffectBaseC::get_flags() { return flags_; }
 
-TimeSegmentC* EffectBaseC::get_time_segment() { return time_segment_; }
+TimeSegmentC* EffectBaseC::get_time_segment() { return time_segment_.get(); }
 
 SuperClassIdC EffectBaseC::get_super_class_id() { return SuperClassIdC(SUPERCLASS_EFFECT); }
 

@@ -12,6 +12,7 @@
 #include "animation/math/box2.h"
 #include "animation/math/matrix2.h"
 #include "animation/object/module_object.h"
+#include "animation/object/sub_object.h"
 #include "animation/plugin/class_id.h"
 
 class DeviceListC;
@@ -82,7 +83,7 @@ class EffectBaseC : public RestorableC {
   // Creates the owned time segment.
   EffectBaseC();
   // Restore data: shares the origin's time segment once restored.
-  explicit EffectBaseC(RestorableC* origin) : RestorableC(origin) {}
+  explicit EffectBaseC(RestorableC* origin);
   ~EffectBaseC() override;
 
  private:
@@ -90,7 +91,7 @@ class EffectBaseC : public RestorableC {
 
   std::string name_;
   u32 flags_ = EFFECT_DEFAULT_FLAGS;
-  TimeSegmentC* time_segment_ = nullptr;
+  SubObject<TimeSegmentC> time_segment_{*this};
   i32 extra_value_ = 0;
   LayerC* layer_ = nullptr;
 };

@@ -2,9 +2,14 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "animation/chunk/chunk_records.h"
 #include "animation/params/parameter_base.h"
+
+ParamListGizmoC::ParamListGizmoC() = default;
+
+ParamListGizmoC::ParamListGizmoC(RestorableC* origin) : GizmoBaseC(origin) {}
 
 ParamListGizmoC::ParamListGizmoC(EffectBaseC* parent, const char* name, i32 id)
     : GizmoBaseC(parent, id) {
@@ -15,18 +20,7 @@ ParamListGizmoC* ParamListGizmoC::create_new(EffectBaseC* parent, const char* na
   return new (std::nothrow) ParamListGizmoC(parent, name, id);
 }
 
-ParamListGizmoC::~ParamListGizmoC() {
-  if (get_origin() == nullptr) {
-    release_parameters();
-  }
-}
-
-void ParamListGizmoC::release_parameters() {
-  for (ParameterBaseC* parameter : parameters_) {
-    parameter->release();
-  }
-  parameters_.clear();
-}
+ParamListGizmoC::~ParamListGizmoC() = default;
 
 ParamListGizmoC* ParamListGizmoC::create() { return new (std::nothrow) ParamListGizmoC(); }
 
@@ -40,23 +34,13 @@ void ParamListGizmoC::copy(RestorableC* source) {
     return;
   }
   GizmoBaseC::copy(gizmo);
-  if (get_origin() == nullptr) {
-    release_parameters();
-  } else {
-    parameters_.clear();
-  }
-  for (ParameterBaseC* parameter : gizmo->parameters_) {
-    auto* duplicate = static_cast<ParameterBaseC*>(parameter->duplicate());
-    if (duplicate == nullptr) {
-      continue;
-    }
+  parameters_.duplicate_from(gizmo->parameters_, [&](ParameterBaseC* duplicate) {
     // A duplicate carries its source's parent; one that reported to the source
     // gizmo must report to this one, which owns it.
     if (duplicate->get_parent() == gizmo) {
       duplicate->set_parent(this);
     }
-    parameters_.push_back(duplicate);
-  }
+  });
 }
 
 void ParamListGizmoC::restore(RestorableC* source) {
@@ -65,7 +49,7 @@ void ParamListGizmoC::restore(RestorableC* source) {
     return;
   }
   GizmoBaseC::restore(gizmo);
-  parameters_ = gizmo->parameters_;
+  parameters_.share(gizmo->parameters_);
 }
 
 u32 ParamListGizmoC::save(ChunkSaverC* saver) {
@@ -136,7 +120,7 @@ void ParamListGizmoC::add_parameter(ParameterBaseC* parameter) {
 
 void ParamListGizmoC::remove_parameter(i32 index) {
   if (index >= 0 && index < get_parameter_count()) {
-    parameters_.erase(parameters_.begin() + index);
+    parameters_.take(static_cast<size_t>(index));
   }
 }
 

@@ -3,9 +3,8 @@
 // "Transform" and "Attributes") build their gizmos from it.
 #pragma once
 
-#include <vector>
-
 #include "animation/gizmos/gizmo_base.h"
+#include "animation/object/sub_object.h"
 
 inline constexpr u32 GIZMO_CHUNK_BASE = 0x1000;
 // A parameter's chunk id is this plus the parameter's id.
@@ -13,8 +12,8 @@ inline constexpr u32 GIZMO_CHUNK_PARAMETER = 0x2000;
 
 class ParamListGizmoC : public GizmoBaseC {
  public:
-  ParamListGizmoC() = default;
-  explicit ParamListGizmoC(RestorableC* origin) : GizmoBaseC(origin) {}
+  ParamListGizmoC();
+  explicit ParamListGizmoC(RestorableC* origin);
   ParamListGizmoC(EffectBaseC* parent, const char* name, i32 id);
 
   static ParamListGizmoC* create_new(EffectBaseC* parent, const char* name, i32 id);
@@ -46,7 +45,5 @@ class ParamListGizmoC : public GizmoBaseC {
   ~ParamListGizmoC() override;
 
  private:
-  void release_parameters();
-
-  std::vector<ParameterBaseC*> parameters_;
+  SubObjectList<ParameterBaseC> parameters_{*this};
 };

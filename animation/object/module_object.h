@@ -65,6 +65,9 @@ class RestorableC : public ModuleObjectC {
   virtual u32 save(ChunkSaverC* saver) = 0;
   virtual u32 load(ChunkLoaderC* loader) = 0;
 
+  // True for restore data made by make_snapshot (an origin was given at construction).
+  bool is_restore_data() const { return origin_ != nullptr; }
+
  protected:
   ~RestorableC() override = default;
 

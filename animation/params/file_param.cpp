@@ -148,7 +148,7 @@ bool FileParamC::accepts(FileHandleC* file) {
 }
 
 FileKeyC* FileParamC::step_key(i32 time) {
-  if (controller_ == nullptr) {
+  if (!controller_) {
     return nullptr;
   }
   const i32 count = controller_->get_key_count();
@@ -176,7 +176,7 @@ FileKeyC* FileParamC::step_key(i32 time) {
 template <typename Change>
 void FileParamC::change_key_at(i32 time, Change&& change) {
   KeyC* key = controller_->get_key_at_time(time);
-  change_child(this, controller_, [&] {
+  change_child(this, controller_.get(), [&] {
     if (key == nullptr) {
       key = controller_->add_key(time);
     }
@@ -198,7 +198,7 @@ FileHandleC* FileParamC::evaluated_file(i32 time) {
 
 u32 FileParamC::set_file(i32 time, FileHandleC* file) {
   FileHandleC* accepted = accepts(file) ? file : nullptr;
-  if (is_animated() && controller_ != nullptr) {
+  if (is_animated() && controller_) {
     change_key_at(time, [&](FileKeyC* key) { key->set_file(accepted); });
   }
   file_ = accepted;
@@ -235,7 +235,7 @@ void FileParamC::set_super_class_filter(SuperClassIdC filter) { super_class_filt
 void FileParamC::set_class_filter(ClassIdentifierC filter) { class_filter_ = filter; }
 
 u32 FileParamC::set_time_offset(i32 time, i32 offset) {
-  if (is_animated() && controller_ != nullptr) {
+  if (is_animated() && controller_) {
     change_key_at(time, [&](FileKeyC* key) { key->set_time_offset(offset); });
   } else {
     time_offset_ = offset;
@@ -244,7 +244,7 @@ u32 FileParamC::set_time_offset(i32 time, i32 offset) {
 }
 
 u32 FileParamC::set_time_scale(i32 time, float scale) {
-  if (is_animated() && controller_ != nullptr) {
+  if (is_animated() && controller_) {
     change_key_at(time, [&](FileKeyC* key) { key->set_time_scale(scale); });
   } else {
     time_scale_ = scale;

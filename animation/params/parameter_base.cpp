@@ -41,11 +41,7 @@ ParameterBaseC::ParameterBaseC(GizmoBaseC* parent, const char* name, i32 id, i32
       name_(name != nullptr ? name : ""),
       parent_(parent) {}
 
-ParameterBaseC::~ParameterBaseC() {
-  if (get_origin() == nullptr && controller_ != nullptr) {
-    controller_->release();
-  }
-}
+ParameterBaseC::~ParameterBaseC() = default;
 
 void ParameterBaseC::copy_base_fields(ParameterBaseC* source) {
   id_ = source->id_;
@@ -95,8 +91,10 @@ i32 ParameterBaseC::get_aux_value() { return aux_value_; }
 void ParameterBaseC::set_name(const char* name) { name_ = name != nullptr ? name : ""; }
 const char* ParameterBaseC::get_name() { return name_.c_str(); }
 
-void ParameterBaseC::set_controller(ControllerC* controller) { controller_ = controller; }
-ControllerC* ParameterBaseC::get_controller() { return controller_; }
+void ParameterBaseC::set_controller(ControllerC* controller) {
+  controller_.exchange(controller);  // the caller keeps the previous one
+}
+ControllerC* ParameterBaseC::get_controller() { return controller_.get(); }
 
 void ParameterBaseC::set_increment(float) {}
 float ParameterBaseC::get_increment() { return 1.0f; }
@@ -111,11 +109,11 @@ void ParameterBaseC::set_parent(GizmoBaseC* parent) { parent_ = parent; }
 GizmoBaseC* ParameterBaseC::get_parent() { return parent_; }
 
 void ParameterBaseC::create_controller(i32 controller_type) {
-  controller_ = ControllerC::create_new(controller_type);
+  controller_.reset(ControllerC::create_new(controller_type));
 }
 
 bool ParameterBaseC::has_keys() {
-  return controller_ != nullptr && controller_->get_key_count() > 0;
+  return controller_ && controller_->get_key_count() > 0;
 }
 
 u32 ParameterBaseC::notify_parent(i32 time) {
@@ -123,11 +121,11 @@ u32 ParameterBaseC::notify_parent(i32 time) {
 }
 
 void ParameterBaseC::write_key_value(i32 time, const float value[4]) {
-  if (controller_ == nullptr) {
+  if (!controller_) {
     return;
   }
   KeyC* key = controller_->get_key_at_time(time);
-  change_child(this, controller_, [&] {
+  change_child(this, controller_.get(), [&] {
     if (key == nullptr) {
       key = controller_->add_key(time);
     }
@@ -157,7 +155,7 @@ u32 ParameterBaseC::save_base_chunk(ChunkSaverC* saver, bool with_controller) {
   WriteStatus status;
   status.keep(saver->begin_chunk(PARAM_CHUNK_BASE, PARAM_CHUNK_VERSION));
   status.keep(ParameterBaseC::save(saver));
-  if (with_controller && controller_ != nullptr) {
+  if (with_controller && controller_) {
     status.keep(controller_->save(saver));
   }
   status.keep(saver->end_chunk());
@@ -166,7 +164,7 @@ u32 ParameterBaseC::save_base_chunk(ChunkSaverC* saver, bool with_controller) {
 
 u32 ParameterBaseC::load_controller(ChunkLoaderC* loader, i32 controller_type,
                                     bool& already_loaded) {
-  if (controller_ == nullptr) {
+  if (!controller_) {
     return CHUNK_OK;  // restore data keeps no track; the chunk is skipped
   }
   if (already_loaded) {
@@ -181,7 +179,7 @@ u32 ParameterBaseC::load_controller(ChunkLoaderC* loader, i32 controller_type,
   if (result != CHUNK_OK && result != CHUNK_END) {
     return result;
   }
-  if (!controller_fits(controller_, controller_type)) {
+  if (!controller_fits(controller_.get(), controller_type)) {
     const std::string text = "Parameter \"" + name_ + "\" holds a damaged animation track.";
     loader->add_error(text.c_str());
     return CHUNK_READ_ERROR;

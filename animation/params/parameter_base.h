@@ -9,6 +9,7 @@
 #include <string>
 
 #include "animation/object/module_object.h"
+#include "animation/object/sub_object.h"
 
 class ControllerC;
 class GizmoBaseC;
@@ -123,7 +124,7 @@ class ParameterBaseC : public RestorableC {
     return loop_result == CHUNK_END ? CHUNK_OK : loop_result;
   }
 
-  ControllerC* controller_ = nullptr;
+  SubObject<ControllerC> controller_{*this};
 
  private:
   void copy_base_fields(ParameterBaseC* source);

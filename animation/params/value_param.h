@@ -49,9 +49,7 @@ class ValueParamC : public ParameterBaseC {
     }
     ParameterBaseC::copy(parameter);
     copy_own_fields(parameter);
-    if (controller_ != nullptr && parameter->controller_ != nullptr) {
-      controller_->copy(parameter->controller_);
-    }
+    controller_.copy_from(parameter->controller_);
   }
 
   void restore(RestorableC* source) override {
@@ -61,7 +59,7 @@ class ValueParamC : public ParameterBaseC {
     }
     ParameterBaseC::restore(parameter);
     copy_own_fields(parameter);
-    controller_ = parameter->controller_;
+    controller_.share(parameter->controller_);
   }
 
   // The base chunk with the controller, then the type's record: the value's channels
@@ -187,7 +185,7 @@ class ValueParamC : public ParameterBaseC {
   Value value_at(i32 time) {
     if (is_animated() && has_keys()) {
       Value animated{};
-      Traits::evaluate(controller_, time, animated);
+      Traits::evaluate(controller_.get(), time, animated);
       return clamp(animated);
     }
     return value_;

@@ -8,7 +8,7 @@
 #include "animation/chunk/chunk_records.h"
 #include "engine/document/document_format.h"
 
-LayerC::LayerC(SceneC* scene) : time_segment_(TimeSegmentC::create_new()), scene_(scene) {}
+LayerC::LayerC(SceneC* scene) : time_segment_(*this, TimeSegmentC::create_new()), scene_(scene) {}
 
 LayerC::LayerC(RestorableC* origin, SceneC* scene) : RestorableC(origin), scene_(scene) {}
 
@@ -18,24 +18,7 @@ LayerC* LayerC::create() { return create_new(scene_); }
 
 LayerC* LayerC::create(RestorableC* origin) { return new (std::nothrow) LayerC(origin, scene_); }
 
-LayerC::~LayerC() {
-  if (get_origin() != nullptr) {
-    return;
-  }
-  release_effects();
-  if (time_segment_ != nullptr) {
-    time_segment_->release();
-  }
-}
-
-void LayerC::release_effects() {
-  for (EffectBaseC* effect : effects_) {
-    if (effect != nullptr) {
-      effect->release();
-    }
-  }
-  effects_.clear();
-}
+LayerC::~LayerC() = default;
 
 void LayerC::set_name(const char* name) { name_ = name != nullptr ? name : ""; }
 
@@ -44,28 +27,13 @@ void LayerC::copy(RestorableC* source) {
   if (layer == nullptr || layer == this) {
     return;
   }
-  if (get_origin() == nullptr) {
-    release_effects();
-  } else {
-    effects_.clear();
-  }
-  // Appended in the source's order: add_effect would reverse the stack.
-  for (EffectBaseC* effect : layer->effects_) {
-    if (effect == nullptr) {
-      continue;
-    }
-    if (RestorableC* duplicate = effect->duplicate()) {
-      auto* copied = static_cast<EffectBaseC*>(duplicate);
-      copied->set_layer(this);
-      effects_.push_back(copied);
-    }
-  }
+  // In the source's order: add_effect would reverse the stack.
+  effects_.duplicate_from(layer->effects_,
+                          [this](EffectBaseC* copied) { copied->set_layer(this); });
   name_ = layer->name_;
   flags_ = layer->flags_;
   scene_ = layer->scene_;
-  if (time_segment_ != nullptr && layer->time_segment_ != nullptr) {
-    time_segment_->copy(layer->time_segment_);
-  }
+  time_segment_.copy_from(layer->time_segment_);
 }
 
 void LayerC::restore(RestorableC* source) {
@@ -76,8 +44,8 @@ void LayerC::restore(RestorableC* source) {
   name_ = layer->name_;
   flags_ = layer->flags_;
   scene_ = layer->scene_;
-  effects_ = layer->effects_;
-  time_segment_ = layer->time_segment_;
+  effects_.share(layer->effects_);
+  time_segment_.share(layer->time_segment_);
 }
 
 void LayerC::insert_front(EffectBaseC* effect) {
@@ -99,7 +67,7 @@ u32 LayerC::save(ChunkSaverC* saver) {
   status.keep(saver->begin_chunk(LAYER_CHUNK_SETTINGS, kLayerChunkVersion));
   status.keep(saver->write_string(name_.substr(0, kNameBufferSize - 1).c_str()));
   status.keep(saver->write_value(flags_));
-  if (time_segment_ != nullptr) {
+  if (time_segment_) {
     status.keep(time_segment_->save(saver));
   }
   status.keep(saver->end_chunk());
@@ -133,7 +101,7 @@ u32 LayerC::load(ChunkLoaderC* loader) {
         name_ = name;
         result = loader->read_value(flags_);
       }
-      if (result == CHUNK_OK && time_segment_ != nullptr) {
+      if (result == CHUNK_OK && time_segment_) {
         result = time_segment_->load(loader);
       }
       return result;

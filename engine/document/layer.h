@@ -8,6 +8,7 @@
 #include <string>
 
 #include "animation/object/module_object.h"
+#include "animation/object/sub_object.h"
 
 class EffectBaseC;
 class SceneC;
@@ -47,7 +48,7 @@ class LayerC : public RestorableC {
   // Puts the effect at the front (index 0), takes ownership and becomes the effect's
   // layer; an installed undo recorder receives it as added data first. Null is ignored.
   void add_effect(EffectBaseC* effect);
-  TimeSegmentC* get_time_segment() const { return time_segment_; }
+  TimeSegmentC* get_time_segment() const { return time_segment_.get(); }
 
   const char* get_name() const { return name_.c_str(); }
   void set_name(const char* name);
@@ -60,16 +61,15 @@ class LayerC : public RestorableC {
   ~LayerC() override;
 
  private:
-  void release_effects();
   void insert_front(EffectBaseC* effect);
   // One effect record: the class, then the effect's own chunks.
   u32 read_effect_record(ChunkLoaderC* loader);
 
   std::string name_;
-  // Owned unless this layer is restore data (get_origin() not null). A deque, because
-  // loading inserts every effect at the front.
-  std::deque<EffectBaseC*> effects_;
+  SubObject<TimeSegmentC> time_segment_{*this};
+  // A deque, because loading inserts every effect at the front. Declared after the
+  // time segment, so the effects end first.
+  SubObjectList<EffectBaseC, std::deque<EffectBaseC*>> effects_{*this};
   u32 flags_ = LAYER_DEFAULT_FLAGS;
-  TimeSegmentC* time_segment_ = nullptr;
   SceneC* scene_ = nullptr;
 };

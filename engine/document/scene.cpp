@@ -50,20 +50,11 @@ SceneC* SceneC::create() { return create_new(); }
 
 SceneC* SceneC::create(RestorableC* origin) { return new (std::nothrow) SceneC(origin); }
 
-SceneC::~SceneC() {
-  if (get_origin() == nullptr) {
-    release_layers();
-  }
-}
+SceneC::SceneC() = default;
 
-void SceneC::release_layers() {
-  for (LayerC* layer : layers_) {
-    if (layer != nullptr) {
-      layer->release();
-    }
-  }
-  layers_.clear();
-}
+SceneC::SceneC(RestorableC* origin) : RestorableC(origin) {}
+
+SceneC::~SceneC() = default;
 
 void SceneC::copy_settings(const SceneC& source) {
   name_ = source.name_;
@@ -86,20 +77,7 @@ void SceneC::copy(RestorableC* source) {
   if (scene == nullptr || scene == this) {
     return;
   }
-  if (get_origin() == nullptr) {
-    release_layers();
-  } else {
-    layers_.clear();
-  }
-  for (LayerC* layer : scene->layers_) {
-    if (layer == nullptr) {
-      continue;
-    }
-    if (auto* duplicate = static_cast<LayerC*>(layer->duplicate())) {
-      duplicate->set_scene(this);
-      layers_.push_back(duplicate);
-    }
-  }
+  layers_.duplicate_from(scene->layers_, [this](LayerC* duplicate) { duplicate->set_scene(this); });
   copy_settings(*scene);
 }
 
@@ -108,7 +86,7 @@ void SceneC::restore(RestorableC* source) {
   if (scene == nullptr || scene == this) {
     return;
   }
-  layers_ = scene->layers_;
+  layers_.share(scene->layers_);
   copy_settings(*scene);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/object/module_object.h"
+#include "animation/object/sub_object.h"
 #include "engine/document/initializable_scene.h"
 
 class DeviceListC;
@@ -36,9 +37,9 @@ struct ActiveEffectC {
 
 class SceneC : public RestorableC, public InitializableSceneC {
  public:
-  SceneC() = default;
-  // Restore data: owns no layers.
-  explicit SceneC(RestorableC* origin) : RestorableC(origin) {}
+  SceneC();
+  // Restore data: shares the origin's layers once restored.
+  explicit SceneC(RestorableC* origin);
 
   static SceneC* create_new();
 
@@ -102,12 +103,10 @@ class SceneC : public RestorableC, public InitializableSceneC {
   ~SceneC() override;
 
  private:
-  void release_layers();
   void copy_settings(const SceneC& source);
 
   std::string name_;
-  // Owned unless this scene is restore data (get_origin() not null).
-  std::vector<LayerC*> layers_;
+  SubObjectList<LayerC> layers_{*this};
   std::vector<SceneLabelC> labels_;
   i32 beats_per_minute_ = 120;
   i32 time_setting_b_ = 2;

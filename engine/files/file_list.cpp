@@ -52,16 +52,14 @@ FileListC* FileListC::create() { return create_new(); }
 
 FileListC* FileListC::create(RestorableC* origin) { return new (std::nothrow) FileListC(origin); }
 
-FileListC::~FileListC() {
-  if (get_origin() != nullptr) {
-    return;
-  }
-  release_own(handles_);
-}
+FileListC::FileListC() = default;
 
-bool FileListC::owns(const FileHandleC* handle) {
-  return get_origin() == nullptr &&
-         std::find(shared_.begin(), shared_.end(), handle) == shared_.end();
+FileListC::FileListC(RestorableC* origin) : RestorableC(origin) {}
+
+FileListC::~FileListC() { release_own(handles_.take_all()); }
+
+bool FileListC::owns(const FileHandleC* handle) const {
+  return handles_.owned() && std::find(shared_.begin(), shared_.end(), handle) == shared_.end();
 }
 
 void FileListC::release_own(const std::vector<FileHandleC*>& handles) {
@@ -119,7 +117,7 @@ void FileListC::copy(RestorableC* source) {
   if (other == nullptr || other == this) {
     return;
   }
-  const auto holds = [](const std::vector<FileHandleC*>& list, const FileHandleC* handle) {
+  const auto holds = [](const SubObjectList<FileHandleC>& list, const FileHandleC* handle) {
     return std::find(list.begin(), list.end(), handle) != list.end();
   };
   // Handles of its own that this list keeps stay its own; the others it receives stay
@@ -138,14 +136,14 @@ void FileListC::copy(RestorableC* source) {
     }
   }
   release_own(dropped);
-  handles_ = other->handles_;
+  handles_.share(other->handles_);
   shared_ = std::move(shared);
 }
 
 void FileListC::restore(RestorableC* source) {
   const auto* other = static_cast<const FileListC*>(source);
   if (other != nullptr && other != this) {
-    handles_ = other->handles_;
+    handles_.share(other->handles_);
   }
 }
 
@@ -282,7 +280,7 @@ void FileListC::remove_file_at(std::uint32_t index) {
     return;
   }
   ImportableBaseC* importer = handle->get_importable();
-  handles_.erase(handles_.begin() + index);
+  handles_.take(index);
   if (UndoRecorderC* undo = get_undo()) {
     if (importer != nullptr) {
       undo->take_added_or_removed(importer, UNDO_REMOVED);

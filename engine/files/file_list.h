@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "animation/object/module_object.h"
+#include "animation/object/sub_object.h"
 
 class FileHandleC;
 class ImportableBaseC;
@@ -16,8 +17,8 @@ class ImportInterfaceC;
 
 class FileListC : public RestorableC {
  public:
-  FileListC() = default;
-  explicit FileListC(RestorableC* origin) : RestorableC(origin) {}
+  FileListC();
+  explicit FileListC(RestorableC* origin);
 
   static FileListC* create_new();
 
@@ -68,11 +69,12 @@ class FileListC : public RestorableC {
 
   // Whether the list releases the handle: not when it is restore data or received the
   // handle by copy.
-  bool owns(const FileHandleC* handle);
+  bool owns(const FileHandleC* handle) const;
   // Releases those of the handles that the list owns, importers first.
   void release_own(const std::vector<FileHandleC*>& handles);
 
-  std::vector<FileHandleC*> handles_;
+  // Ended here, importers first (release_own), never by the list type itself.
+  SubObjectList<FileHandleC> handles_{*this};
   // Handles held by copy from another list, which keeps owning them.
   std::vector<FileHandleC*> shared_;
 };

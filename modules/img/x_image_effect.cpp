@@ -105,48 +105,42 @@ struct XImageEffectC::FrameValuesC {
 };
 
 XImageEffectC::XImageEffectC()
-    : transform_(ParamListGizmoC::create_new(this, "Transform", XIMAGE_TRANSFORM)),
-      image_(ParamListGizmoC::create_new(this, "Image", XIMAGE_IMAGE)),
-      color_(ParamListGizmoC::create_new(this, "Color", XIMAGE_COLOR)) {
-  vector2(transform_, "Position", XIMAGE_POSITION, Vector2C(0.0f, 0.0f),
+    : transform_(*this, ParamListGizmoC::create_new(this, "Transform", XIMAGE_TRANSFORM)),
+      image_(*this, ParamListGizmoC::create_new(this, "Image", XIMAGE_IMAGE)),
+      color_(*this, ParamListGizmoC::create_new(this, "Color", XIMAGE_COLOR)) {
+  ParamListGizmoC* const transform = transform_.get();
+  ParamListGizmoC* const image = image_.get();
+  ParamListGizmoC* const color = color_.get();
+  vector2(transform, "Position", XIMAGE_POSITION, Vector2C(0.0f, 0.0f),
           PARAM_STYLE_POSITION | PARAM_STYLE_NUMERIC, 0.1f);
-  vector2(transform_, "Size", XIMAGE_SIZE, Vector2C(0.0f, 0.0f), PARAM_STYLE_NUMERIC, 0.1f);
-  vector2(transform_, "Scale", XIMAGE_SCALE, Vector2C(1.0f, 1.0f),
+  vector2(transform, "Size", XIMAGE_SIZE, Vector2C(0.0f, 0.0f), PARAM_STYLE_NUMERIC, 0.1f);
+  vector2(transform, "Scale", XIMAGE_SCALE, Vector2C(1.0f, 1.0f),
           PARAM_STYLE_SCALE | PARAM_STYLE_NUMERIC, 0.01f);
-  transform_->add_parameter(FloatParamC::create_new(transform_, "Rotation", 0.0f, XIMAGE_ROTATION,
-                                                    PARAM_STYLE_NUMERIC, true, kUnbounded,
-                                                    kUnbounded, 0.1f));
-  vector2(transform_, "Pivot", XIMAGE_PIVOT, Vector2C(0.5f, 0.5f), PARAM_STYLE_NUMERIC, 0.01f);
+  transform->add_parameter(FloatParamC::create_new(transform, "Rotation", 0.0f, XIMAGE_ROTATION,
+                                                   PARAM_STYLE_NUMERIC, true, kUnbounded,
+                                                   kUnbounded, 0.1f));
+  vector2(transform, "Pivot", XIMAGE_PIVOT, Vector2C(0.5f, 0.5f), PARAM_STYLE_NUMERIC, 0.01f);
 
-  image_->add_parameter(FileParamC::create_new(image_, "Image",
-                                               SuperClassIdC(SUPERCLASS_IMAGE_IMPORTER),
-                                               ClassIdentifierC(), XIMAGE_FILE, PARAM_STYLE_FILE,
-                                               true));
-  choice(image_, "Fit", XIMAGE_FIT, {"Stretch", "Keep Aspect"});
-  choice(image_, "Wrap", XIMAGE_WRAP, {"Clamp", "Repeat"});
-  choice(image_, "Filter", XIMAGE_FILTER, {"Linear", "Nearest"});
-  vector2(image_, "UV Offset", XIMAGE_UV_OFFSET, Vector2C(0.0f, 0.0f), PARAM_STYLE_NUMERIC, 0.01f);
-  vector2(image_, "UV Scale", XIMAGE_UV_SCALE, Vector2C(1.0f, 1.0f), PARAM_STYLE_NUMERIC, 0.01f);
+  image->add_parameter(FileParamC::create_new(image, "Image",
+                                              SuperClassIdC(SUPERCLASS_IMAGE_IMPORTER),
+                                              ClassIdentifierC(), XIMAGE_FILE, PARAM_STYLE_FILE,
+                                              true));
+  choice(image, "Fit", XIMAGE_FIT, {"Stretch", "Keep Aspect"});
+  choice(image, "Wrap", XIMAGE_WRAP, {"Clamp", "Repeat"});
+  choice(image, "Filter", XIMAGE_FILTER, {"Linear", "Nearest"});
+  vector2(image, "UV Offset", XIMAGE_UV_OFFSET, Vector2C(0.0f, 0.0f), PARAM_STYLE_NUMERIC, 0.01f);
+  vector2(image, "UV Scale", XIMAGE_UV_SCALE, Vector2C(1.0f, 1.0f), PARAM_STYLE_NUMERIC, 0.01f);
 
-  color_->add_parameter(ColorParamC::create_new(color_, "Tint", ColorC(1.0f, 1.0f, 1.0f, 1.0f),
-                                                XIMAGE_TINT, PARAM_STYLE_COLOR, true));
-  color_->add_parameter(FloatParamC::create_new(color_, "Opacity", 1.0f, XIMAGE_OPACITY,
-                                                PARAM_STYLE_NUMERIC, true, 0.0f, 1.0f, 0.01f));
-  choice(color_, "Blend", XIMAGE_BLEND, {"Normal", "Add", "Multiply", "Screen"});
+  color->add_parameter(ColorParamC::create_new(color, "Tint", ColorC(1.0f, 1.0f, 1.0f, 1.0f),
+                                               XIMAGE_TINT, PARAM_STYLE_COLOR, true));
+  color->add_parameter(FloatParamC::create_new(color, "Opacity", 1.0f, XIMAGE_OPACITY,
+                                               PARAM_STYLE_NUMERIC, true, 0.0f, 1.0f, 0.01f));
+  choice(color, "Blend", XIMAGE_BLEND, {"Normal", "Add", "Multiply", "Screen"});
 }
 
 XImageEffectC::XImageEffectC(RestorableC* origin) : EffectBaseC(origin) {}
 
-XImageEffectC::~XImageEffectC() {
-  if (get_origin() != nullptr) {
-    return;
-  }
-  for (ParamListGizmoC* gizmo : {transform_, image_, color_}) {
-    if (gizmo != nullptr) {
-      gizmo->release();
-    }
-  }
-}
+XImageEffectC::~XImageEffectC() = default;
 
 XImageEffectC* XImageEffectC::create() { return new XImageEffectC(); }
 
@@ -158,13 +152,9 @@ void XImageEffectC::copy(RestorableC* source) {
     return;
   }
   EffectBaseC::copy(effect);
-  ParamListGizmoC* const mine[] = {transform_, image_, color_};
-  ParamListGizmoC* const theirs[] = {effect->transform_, effect->image_, effect->color_};
-  for (int i = 0; i < 3; ++i) {
-    if (mine[i] != nullptr && theirs[i] != nullptr) {
-      mine[i]->copy(theirs[i]);
-    }
-  }
+  transform_.copy_from(effect->transform_);
+  image_.copy_from(effect->image_);
+  color_.copy_from(effect->color_);
 }
 
 void XImageEffectC::restore(RestorableC* source) {
@@ -173,9 +163,9 @@ void XImageEffectC::restore(RestorableC* source) {
     return;
   }
   EffectBaseC::restore(effect);
-  transform_ = effect->transform_;
-  image_ = effect->image_;
-  color_ = effect->color_;
+  transform_.share(effect->transform_);
+  image_.share(effect->image_);
+  color_.share(effect->color_);
 }
 
 u32 XImageEffectC::save(ChunkSaverC* saver) {
@@ -184,7 +174,9 @@ u32 XImageEffectC::save(ChunkSaverC* saver) {
   status.keep(EffectBaseC::save(saver));
   status.keep(saver->end_chunk());
   const std::pair<u32, ParamListGizmoC*> gizmos[] = {
-      {kTransformChunk, transform_}, {kImageChunk, image_}, {kColorChunk, color_}};
+      {kTransformChunk, transform_.get()},
+      {kImageChunk, image_.get()},
+      {kColorChunk, color_.get()}};
   for (const auto& [chunk, gizmo] : gizmos) {
     if (gizmo != nullptr) {
       status.keep(saver->begin_chunk(chunk, kChunkVersion));
@@ -200,9 +192,9 @@ u32 XImageEffectC::load(ChunkLoaderC* loader) {
     if (version != kChunkVersion) {
       return CHUNK_OK;
     }
-    ParamListGizmoC* gizmo = id == kTransformChunk ? transform_
-                             : id == kImageChunk   ? image_
-                             : id == kColorChunk   ? color_
+    ParamListGizmoC* gizmo = id == kTransformChunk ? transform_.get()
+                             : id == kImageChunk   ? image_.get()
+                             : id == kColorChunk   ? color_.get()
                                                    : nullptr;
     if (id == kEffectChunk) {
       return EffectBaseC::load(loader);
@@ -217,11 +209,11 @@ i32 XImageEffectC::get_gizmo_count() { return 3; }
 GizmoBaseC* XImageEffectC::get_gizmo(i32 index) {
   switch (index) {
     case XIMAGE_TRANSFORM:
-      return transform_;
+      return transform_.get();
     case XIMAGE_IMAGE:
-      return image_;
+      return image_.get();
     case XIMAGE_COLOR:
-      return color_;
+      return color_.get();
     default:
       return nullptr;
   }
@@ -237,7 +229,7 @@ T* XImageEffectC::param(ParamListGizmoC* gizmo, i32 id) const {
 }
 
 void XImageEffectC::set_default_file(i32 time, FileHandleC* file) {
-  if (auto* image = param<FileParamC>(image_, XIMAGE_FILE)) {
+  if (auto* image = param<FileParamC>(image_.get(), XIMAGE_FILE)) {
     change_child(this, image, [&] { image->set_file(time, file); });
   }
 }
@@ -245,9 +237,9 @@ void XImageEffectC::set_default_file(i32 time, FileHandleC* file) {
 ParameterBaseC* XImageEffectC::get_default_param(i32 kind) {
   switch (kind) {
     case DEFAULT_PARAM_POSITION:
-      return param<Vector2ParamC>(transform_, XIMAGE_POSITION);
+      return param<Vector2ParamC>(transform_.get(), XIMAGE_POSITION);
     case DEFAULT_PARAM_SCALE:
-      return param<Vector2ParamC>(transform_, XIMAGE_SCALE);
+      return param<Vector2ParamC>(transform_.get(), XIMAGE_SCALE);
     default:
       return nullptr;
   }
@@ -286,29 +278,29 @@ XImageEffectC::FrameValuesC XImageEffectC::read_values(i32 time) {
     }
     return value >= 0 && value < count ? value : 0;
   };
-  read_vector(transform_, XIMAGE_POSITION, p.position);
-  read_vector(transform_, XIMAGE_SIZE, p.size);
-  read_vector(transform_, XIMAGE_SCALE, p.scale);
-  read_vector(transform_, XIMAGE_PIVOT, p.pivot);
-  if (auto* rotation = param<FloatParamC>(transform_, XIMAGE_ROTATION)) {
+  read_vector(transform_.get(), XIMAGE_POSITION, p.position);
+  read_vector(transform_.get(), XIMAGE_SIZE, p.size);
+  read_vector(transform_.get(), XIMAGE_SCALE, p.scale);
+  read_vector(transform_.get(), XIMAGE_PIVOT, p.pivot);
+  if (auto* rotation = param<FloatParamC>(transform_.get(), XIMAGE_ROTATION)) {
     rotation->get_val(time, p.rotation_degrees);
   }
-  if (auto* file = param<FileParamC>(image_, XIMAGE_FILE)) {
+  if (auto* file = param<FileParamC>(image_.get(), XIMAGE_FILE)) {
     file->get_file(time, &v.file, &v.image_time);
   }
-  p.fit = static_cast<ImageFitE>(read_choice(image_, XIMAGE_FIT, 2));
-  v.wrap = read_choice(image_, XIMAGE_WRAP, 2);
-  v.filter = read_choice(image_, XIMAGE_FILTER, 2);
-  read_vector(image_, XIMAGE_UV_OFFSET, p.uv_offset);
-  read_vector(image_, XIMAGE_UV_SCALE, p.uv_scale);
-  if (auto* tint = param<ColorParamC>(color_, XIMAGE_TINT)) {
+  p.fit = static_cast<ImageFitE>(read_choice(image_.get(), XIMAGE_FIT, 2));
+  v.wrap = read_choice(image_.get(), XIMAGE_WRAP, 2);
+  v.filter = read_choice(image_.get(), XIMAGE_FILTER, 2);
+  read_vector(image_.get(), XIMAGE_UV_OFFSET, p.uv_offset);
+  read_vector(image_.get(), XIMAGE_UV_SCALE, p.uv_scale);
+  if (auto* tint = param<ColorParamC>(color_.get(), XIMAGE_TINT)) {
     tint->get_val(time, v.tint);
   }
-  if (auto* opacity = param<FloatParamC>(color_, XIMAGE_OPACITY)) {
+  if (auto* opacity = param<FloatParamC>(color_.get(), XIMAGE_OPACITY)) {
     opacity->get_val(time, v.opacity);
   }
   v.opacity = std::isfinite(v.opacity) ? std::clamp(v.opacity, 0.0f, 1.0f) : 0.0f;
-  v.blend = read_choice(color_, XIMAGE_BLEND, 4);
+  v.blend = read_choice(color_.get(), XIMAGE_BLEND, 4);
   return v;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "animation/effects/effect_base.h"
+#include "animation/object/sub_object.h"
 #include "animation/math/box2.h"
 #include "animation/math/matrix2.h"
 #include "animation/math/vector2.h"
@@ -97,9 +98,9 @@ class XImageEffectC : public EffectBaseC {
   FrameValuesC read_values(i32 time);
   void draw(const FrameValuesC& values, ImageImportableC* image, GraphicsDeviceC* device);
 
-  ParamListGizmoC* transform_ = nullptr;
-  ParamListGizmoC* image_ = nullptr;
-  ParamListGizmoC* color_ = nullptr;
+  SubObject<ParamListGizmoC> transform_{*this};
+  SubObject<ParamListGizmoC> image_{*this};
+  SubObject<ParamListGizmoC> color_{*this};
   LayerGeometryC geometry_;
   Matrix2C transform_matrix_;
 };

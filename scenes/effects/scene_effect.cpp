@@ -53,20 +53,20 @@ bool is_finite(const Box2C& box) {
 
 SceneEffectC::SceneEffectC(NestedScenesC& nested)
     : nested_(&nested),
-      transform_(ParamListGizmoC::create_new(this, "Transform", SCENE_EFFECT_TRANSFORM)),
-      attributes_(ParamListGizmoC::create_new(this, "Attributes", SCENE_EFFECT_ATTRIBUTES)) {
+      transform_(*this, ParamListGizmoC::create_new(this, "Transform", SCENE_EFFECT_TRANSFORM)),
+      attributes_(*this, ParamListGizmoC::create_new(this, "Attributes", SCENE_EFFECT_ATTRIBUTES)) {
   transform_->add_parameter(Vector2ParamC::create_new(
-      transform_, "Position", Vector2C(0.0f, 0.0f), SCENE_EFFECT_POSITION,
+      transform_.get(), "Position", Vector2C(0.0f, 0.0f), SCENE_EFFECT_POSITION,
       PARAM_STYLE_POSITION | PARAM_STYLE_NUMERIC, true, Vector2C(0.0f, 0.0f),
       Vector2C(0.0f, 0.0f), 0.1f));
   transform_->add_parameter(Vector2ParamC::create_new(
-      transform_, "Scale", Vector2C(1.0f, 1.0f), SCENE_EFFECT_SCALE,
+      transform_.get(), "Scale", Vector2C(1.0f, 1.0f), SCENE_EFFECT_SCALE,
       PARAM_STYLE_SCALE | PARAM_STYLE_NUMERIC, true, Vector2C(0.0f, 0.0f), Vector2C(0.0f, 0.0f),
       0.01f));
-  attributes_->add_parameter(FileParamC::create_new(attributes_, "Scene", SuperClassIdC(),
+  attributes_->add_parameter(FileParamC::create_new(attributes_.get(), "Scene", SuperClassIdC(),
                                                     kSceneImporterClassId, SCENE_EFFECT_SCENE,
                                                     PARAM_STYLE_FILE, true));
-  IntParamC* clear = IntParamC::create_new(attributes_, "Clear Layout", kClearOn,
+  IntParamC* clear = IntParamC::create_new(attributes_.get(), "Clear Layout", kClearOn,
                                            SCENE_EFFECT_CLEAR, PARAM_STYLE_LABELS, true, 0, 1, 1);
   clear->add_label(1, "On");
   clear->add_label(0, "Off");
@@ -76,17 +76,7 @@ SceneEffectC::SceneEffectC(NestedScenesC& nested)
 SceneEffectC::SceneEffectC(RestorableC* origin, NestedScenesC& nested)
     : EffectBaseC(origin), nested_(&nested) {}
 
-SceneEffectC::~SceneEffectC() {
-  if (get_origin() != nullptr) {
-    return;
-  }
-  if (transform_ != nullptr) {
-    transform_->release();
-  }
-  if (attributes_ != nullptr) {
-    attributes_->release();
-  }
-}
+SceneEffectC::~SceneEffectC() = default;
 
 SceneEffectC* SceneEffectC::create() { return new SceneEffectC(*nested_); }
 
@@ -100,12 +90,8 @@ void SceneEffectC::copy(RestorableC* source) {
     return;
   }
   EffectBaseC::copy(effect);
-  if (transform_ != nullptr && effect->transform_ != nullptr) {
-    transform_->copy(effect->transform_);
-  }
-  if (attributes_ != nullptr && effect->attributes_ != nullptr) {
-    attributes_->copy(effect->attributes_);
-  }
+  transform_.copy_from(effect->transform_);
+  attributes_.copy_from(effect->attributes_);
 }
 
 void SceneEffectC::restore(RestorableC* source) {
@@ -114,8 +100,8 @@ void SceneEffectC::restore(RestorableC* source) {
     return;
   }
   EffectBaseC::restore(effect);
-  transform_ = effect->transform_;
-  attributes_ = effect->attributes_;
+  transform_.share(effect->transform_);
+  attributes_.share(effect->attributes_);
 }
 
 u32 SceneEffectC::save(ChunkSaverC* saver) {
@@ -123,12 +109,12 @@ u32 SceneEffectC::save(ChunkSaverC* saver) {
   status.keep(saver->begin_chunk(kEffectChunk, kChunkVersion));
   status.keep(EffectBaseC::save(saver));
   status.keep(saver->end_chunk());
-  if (transform_ != nullptr) {
+  if (transform_) {
     status.keep(saver->begin_chunk(kTransformChunk, kChunkVersion));
     status.keep(transform_->save(saver));
     status.keep(saver->end_chunk());
   }
-  if (attributes_ != nullptr) {
+  if (attributes_) {
     status.keep(saver->begin_chunk(kAttributesChunk, kChunkVersion));
     status.keep(attributes_->save(saver));
     status.keep(saver->end_chunk());
@@ -144,10 +130,10 @@ u32 SceneEffectC::load(ChunkLoaderC* loader) {
     if (id == kEffectChunk) {
       return EffectBaseC::load(loader);
     }
-    if (id == kTransformChunk && transform_ != nullptr) {
+    if (id == kTransformChunk && transform_) {
       return transform_->load(loader);
     }
-    if (id == kAttributesChunk && attributes_ != nullptr) {
+    if (id == kAttributesChunk && attributes_) {
       return attributes_->load(loader);
     }
     return CHUNK_OK;
@@ -160,9 +146,9 @@ i32 SceneEffectC::get_gizmo_count() { return 2; }
 GizmoBaseC* SceneEffectC::get_gizmo(i32 index) {
   switch (index) {
     case SCENE_EFFECT_TRANSFORM:
-      return transform_;
+      return transform_.get();
     case SCENE_EFFECT_ATTRIBUTES:
-      return attributes_;
+      return attributes_.get();
     default:
       return nullptr;
   }
@@ -173,19 +159,19 @@ ClassIdentifierC SceneEffectC::get_class_id() { return kSceneEffectClassId; }
 const char* SceneEffectC::get_class_name() { return kSceneEffectClassName; }
 
 Vector2ParamC* SceneEffectC::position_param() const {
-  return find_param<Vector2ParamC>(transform_, SCENE_EFFECT_POSITION);
+  return find_param<Vector2ParamC>(transform_.get(), SCENE_EFFECT_POSITION);
 }
 
 Vector2ParamC* SceneEffectC::scale_param() const {
-  return find_param<Vector2ParamC>(transform_, SCENE_EFFECT_SCALE);
+  return find_param<Vector2ParamC>(transform_.get(), SCENE_EFFECT_SCALE);
 }
 
 FileParamC* SceneEffectC::scene_param() const {
-  return find_param<FileParamC>(attributes_, SCENE_EFFECT_SCENE);
+  return find_param<FileParamC>(attributes_.get(), SCENE_EFFECT_SCENE);
 }
 
 IntParamC* SceneEffectC::clear_param() const {
-  return find_param<IntParamC>(attributes_, SCENE_EFFECT_CLEAR);
+  return find_param<IntParamC>(attributes_.get(), SCENE_EFFECT_CLEAR);
 }
 
 void SceneEffectC::set_default_file(i32 time, FileHandleC* file) {

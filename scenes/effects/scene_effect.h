@@ -9,6 +9,7 @@
 #include "animation/math/box2.h"
 #include "animation/math/matrix2.h"
 #include "animation/math/vector2.h"
+#include "animation/object/sub_object.h"
 
 class FileParamC;
 class IntParamC;
@@ -73,8 +74,8 @@ class SceneEffectC : public EffectBaseC {
                    TimeBaseC* time_context);
 
   NestedScenesC* nested_;
-  ParamListGizmoC* transform_ = nullptr;
-  ParamListGizmoC* attributes_ = nullptr;
+  SubObject<ParamListGizmoC> transform_{*this};
+  SubObject<ParamListGizmoC> attributes_{*this};
   Matrix2C transform_matrix_;
   Box2C bbox_;
   Vector2C corners_[4];

@@ -62,26 +62,18 @@ void look_at(const Vector3C& eye, const Vector3C& target, const Vector3C& up, fl
 }  // namespace
 
 WzrPlayerEffectC::WzrPlayerEffectC()
-    : transform_(new TransformGizmoC(this, GIZMO_TRANSFORM)),
-      attributes_(new AttributeGizmoC(this, GIZMO_ATTRIBUTES)),
-      render_(new RenderGizmoC(this, GIZMO_RENDER)),
-      fog_(new FogGizmoC(this, GIZMO_FOG)),
-      border_(new BorderGizmoC(this, GIZMO_BORDER)) {
+    : transform_(*this, new TransformGizmoC(this, GIZMO_TRANSFORM)),
+      attributes_(*this, new AttributeGizmoC(this, GIZMO_ATTRIBUTES)),
+      render_(*this, new RenderGizmoC(this, GIZMO_RENDER)),
+      fog_(*this, new FogGizmoC(this, GIZMO_FOG)),
+      border_(*this, new BorderGizmoC(this, GIZMO_BORDER)) {
   layout_transform_.set_identity();
   glEnableClientState(GL_VERTEX_ARRAY);
 }
 
+WzrPlayerEffectC::WzrPlayerEffectC(RestorableC* origin) : EffectBaseC(origin) {}
+
 WzrPlayerEffectC::~WzrPlayerEffectC() {
-  if (get_origin() != nullptr) {
-    return;
-  }
-  for (GizmoBaseC* gizmo : {static_cast<GizmoBaseC*>(transform_), static_cast<GizmoBaseC*>(attributes_),
-                            static_cast<GizmoBaseC*>(render_), static_cast<GizmoBaseC*>(fog_),
-                            static_cast<GizmoBaseC*>(border_)}) {
-    if (gizmo != nullptr) {
-      gizmo->release();
-    }
-  }
   // Listed light gizmos belong to their lights, which may outlive this effect.
   for (LightGizmoC* gizmo : light_gizmos_) {
     if (gizmo->get_parent() == this) {
@@ -102,13 +94,11 @@ void WzrPlayerEffectC::copy(RestorableC* source) {
     return;
   }
   EffectBaseC::copy(effect);
-  for (i32 i = 0; i < GIZMO_OWN_COUNT; ++i) {
-    GizmoBaseC* own = get_gizmo(i);
-    GizmoBaseC* other = effect->get_gizmo(i);
-    if (own != nullptr && other != nullptr) {
-      own->copy(other);
-    }
-  }
+  transform_.copy_from(effect->transform_);
+  attributes_.copy_from(effect->attributes_);
+  render_.copy_from(effect->render_);
+  fog_.copy_from(effect->fog_);
+  border_.copy_from(effect->border_);
   light_gizmos_ = effect->light_gizmos_;
   attribute_gizmos_ = effect->attribute_gizmos_;
 }
@@ -119,11 +109,11 @@ void WzrPlayerEffectC::restore(RestorableC* source) {
     return;
   }
   EffectBaseC::restore(effect);
-  transform_ = effect->transform_;
-  attributes_ = effect->attributes_;
-  render_ = effect->render_;
-  fog_ = effect->fog_;
-  border_ = effect->border_;
+  transform_.share(effect->transform_);
+  attributes_.share(effect->attributes_);
+  render_.share(effect->render_);
+  fog_.share(effect->fog_);
+  border_.share(effect->border_);
   light_gizmos_ = effect->light_gizmos_;
   attribute_gizmos_ = effect->attribute_gizmos_;
 }
@@ -193,15 +183,15 @@ i32 WzrPlayerEffectC::get_gizmo_count() {
 GizmoBaseC* WzrPlayerEffectC::get_gizmo(i32 index) {
   switch (index) {
     case GIZMO_TRANSFORM:
-      return transform_;
+      return transform_.get();
     case GIZMO_ATTRIBUTES:
-      return attributes_;
+      return attributes_.get();
     case GIZMO_RENDER:
-      return render_;
+      return render_.get();
     case GIZMO_FOG:
-      return fog_;
+      return fog_.get();
     case GIZMO_BORDER:
-      return border_;
+      return border_.get();
     default:
       break;
   }

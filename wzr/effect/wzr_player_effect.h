@@ -15,6 +15,7 @@
 #include "animation/math/color.h"
 #include "animation/math/matrix2.h"
 #include "animation/math/vector2.h"
+#include "animation/object/sub_object.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/scene_item.h"
 
@@ -41,7 +42,7 @@ class WzrPlayerEffectC : public EffectBaseC {
   // context must be current.
   WzrPlayerEffectC();
   // Restore data of origin: shares its gizmos once restored.
-  explicit WzrPlayerEffectC(RestorableC* origin) : EffectBaseC(origin) {}
+  explicit WzrPlayerEffectC(RestorableC* origin);
 
   static WzrPlayerEffectC* create_new();
 
@@ -69,11 +70,11 @@ class WzrPlayerEffectC : public EffectBaseC {
   // 37: the model-view matrix right after the camera was set (16 floats, OpenGL order).
   virtual const float* get_view_matrix();
 
-  TransformGizmoC* get_transform_gizmo() const { return transform_; }
-  AttributeGizmoC* get_attribute_gizmo() const { return attributes_; }
-  RenderGizmoC* get_render_gizmo() const { return render_; }
-  FogGizmoC* get_fog_gizmo() const { return fog_; }
-  BorderGizmoC* get_border_gizmo() const { return border_; }
+  TransformGizmoC* get_transform_gizmo() const { return transform_.get(); }
+  AttributeGizmoC* get_attribute_gizmo() const { return attributes_.get(); }
+  RenderGizmoC* get_render_gizmo() const { return render_.get(); }
+  FogGizmoC* get_fog_gizmo() const { return fog_.get(); }
+  BorderGizmoC* get_border_gizmo() const { return border_.get(); }
 
   // The lists the Attributes gizmo rebuilds for a new scene file.
   void clear_listed_gizmos();
@@ -117,11 +118,11 @@ class WzrPlayerEffectC : public EffectBaseC {
   void draw_flat(const MeshC& mesh, const MaterialC& material, bool textured);
   void draw_vertex_colours(const MeshC& mesh, const MaterialC& material, bool textured);
 
-  TransformGizmoC* transform_ = nullptr;
-  AttributeGizmoC* attributes_ = nullptr;
-  RenderGizmoC* render_ = nullptr;
-  FogGizmoC* fog_ = nullptr;
-  BorderGizmoC* border_ = nullptr;
+  SubObject<TransformGizmoC> transform_{*this};
+  SubObject<AttributeGizmoC> attributes_{*this};
+  SubObject<RenderGizmoC> render_{*this};
+  SubObject<FogGizmoC> fog_{*this};
+  SubObject<BorderGizmoC> border_{*this};
   std::vector<LightGizmoC*> light_gizmos_;
   std::vector<GizmoBaseC*> attribute_gizmos_;
 

@@ -50,14 +50,9 @@ CAGizmoC* CAGizmoC::create_new() { return new (std::nothrow) CAGizmoC(); }
 CAGizmoC* CAGizmoC::create() { return create_new(); }
 CAGizmoC* CAGizmoC::create(RestorableC* origin) { return new (std::nothrow) CAGizmoC(origin); }
 
-CAGizmoC::~CAGizmoC() {
-  if (get_origin() != nullptr) {
-    return;
-  }
-  for (ParameterBaseC* parameter : parameters_) {
-    parameter->release();
-  }
-}
+CAGizmoC::CAGizmoC() = default;
+CAGizmoC::CAGizmoC(RestorableC* origin) : GizmoBaseC(origin) {}
+CAGizmoC::~CAGizmoC() = default;
 
 void CAGizmoC::copy(RestorableC* source) {
   auto* gizmo = dynamic_cast<CAGizmoC*>(source);
@@ -65,10 +60,7 @@ void CAGizmoC::copy(RestorableC* source) {
     return;
   }
   GizmoBaseC::copy(gizmo);
-  const std::size_t count = std::min(parameters_.size(), gizmo->parameters_.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    parameters_[i]->copy(gizmo->parameters_[i]);
-  }
+  parameters_.copy_counterparts(gizmo->parameters_);
 }
 
 void CAGizmoC::restore(RestorableC* source) {
@@ -77,10 +69,7 @@ void CAGizmoC::restore(RestorableC* source) {
     return;
   }
   GizmoBaseC::restore(gizmo);
-  const std::size_t count = std::min(parameters_.size(), gizmo->parameters_.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    parameters_[i] = gizmo->parameters_[i];
-  }
+  parameters_.share_counterparts(gizmo->parameters_);
 }
 
 u32 CAGizmoC::save(ChunkSaverC* saver) {
@@ -152,7 +141,7 @@ void CAGizmoC::add_parameter(ParameterBaseC* parameter) {
 
 void CAGizmoC::remove_parameter(i32 index) {
   if (index >= 0 && index < get_parameter_count()) {
-    parameters_.erase(parameters_.begin() + index);
+    parameters_.take(static_cast<std::size_t>(index));
   }
 }
 

@@ -6,14 +6,14 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "animation/gizmos/gizmo_base.h"
+#include "animation/object/sub_object.h"
 
 class CAGizmoC : public GizmoBaseC {
  public:
-  CAGizmoC() = default;
-  explicit CAGizmoC(RestorableC* origin) : GizmoBaseC(origin) {}
+  CAGizmoC();
+  explicit CAGizmoC(RestorableC* origin);
   static CAGizmoC* create_new();
 
   CAGizmoC* create() override;
@@ -39,11 +39,10 @@ class CAGizmoC : public GizmoBaseC {
   i32 find_parameter(std::string_view name);
 
  protected:
-  // Releases the parameters unless this is restore data.
   ~CAGizmoC() override;
 
  private:
-  std::vector<ParameterBaseC*> parameters_;
+  SubObjectList<ParameterBaseC> parameters_{*this};
 };
 
 // A new parameter of a stored attribute's type with the construction values of that

@@ -12,19 +12,14 @@ ParamTableGizmoC::ParamTableGizmoC(EffectBaseC* parent, i32 id, const char* name
   set_name(name);
 }
 
-ParamTableGizmoC::~ParamTableGizmoC() {
-  if (get_origin() != nullptr) {
-    return;
-  }
-  for (const Entry& entry : entries_) {
-    if (entry.parameter != nullptr) {
-      entry.parameter->release();
-    }
-  }
-}
+ParamTableGizmoC::ParamTableGizmoC(RestorableC* origin, u32 version)
+    : GizmoBaseC(origin), version_(version) {}
+
+ParamTableGizmoC::~ParamTableGizmoC() = default;
 
 void ParamTableGizmoC::add(ParameterBaseC* parameter, u32 chunk_id) {
-  entries_.push_back({parameter, chunk_id});
+  parameters_.push_back(parameter);
+  chunk_ids_.push_back(chunk_id);
 }
 
 void ParamTableGizmoC::copy(RestorableC* source) {
@@ -33,15 +28,9 @@ void ParamTableGizmoC::copy(RestorableC* source) {
     return;
   }
   GizmoBaseC::copy(gizmo);
-  for (std::size_t i = 0; i < entries_.size() && i < gizmo->entries_.size(); ++i) {
-    ParameterBaseC* parameter = entries_[i].parameter;
-    if (parameter == nullptr || gizmo->entries_[i].parameter == nullptr) {
-      continue;
-    }
-    parameter->copy(gizmo->entries_[i].parameter);
-    // The copy takes the source's parent; this gizmo owns the parameter.
-    parameter->set_parent(this);
-  }
+  // The copy takes the source's parent; this gizmo owns the parameter.
+  parameters_.copy_counterparts(gizmo->parameters_,
+                                [this](ParameterBaseC* parameter) { parameter->set_parent(this); });
 }
 
 void ParamTableGizmoC::restore(RestorableC* source) {
@@ -50,23 +39,24 @@ void ParamTableGizmoC::restore(RestorableC* source) {
     return;
   }
   GizmoBaseC::restore(gizmo);
-  entries_ = gizmo->entries_;
+  parameters_.share(gizmo->parameters_);
+  chunk_ids_ = gizmo->chunk_ids_;
   save_order_ = gizmo->save_order_;
 }
 
 ParameterBaseC* ParamTableGizmoC::find_by_chunk(u32 chunk_id, std::size_t& index) const {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].chunk_id == chunk_id) {
+  for (std::size_t i = 0; i < chunk_ids_.size(); ++i) {
+    if (chunk_ids_[i] == chunk_id) {
       index = i;
-      return entries_[i].parameter;
+      return parameters_[i];
     }
   }
   return nullptr;
 }
 
 u32 ParamTableGizmoC::get_parameter_chunk(i32 id) const {
-  return id >= 0 && static_cast<std::size_t>(id) < entries_.size()
-             ? entries_[static_cast<std::size_t>(id)].chunk_id
+  return id >= 0 && static_cast<std::size_t>(id) < chunk_ids_.size()
+             ? chunk_ids_[static_cast<std::size_t>(id)]
              : 0;
 }
 
@@ -75,12 +65,7 @@ u32 ParamTableGizmoC::save(ChunkSaverC* saver) {
   status.keep(saver->begin_chunk(kGizmoRecordChunk, version_));
   status.keep(GizmoBaseC::save(saver));
   status.keep(saver->end_chunk());
-  std::vector<u32> order = save_order_;
-  if (order.empty()) {
-    for (const Entry& entry : entries_) {
-      order.push_back(entry.chunk_id);
-    }
-  }
+  const std::vector<u32>& order = save_order_.empty() ? chunk_ids_ : save_order_;
   for (u32 chunk_id : order) {
     std::size_t index = 0;
     ParameterBaseC* parameter = find_by_chunk(chunk_id, index);
@@ -95,7 +80,7 @@ u32 ParamTableGizmoC::save(ChunkSaverC* saver) {
 }
 
 u32 ParamTableGizmoC::load(ChunkLoaderC* loader) {
-  std::vector<bool> loaded(entries_.size(), false);
+  std::vector<bool> loaded(parameters_.size(), false);
   return read_chunk_sequence(loader, [&](u32 id, u32 version) -> u32 {
     if (version != version_) {
       return CHUNK_OK;
@@ -120,10 +105,10 @@ u32 ParamTableGizmoC::load(ChunkLoaderC* loader) {
   });
 }
 
-i32 ParamTableGizmoC::get_parameter_count() { return static_cast<i32>(entries_.size()); }
+i32 ParamTableGizmoC::get_parameter_count() { return static_cast<i32>(parameters_.size()); }
 
 ParameterBaseC* ParamTableGizmoC::get_parameter(i32 index) {
   return index >= 0 && index < get_parameter_count()
-             ? entries_[static_cast<std::size_t>(index)].parameter
+             ? parameters_[static_cast<std::size_t>(index)]
              : nullptr;
 }

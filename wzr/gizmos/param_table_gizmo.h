@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "animation/gizmos/gizmo_base.h"
+#include "animation/object/sub_object.h"
 
 class ParamTableGizmoC : public GizmoBaseC {
  public:
@@ -30,8 +31,7 @@ class ParamTableGizmoC : public GizmoBaseC {
 
  protected:
   ParamTableGizmoC(EffectBaseC* parent, i32 id, const char* name, u32 version);
-  ParamTableGizmoC(RestorableC* origin, u32 version) : GizmoBaseC(origin), version_(version) {}
-  // Releases the parameters unless this is restore data.
+  ParamTableGizmoC(RestorableC* origin, u32 version);
   ~ParamTableGizmoC() override;
 
   // Appends the next parameter (its id must be the table position) with its chunk id.
@@ -45,13 +45,10 @@ class ParamTableGizmoC : public GizmoBaseC {
   }
 
  private:
-  struct Entry {
-    ParameterBaseC* parameter;
-    u32 chunk_id;
-  };
   ParameterBaseC* find_by_chunk(u32 chunk_id, std::size_t& index) const;
 
-  std::vector<Entry> entries_;
+  SubObjectList<ParameterBaseC> parameters_{*this};
+  std::vector<u32> chunk_ids_;  // of the parameter at the same position
   std::vector<u32> save_order_;
   u32 version_;
 };

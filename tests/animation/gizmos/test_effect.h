@@ -7,6 +7,7 @@
 #include "animation/effects/effect_base.h"
 #include "animation/gizmos/param_list_gizmo.h"
 #include "animation/keys/time_segment.h"
+#include "animation/object/sub_object.h"
 #include "animation/chunk/chunk_records.h"
 
 struct Notification {
@@ -18,7 +19,7 @@ struct Notification {
 
 class TestEffectC : public EffectBaseC {
  public:
-  TestEffectC() : gizmo_(ParamListGizmoC::create_new(this, "Attributes", 0)) {}
+  TestEffectC() : gizmo_(*this, ParamListGizmoC::create_new(this, "Attributes", 0)) {}
   explicit TestEffectC(RestorableC* origin) : EffectBaseC(origin) {}
 
   TestEffectC* create() override { return new TestEffectC(); }
@@ -26,12 +27,12 @@ class TestEffectC : public EffectBaseC {
   void copy(RestorableC* source) override {
     auto* effect = static_cast<TestEffectC*>(source);
     EffectBaseC::copy(effect);
-    gizmo_->copy(effect->gizmo_);
+    gizmo_.copy_from(effect->gizmo_);
   }
   void restore(RestorableC* source) override {
     auto* effect = static_cast<TestEffectC*>(source);
     EffectBaseC::restore(effect);
-    gizmo_ = effect->gizmo_;
+    gizmo_.share(effect->gizmo_);
   }
   u32 save(ChunkSaverC* saver) override {
     WriteStatus status;
@@ -57,7 +58,7 @@ class TestEffectC : public EffectBaseC {
   }
 
   i32 get_gizmo_count() override { return 1; }
-  GizmoBaseC* get_gizmo(i32 index) override { return index == 0 ? gizmo_ : nullptr; }
+  GizmoBaseC* get_gizmo(i32 index) override { return index == 0 ? gizmo_.get() : nullptr; }
   ClassIdentifierC get_class_id() override { return {0x7E57, 1}; }
   const char* get_class_name() override { return "Test Effect"; }
   void set_default_file(i32, FileHandleC*) override {}
@@ -72,18 +73,14 @@ class TestEffectC : public EffectBaseC {
   Box2C get_bbox() override { return {}; }
   const Matrix2C& get_transform_matrix() override { return matrix_; }
 
-  ParamListGizmoC* gizmo() { return gizmo_; }
+  ParamListGizmoC* gizmo() { return gizmo_.get(); }
 
   std::vector<Notification> notifications;
 
  protected:
-  ~TestEffectC() override {
-    if (get_origin() == nullptr && gizmo_ != nullptr) {
-      gizmo_->release();
-    }
-  }
+  ~TestEffectC() override = default;
 
  private:
-  ParamListGizmoC* gizmo_ = nullptr;
+  SubObject<ParamListGizmoC> gizmo_{*this};
   Matrix2C matrix_;
 };

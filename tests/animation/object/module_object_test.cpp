@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/object/module_object.h"
+#include "animation/object/sub_object.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class TestParamC : public RestorableC {
   static inline int releases = 0;
   static inline bool refuse_create = false;  // create(origin) fails as if out of memory
 
-  TestParamC() : controller_(new TestControllerC) { ++live; }
+  TestParamC() : controller_(*this, new TestControllerC) { ++live; }
   explicit TestParamC(RestorableC* origin) : RestorableC(origin) { ++live; }
 
   RestorableC* create() override { return new TestParamC; }
@@ -54,30 +55,25 @@ class TestParamC : public RestorableC {
   void copy(RestorableC* source) override {
     auto* param = static_cast<TestParamC*>(source);
     value = param->value;
-    controller_->copy(param->controller_);
+    controller_.copy_from(param->controller_);
   }
   void restore(RestorableC* source) override {
     auto* param = static_cast<TestParamC*>(source);
     value = param->value;
-    controller_ = param->controller_;
+    controller_.share(param->controller_);
   }
   u32 save(ChunkSaverC*) override { return CHUNK_OK; }
   u32 load(ChunkLoaderC*) override { return CHUNK_OK; }
 
-  TestControllerC* controller() const { return controller_; }
+  TestControllerC* controller() const { return controller_.get(); }
   float value = 0.0f;
 
  protected:
-  ~TestParamC() override {
-    --live;
-    // A snapshot shares its origin's controller and must leave it alone.
-    if (get_origin() == nullptr && controller_ != nullptr) {
-      controller_->release();
-    }
-  }
+  // A snapshot shares its origin's controller and leaves it alone.
+  ~TestParamC() override { --live; }
 
  private:
-  TestControllerC* controller_ = nullptr;
+  SubObject<TestControllerC> controller_{*this};
 };
 
 // Keeps what the library hands over, the way an editing host would.

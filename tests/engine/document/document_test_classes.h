@@ -16,6 +16,7 @@
 #include "animation/math/color.h"
 #include "animation/math/vector2.h"
 #include "animation/math/vector3.h"
+#include "animation/object/sub_object.h"
 #include "animation/chunk/chunk_records.h"
 #include "animation/params/color_param.h"
 #include "animation/params/file_param.h"
@@ -51,21 +52,21 @@ inline EffectJournal* effect_journal = nullptr;
 class DocTestEffectC : public EffectBaseC {
  public:
   DocTestEffectC(ClassIdentifierC id, const char* class_name)
-      : id_(id), class_name_(class_name), gizmo_(ParamListGizmoC::create_new(this, "Attributes", 0)) {
-    gizmo_->add_parameter(FloatParamC::create_new(gizmo_, "Amount", 0.5f, 0, PARAM_STYLE_NUMERIC,
+      : id_(id), class_name_(class_name), gizmo_(*this, ParamListGizmoC::create_new(this, "Attributes", 0)) {
+    gizmo_->add_parameter(FloatParamC::create_new(gizmo_.get(), "Amount", 0.5f, 0, PARAM_STYLE_NUMERIC,
                                                   true, 0.0f, 0.0f, 0.01f));
     gizmo_->add_parameter(
-        IntParamC::create_new(gizmo_, "Count", 3, 1, PARAM_STYLE_NUMERIC, true, 0, 0, 1));
-    gizmo_->add_parameter(Vector2ParamC::create_new(gizmo_, "Position", Vector2C(1, 2), 2,
+        IntParamC::create_new(gizmo_.get(), "Count", 3, 1, PARAM_STYLE_NUMERIC, true, 0, 0, 1));
+    gizmo_->add_parameter(Vector2ParamC::create_new(gizmo_.get(), "Position", Vector2C(1, 2), 2,
                                                     PARAM_STYLE_POSITION, true, Vector2C(),
                                                     Vector2C(), 0.1f));
-    gizmo_->add_parameter(Vector3ParamC::create_new(gizmo_, "Offset", Vector3C(1, 2, 3), 3,
+    gizmo_->add_parameter(Vector3ParamC::create_new(gizmo_.get(), "Offset", Vector3C(1, 2, 3), 3,
                                                     PARAM_STYLE_NUMERIC, true, Vector3C(),
                                                     Vector3C(), 0.1f));
     gizmo_->add_parameter(
-        ColorParamC::create_new(gizmo_, "Tint", ColorC(1, 0.5f, 0.25f, 1), 4, PARAM_STYLE_COLOR, true));
-    gizmo_->add_parameter(TextParamC::create_new(gizmo_, "Caption", "hello", 5, 0));
-    gizmo_->add_parameter(FileParamC::create_new(gizmo_, "Image", SuperClassIdC(), ClassIdentifierC(),
+        ColorParamC::create_new(gizmo_.get(), "Tint", ColorC(1, 0.5f, 0.25f, 1), 4, PARAM_STYLE_COLOR, true));
+    gizmo_->add_parameter(TextParamC::create_new(gizmo_.get(), "Caption", "hello", 5, 0));
+    gizmo_->add_parameter(FileParamC::create_new(gizmo_.get(), "Image", SuperClassIdC(), ClassIdentifierC(),
                                                  6, PARAM_STYLE_FILE, true));
   }
   DocTestEffectC(RestorableC* origin, ClassIdentifierC id, const char* class_name)
@@ -78,12 +79,12 @@ class DocTestEffectC : public EffectBaseC {
   void copy(RestorableC* source) override {
     auto* effect = static_cast<DocTestEffectC*>(source);
     EffectBaseC::copy(effect);
-    gizmo_->copy(effect->gizmo_);
+    gizmo_.copy_from(effect->gizmo_);
   }
   void restore(RestorableC* source) override {
     auto* effect = static_cast<DocTestEffectC*>(source);
     EffectBaseC::restore(effect);
-    gizmo_ = effect->gizmo_;
+    gizmo_.share(effect->gizmo_);
   }
   u32 save(ChunkSaverC* saver) override {
     WriteStatus status;
@@ -103,7 +104,7 @@ class DocTestEffectC : public EffectBaseC {
       if (id == 0x1000) {
         return EffectBaseC::load(loader);
       }
-      if (id == 0x2000 && gizmo_ != nullptr) {
+      if (id == 0x2000 && gizmo_) {
         return gizmo_->load(loader);
       }
       return CHUNK_OK;
@@ -112,7 +113,7 @@ class DocTestEffectC : public EffectBaseC {
   }
 
   i32 get_gizmo_count() override { return 1; }
-  GizmoBaseC* get_gizmo(i32 index) override { return index == 0 ? gizmo_ : nullptr; }
+  GizmoBaseC* get_gizmo(i32 index) override { return index == 0 ? gizmo_.get() : nullptr; }
   ClassIdentifierC get_class_id() override { return id_; }
   const char* get_class_name() override { return class_name_; }
   void set_default_file(i32 time, FileHandleC* file) override { image()->set_file(time, file); }
@@ -131,21 +132,17 @@ class DocTestEffectC : public EffectBaseC {
   Box2C get_bbox() override { return {}; }
   const Matrix2C& get_transform_matrix() override { return matrix_; }
 
-  ParamListGizmoC* gizmo() { return gizmo_; }
+  ParamListGizmoC* gizmo() { return gizmo_.get(); }
   FloatParamC* amount() { return static_cast<FloatParamC*>(gizmo_->find_parameter(0)); }
   FileParamC* image() { return static_cast<FileParamC*>(gizmo_->find_parameter(6)); }
 
  protected:
-  ~DocTestEffectC() override {
-    if (get_origin() == nullptr && gizmo_ != nullptr) {
-      gizmo_->release();
-    }
-  }
+  ~DocTestEffectC() override = default;
 
  private:
   ClassIdentifierC id_;
   const char* class_name_;
-  ParamListGizmoC* gizmo_ = nullptr;
+  SubObject<ParamListGizmoC> gizmo_{*this};
   Matrix2C matrix_;
 };
 
