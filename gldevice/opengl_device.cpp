@@ -14,6 +14,7 @@
 #include "gldevice/opengl_gui_draw.h"
 #include "gldevice/opengl_viewport.h"
 #include "platform/debug_log.h"
+#include "platform/dynamic_library.h"
 
 namespace {
 
@@ -189,6 +190,7 @@ bool OpenGLDeviceC::create_context() {
       korv::debug_logf(" (%s)\n", SDL_GetError());
       return false;
     }
+    korv::keep_gl_drivers_loaded();
   } else if (SDL_GL_MakeCurrent(window_, shared_context) != 0) {
     korv::debug_log("wglMakeCurrent failed");
     korv::debug_logf(" (%s)\n", SDL_GetError());
