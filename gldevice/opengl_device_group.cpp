@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/debug_log.h"
+#include "platform/dynamic_library.h"
 
 bool OpenGLDeviceGroupC::enter(SDL_Window* window) {
   if (shared_context_ == nullptr) {
@@ -13,6 +14,7 @@ bool OpenGLDeviceGroupC::enter(SDL_Window* window) {
       korv::debug_logf(" (%s)\n", SDL_GetError());
       return false;
     }
+    korv::keep_gl_drivers_loaded();
   } else if (SDL_GL_MakeCurrent(window, shared_context_) != 0) {
     korv::debug_log("wglMakeCurrent failed");
     korv::debug_logf(" (%s)\n", SDL_GetError());

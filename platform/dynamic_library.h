@@ -14,4 +14,11 @@ void close_library(void* library);
 // Why the last open_library or find_library_symbol failed ("" when unknown).
 const char* library_error();
 
+// In a build with AddressSanitizer, keeps the OpenGL drivers loaded so far (Mesa's
+// *_dri.so and libgallium) mapped until the process ends. Mesa unloads its driver when
+// the last display closes; the memory the driver keeps for the process would then be
+// reported at exit with no library named, and could not be told apart from our own
+// leaks. Elsewhere it does nothing. Call it once a GL context exists.
+void keep_gl_drivers_loaded();
+
 }  // namespace korv

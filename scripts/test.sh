@@ -46,15 +46,10 @@ readers=(engine_chunk_chunk_loader_test engine_document_document_reader_test
          modules_image_decoders_test modules_image_tga_bmp_test modules_image_importer_test
          modules_fmod_mp3_decoder_test modules_fmod_music_stream_test)
 cmake --build "$build" --target korv_fuzz_replay "${readers[@]}"
-# The texture cases upload to GL: Mesa's software renderer keeps 112 bytes through code
-# it compiles at run time, which has no frame pointers, so the leak cannot be told apart
-# by a suppression. They read no outside bytes and run in the normal suite.
-declare -A filters=([modules_image_importer_test]='-ImageTexture.*')
 failed=()
 for test in "${readers[@]}"; do
   echo "== $test"
-  (cd "$build" && "$build/tests/$test" --gtest_brief=1 --gtest_filter="${filters[$test]:-*}") ||
-    failed+=("$test")
+  (cd "$build" && "$build/tests/$test" --gtest_brief=1) || failed+=("$test")
 done
 for folder in "$root"/tests/fuzz-regressions/*/ "$root"/fuzz/seeds/bundle/ "$root"/fuzz/seeds/tga/; do
   target=$(basename "$folder")

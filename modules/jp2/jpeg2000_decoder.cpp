@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "modules/image_common/image_limits.h"
 
@@ -123,6 +124,64 @@ bool check_header(const opj_image_t& header, std::string& error) {
   return true;
 }
 
+std::uint32_t be32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The codestream of a JP2 file: the contents of its first 'jp2c' box (empty when there
+// is none).
+std::span<const std::uint8_t> jp2_codestream(std::span<const std::uint8_t> file) {
+  std::size_t at = 0;
+  while (file.size() - at >= 8) {
+    std::uint64_t length = be32(file.data() + at);
+    const bool codestream = std::memcmp(file.data() + at + 4, "jp2c", 4) == 0;
+    std::size_t header = 8;
+    if (length == 1) {
+      if (file.size() - at < 16) {
+        break;
+      }
+      length = std::uint64_t{be32(file.data() + at + 8)} << 32 | be32(file.data() + at + 12);
+      header = 16;
+    } else if (length == 0) {
+      length = file.size() - at;  // the last box runs to the end of the file
+    }
+    if (length < header) {
+      break;
+    }
+    const std::size_t size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(length, file.size() - at));
+    if (codestream) {
+      return file.subspan(at + header, size - header);
+    }
+    at += size;
+  }
+  return {};
+}
+
+// The number of tiles the codestream's SIZ marker declares (0 when it cannot be read;
+// openjpeg then gives the reason). Each tile holds at least one tile-part, which takes
+// at least 14 bytes (its SOT marker and SOD), so more tiles than the bytes can hold
+// cannot be a real file; openjpeg would still set up every one of them, which takes
+// seconds for the 65535 it accepts.
+std::uint64_t declared_tiles(std::span<const std::uint8_t> codestream) {
+  // SOC, SIZ, Lsiz, Rsiz, then Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz.
+  if (codestream.size() < 40 || codestream[0] != 0xFF || codestream[1] != 0x4F ||
+      codestream[2] != 0xFF || codestream[3] != 0x51) {
+    return 0;
+  }
+  const std::uint8_t* siz = codestream.data() + 8;
+  const std::uint32_t width = be32(siz), height = be32(siz + 4);
+  const std::uint32_t tile_width = be32(siz + 16), tile_height = be32(siz + 20);
+  const std::uint32_t tile_x = be32(siz + 24), tile_y = be32(siz + 28);
+  if (tile_width == 0 || tile_height == 0 || tile_x >= width || tile_y >= height) {
+    return 0;
+  }
+  return (std::uint64_t{width - tile_x} + tile_width - 1) / tile_width *
+         ((std::uint64_t{height - tile_y} + tile_height - 1) / tile_height);
+}
+
+constexpr std::size_t kMinTileBytes = 14;
+
 // One component's sample at picture position (x, y), scaled to 8 bits.
 class ComponentReaderC {
  public:
@@ -223,6 +282,13 @@ bool decode_jpeg2000(std::span<const std::uint8_t> bytes, DecodedImageC& image,
       std::memcmp(bytes.data(), kCodestreamSignature, sizeof kCodestreamSignature) == 0;
   if (!jp2 && !codestream) {
     error = "not a JPEG 2000 file";
+    return false;
+  }
+  const std::span<const std::uint8_t> codestream_bytes = jp2 ? jp2_codestream(bytes) : bytes;
+  const std::uint64_t tiles = declared_tiles(codestream_bytes);
+  if (tiles > 1 && tiles > codestream_bytes.size() / kMinTileBytes) {
+    error = "the JPEG 2000 image declares " + std::to_string(tiles) + " tiles, more than its " +
+            std::to_string(codestream_bytes.size()) + " bytes can hold";
     return false;
   }
   MemoryStreamC memory{bytes, 0};

@@ -13,6 +13,7 @@
 
 #include "platform/browser.h"
 #include "platform/debug_log.h"
+#include "platform/dynamic_library.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ bool SetupDialogC::open(const DialogPictureC& setup_picture,
     return false;
   }
   SDL_GL_MakeCurrent(window_, context_);
+  korv::keep_gl_drivers_loaded();
   // The loader must never wait for the screen's refresh to go on.
   SDL_GL_SetSwapInterval(0);
 

@@ -331,6 +331,15 @@ class ProjectBuilderC : private ImportInterfaceC {
     if (object == nullptr) {
       fail(member_path(path, "class"), "the class did not create an object");
     }
+    // Until it is handed back, a failure below ends the object with the error.
+    struct ReleaseOnFailureS {
+      ModuleObjectC* object;
+      ~ReleaseOnFailureS() {
+        if (object != nullptr) {
+          object->release();
+        }
+      }
+    } pending{object};
     const std::string stored_path = member_path(path, "stored");
     const Json& stored = required(entry, "stored", path);
     std::vector<std::uint8_t> bytes;
@@ -342,6 +351,7 @@ class ProjectBuilderC : private ImportInterfaceC {
     } else {
       load_stored(static_cast<RestorableC*>(object), bytes, stored_path);
     }
+    pending.object = nullptr;
     return object;
   }
 

@@ -431,6 +431,14 @@ TEST(ImageLimits, HugeDeclaredSizesAreRefusedBeforeDecoding) {
   put_be32(j2k_colour, colour_siz + 10, 8192);
   put_be32(j2k_colour, colour_siz + 22, 8192);  // XTsiz: one tile
   put_be32(j2k_colour, colour_siz + 26, 8192);  // YTsiz
+  // 32132 tiles of 4 x 4 in a few kilobytes: openjpeg would set up every tile first.
+  std::vector<std::uint8_t> j2k_tiles = read_bytes(kCorpus / "jp2" / "pil_9bit.j2k");
+  const std::size_t tiles_siz = find(j2k_tiles, 0xFF, 0x51);
+  ASSERT_LT(tiles_siz, j2k_tiles.size());
+  const std::uint32_t siz_fields[] = {64264, 8, 0, 0, 4, 4, 0, 0};
+  for (std::size_t i = 0; i < std::size(siz_fields); ++i) {
+    put_be32(j2k_tiles, tiles_siz + 6 + 4 * i, siz_fields[i]);
+  }
 
   struct Case {
     const char* what;
@@ -444,6 +452,7 @@ TEST(ImageLimits, HugeDeclaredSizesAreRefusedBeforeDecoding) {
       {"JPEG 65000 x 65000", decode_jpeg, jpeg, "too large"},
       {"J2K 200000 x 200000", decode_jpg_image, j2k, ""},  // our limit or openjpeg's
       {"J2K 8192 x 8192 RGBA", decode_jpg_image, j2k_colour, "too large"},
+      {"J2K of 32132 tiles", decode_jpg_image, j2k_tiles, "32132 tiles"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
