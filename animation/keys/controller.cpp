@@ -540,7 +540,7 @@ u32 ControllerC::save(ChunkSaverC* saver) {
   for (std::size_t row = 0; row < keys_.size(); ++row) {
     const i32 time = keys_.time(row);
     const u32 flags = keys_.flags(row);
-    const u32 id = (flags & KEY_FILE) != 0 ? CHUNK_FILE_KEY : CHUNK_VALUE_KEY;
+    const u32 id = keys_.is_file_key(row) ? CHUNK_FILE_KEY : CHUNK_VALUE_KEY;
     status.keep(saver->begin_chunk(id, CONTROLLER_CHUNK_VERSION));
     status.keep(keys_.is_file_key(row)
                     ? write_file_key_record(saver, time, flags, keys_.file_data(row))

@@ -246,6 +246,37 @@ TEST(ControllerChunks, FileKeyRoundTripWritesTheFileIndex) {
       << "before patching the loaded keys have no file";
 }
 
+// The record written follows the key's class, whatever flags a caller gave the key: a
+// value key carrying the file flag, or a file key without it, still loads back.
+TEST(ControllerChunks, TheKeyClassNotItsFlagsChoosesTheRecord) {
+  const struct {
+    i32 type;
+    u32 flags;
+    u32 record;
+  } cases[] = {
+      {CONTROLLER_FLOAT, KEY_LINEAR | KEY_FILE, 0x2000},
+      {CONTROLLER_FILE, KEY_HOLD, 0x3000},
+  };
+  for (const auto& entry : cases) {
+    ModulePtr<ControllerC> controller(ControllerC::create_new(entry.type));
+    controller->add_key(10)->set_flags(entry.flags);
+    controller->add_key(30);
+    const Bytes saved = save_bytes(*controller);
+    BufferChunkLoader walk(saved);
+    std::vector<u32> ids;
+    while (walk.open_chunk() == CHUNK_OK) {
+      ids.push_back(walk.get_chunk_id());
+      walk.pop_chunk();
+    }
+    EXPECT_EQ(ids, (std::vector<u32>{0x1000, entry.record, entry.record})) << entry.type;
+    Loaded loaded = load_controller(saved);
+    ASSERT_EQ(loaded.result, CHUNK_OK) << entry.type;
+    ASSERT_EQ(loaded.controller->get_key_count(), 2) << entry.type;
+    EXPECT_EQ(loaded.controller->get_key(0)->get_time(), 10);
+    EXPECT_EQ(loaded.controller->get_key(0)->get_flags() & 0xff, entry.flags & 0xff) << entry.type;
+  }
+}
+
 TEST(ControllerChunks, PatchesReachTheirKeysAfterTheKeysMoved) {
   // The reader patches file references after the whole document: by then the keys may
   // have been sorted and the controller may have grown.
