@@ -165,6 +165,16 @@ void ControllerC::delete_key(i32 index) {
 
 KeyC* ControllerC::get_key_at_time(i32 time) { return keys_.key(keys_.find_time(time)); }
 
+KeyC* ControllerC::object_for_new_row(std::size_t row) {
+  KeyC* key = keys_.key(row);
+  if (key == nullptr && row != KeyTableC::NO_ROW) {
+    // Without memory for its object the new key is taken out again.
+    bool owned = false;
+    keys_.take(row, false, owned);
+  }
+  return key;
+}
+
 KeyC* ControllerC::add_key(i32 time) {
   std::size_t row = KeyTableC::NO_ROW;
   if (type_ == CONTROLLER_FILE) {
@@ -187,12 +197,8 @@ KeyC* ControllerC::add_key(i32 time) {
       std::copy_n(value, keys_.channels(row), keys_.part(row, 0));
     }
   }
-  KeyC* key = keys_.key(row);
+  KeyC* key = object_for_new_row(row);
   if (key == nullptr) {
-    if (row != KeyTableC::NO_ROW) {
-      bool owned = false;
-      keys_.take(row, false, owned);
-    }
     return nullptr;
   }
   sort_keys();
@@ -209,12 +215,8 @@ ValueKeyC* ControllerC::append_value_key(i32 time) {
   }
   const std::size_t row =
       keys_.append_value(time, type_ == CONTROLLER_INT ? KEY_HOLD : KEY_SMOOTH, channels_);
-  KeyC* key = keys_.key(row);
+  KeyC* key = object_for_new_row(row);
   if (key == nullptr) {
-    if (row != KeyTableC::NO_ROW) {
-      bool owned = false;
-      keys_.take(row, false, owned);
-    }
     return nullptr;
   }
   return static_cast<ValueKeyC*>(key);

@@ -88,6 +88,9 @@ class ControllerC : public RestorableC {
  private:
   // Evaluation reads the key table directly, so it runs only over keys of one known
   // class; a mixed list evaluates like an empty one.
+  // The object of a key just appended at row; null, with the row removed again, when
+  // there was no room for the key or its object.
+  KeyC* object_for_new_row(std::size_t row);
   void evaluate(float* out, i32 time) const;
   u32 load_key_record(ChunkLoaderC* loader, u32 id);
   void reserve_for_chunk(ChunkLoaderC* loader);
