@@ -202,9 +202,12 @@ u32 SceneItemC::load_morph_targets(ChunkLoaderC* loader) {
   if (status != CHUNK_OK) {
     return status;
   }
+  // Every target counts at least one byte, so that a count of empty targets cannot ask
+  // for more memory than the chunk could describe.
+  const std::uint64_t target_bytes =
+      std::max<std::uint64_t>(static_cast<std::uint64_t>(length) * 12, 1);
   if (target_count < 0 || length < 0 ||
-      static_cast<std::uint64_t>(target_count) * static_cast<std::uint64_t>(length) * 12 >
-          loader->get_chunk_size()) {
+      static_cast<std::uint64_t>(target_count) * target_bytes > loader->get_chunk_size()) {
     return CHUNK_READ_ERROR;
   }
   MorphTargetList targets(static_cast<std::size_t>(target_count));
