@@ -15,7 +15,10 @@ using ClockT = ProjectWatchC::ClockT;
 class ProjectWatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) / "project_watch";
+    // The tests run as processes side by side: each keeps a folder of its own.
+    folder_ = fs::path(::testing::TempDir()) /
+              (std::string("project_watch_") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     write(project(), "{}");

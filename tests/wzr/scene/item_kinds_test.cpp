@@ -272,7 +272,10 @@ class ItemAttributesTest : public ::testing::Test {
     for (const QuadText& q : quads) {
       text += wzrtest::quad(q);
     }
-    const std::string path = std::string(::testing::TempDir()) + "item_attributes_test.wzr";
+    // Each test of the fixture runs as a process of its own, side by side with the others.
+    const std::string path = std::string(::testing::TempDir()) + "item_attributes_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             ".wzr";
     std::ofstream(path, std::ios::binary) << text;
     importer_.reset(new WzrImporterC());
     ASSERT_TRUE(importer_->load_file(path.c_str(), &host_));
