@@ -7,7 +7,8 @@
 # build-fuzz/findings/TARGET; seeds are gathered at run time from the test fixtures,
 # content/ and ../shared/corpus (read in place, never copied into the project). A
 # finding worth keeping goes, minimised, into tests/fuzz-regressions/TARGET/, which
-# the test suite replays. One line per run is appended to build-fuzz/fuzz-runs.log.
+# the test suite replays. One line per run is appended to build-fuzz/fuzz-runs.log,
+# with the wall-clock and CPU seconds the fuzzer ran.
 # Runs one fuzzing process (no -jobs: that forks workers logging into the current
 # folder) at the lowest priority, with memory and time limits per input.
 set -euo pipefail
@@ -107,6 +108,14 @@ dict_of() {
   esac
 }
 
+# CPU seconds used so far by this script's finished children (user + system). The
+# fuzzer runs at the lowest priority, so on a busy machine its CPU time, not the wall
+# clock, says how much fuzzing a run did.
+children_cpu() {
+  times >"$build/.times"  # in this shell: a subshell would not see its parent's children
+  cpu_now=$(awk 'NR == 2 { t = 0; for (i = 1; i <= NF; ++i) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%d", t }' "$build/.times")
+}
+
 status=0
 for target in "${chosen[@]}"; do
   corpus=$build/corpus/$target findings=$build/findings/$target seeds=$build/seeds/$target
@@ -119,7 +128,8 @@ for target in "${chosen[@]}"; do
   [ -f "$dict" ] && options+=(-dict="$dict")
   log=$build/findings/$target.log
   echo "== fuzz_$target for ${seconds}s (seeds: $(find "$seeds" -maxdepth 1 -type l -o -maxdepth 1 -type f | wc -l))"
-  started=$(date +%s)
+  children_cpu
+  started=$(date +%s) cpu_before=$cpu_now
   cd "$build"
   set +e
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -127,11 +137,12 @@ for target in "${chosen[@]}"; do
     nice -n 19 "$build/bin/fuzz_$target" "${options[@]}" "$corpus" "$seeds" >"$log" 2>&1
   result=$?
   set -e
-  ran=$(( $(date +%s) - started ))
+  children_cpu
+  ran=$(( $(date +%s) - started )) cpu=$(( cpu_now - cpu_before ))
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
   files=$(find "$corpus" -type f | wc -l)
   found=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'slow-unit-*' \) | wc -l)
-  line="$(date -u +%FT%TZ) $target seconds=$ran runs=${runs:-0} exec/s=$(( ${runs:-0} / (ran > 0 ? ran : 1) )) corpus=$files findings=$found exit=$result"
+  line="$(date -u +%FT%TZ) $target seconds=$ran cpu=$cpu runs=${runs:-0} exec/s=$(( ${runs:-0} / (ran > 0 ? ran : 1) )) exec/cpu-s=$(( ${runs:-0} / (cpu > 0 ? cpu : 1) )) corpus=$files findings=$found exit=$result"
   echo "$line" | tee -a "$build/fuzz-runs.log"
   if [ "$result" -ne 0 ]; then
     echo "fuzz_$target stopped on a finding: see $log and $findings" >&2
