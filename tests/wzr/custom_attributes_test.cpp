@@ -453,7 +453,8 @@ TEST_F(CustomAttributesTest, GizmoCopiesAndRestoresItsParameters) {
   other->roots[0]->read_attribute(0, 0, a);
   EXPECT_EQ(a, 1.0f);
   EXPECT_NE(target->get_parameter(0), source->get_parameter(0));
-  ModulePtr<CAGizmoC> snapshot(CAGizmoC::create_new()->create(source));
+  ModulePtr<CAGizmoC> factory(CAGizmoC::create_new());
+  ModulePtr<CAGizmoC> snapshot(factory->create(source));
   EXPECT_EQ(snapshot->get_parameter_count(), 0);  // restore runs over its own count
   // Removing without releasing hands the parameter over.
   ParameterBaseC* taken = target->get_parameter(1);

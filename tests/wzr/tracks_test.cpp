@@ -242,8 +242,10 @@ TEST(RotationTrack, WholeTurnsNeverRunBackwardsWithSplineSettings) {
                         {0.5f, -0.5f, 0.5f}};
   for (const Case& c : cases) {
     RotationTrackC track;
-    for (RotationKeyC* key : {&add_rotation(track, 0, {0, 0, 1}, 0.3f),
-                              &add_rotation(track, 1000, {0, 0, 1}, 13.0f)}) {
+    add_rotation(track, 0, {0, 0, 1}, 0.3f);
+    add_rotation(track, 1000, {0, 0, 1}, 13.0f);
+    for (std::int32_t k = 0; k < track.get_key_count(); ++k) {
+      RotationKeyC* key = track.get_key(k);
       key->tension = c.tension;
       key->continuity = c.continuity;
       key->bias = c.bias;
