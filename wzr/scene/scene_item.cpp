@@ -210,6 +210,11 @@ u32 SceneItemC::load_morph_targets(ChunkLoaderC* loader) {
       static_cast<std::uint64_t>(target_count) * target_bytes > loader->get_chunk_size()) {
     return CHUNK_READ_ERROR;
   }
+  if (target_count == 0) {
+    // The length of no targets bounds nothing: it is not trusted for an allocation.
+    morph_targets_.clear();
+    return status;
+  }
   MorphTargetList targets(static_cast<std::size_t>(target_count));
   std::vector<float> floats(static_cast<std::size_t>(length) * 3);
   for (std::vector<Vector3C>& target : targets) {
