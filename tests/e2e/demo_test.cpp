@@ -455,8 +455,10 @@ class XServerC {
       dup2(quiet, 1);
       dup2(quiet, 2);
       const std::string fd = std::to_string(fds[1]);
+      // -noreset: by default the server resets when its last client leaves, and a
+      // program started in that moment finds no display.
       execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-            "-nolisten", "tcp", static_cast<char*>(nullptr));
+            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
