@@ -16,6 +16,7 @@
 
 #include "tests/e2e/player_probe_ids.h"
 #include "tests/e2e/process_run.h"
+#include "tests/e2e/screen_picture.h"
 #include "tests/player/player_document.h"
 
 namespace {
@@ -438,7 +439,7 @@ TEST_F(Demo, NoDisplayForTheDialogSaysSoInOneLine) {
 // An X server of the test's own (Xvfb), started once for the tests that need one.
 class XServerC {
  public:
-  XServerC() {
+  explicit XServerC(const char* screen = "1024x768x24") {
     if (access("/usr/bin/Xvfb", X_OK) != 0) {
       why_ = "Xvfb is not installed";
       return;
@@ -457,7 +458,7 @@ class XServerC {
       const std::string fd = std::to_string(fds[1]);
       // -noreset: by default the server resets when its last client leaves, and a
       // program started in that moment finds no display.
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -689,6 +690,84 @@ TEST_F(DemoOnX, WwwOpensThePageWithoutBlockingTheDialog) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(e2e::text_lines(e2e::read_text_file(folder / "opened.txt")),
             std::vector<std::string>{"https://kelp4.example.org/"});
+}
+
+// Demo under a desktop of another size and shape than any resolution of the dialog:
+// Xvfb has one mode and cannot change it, as a desktop whose driver cannot switch.
+class DemoOnWideX : public DemoOnX {
+ protected:
+  static constexpr int kScreenWidth = 1280;
+  static constexpr int kScreenHeight = 800;
+  static void SetUpTestSuite() {
+    Demo::SetUpTestSuite();
+    server_ = new XServerC("1280x800x24");
+  }
+  static void TearDownTestSuite() { DemoOnX::TearDownTestSuite(); }
+};
+
+TEST_F(DemoOnWideX, FullScreenCoversTheDesktopWithTheLayoutWholeAndCentred) {
+  const fs::path folder = make_folder("x_wide_full_screen");
+  DocumentPlanC plan = probe_document(0x7fffff00);
+  plan.effects.push_back({player_probe::kLayoutMarksEffectId, "marks", 0, 0x7fffff00});
+  write_document(folder, plan);
+  copy_music(folder);
+  // 800 x 600, the dialog's default resolution.
+  const pid_t demo = start_demo(folder, {"/sa"}, false, {{"KORV_SETUP", "fullscreen"}});
+  constexpr std::uint32_t kGrey = 0x808080;
+  e2e::ScreenPictureC picture;
+  // The first picture with the layout's grey at the screen's centre, drawn twice alike.
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    e2e::ScreenPictureC next = e2e::take_screen_picture(server_->display());
+    if (next.width == kScreenWidth && next.height == kScreenHeight &&
+        next.at(kScreenWidth / 2, kScreenHeight / 2) == kGrey && next.pixels == picture.pixels) {
+      break;
+    }
+    picture = std::move(next);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(demo, SIGTERM);
+  const ProcessResultC result = e2e::finish_process(folder, demo, std::chrono::seconds(20));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ASSERT_EQ(picture.width, kScreenWidth);
+  ASSERT_EQ(picture.height, kScreenHeight);
+  ASSERT_EQ(picture.at(kScreenWidth / 2, kScreenHeight / 2), kGrey) << result.err;
+  // The part of the screen the document drew on: everything but the black margins.
+  int left = kScreenWidth;
+  int right = -1;
+  int top = kScreenHeight;
+  int bottom = -1;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      if (picture.at(x, y) != 0) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  // A 4:3 layout on a 16:10 screen: the full height, 1066.7 pixels wide, with margins
+  // of 106.7 pixels left and right.
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(bottom, kScreenHeight - 1);
+  EXPECT_NEAR(right - left + 1, kScreenHeight * 320.0 / 240.0, 1.0);
+  EXPECT_NEAR(left, kScreenWidth - 1 - right, 1.0) << "left " << left << ", right " << right;
+  // Each corner mark in its corner, so nothing of the layout is cut off.
+  const struct {
+    const char* corner;
+    int x;
+    int y;
+    std::uint32_t colour;
+  } corners[] = {
+      {"top left", left + 2, top + 2, 0xFF0000},
+      {"top right", right - 2, top + 2, 0x00FF00},
+      {"bottom left", left + 2, bottom - 2, 0x0000FF},
+      {"bottom right", right - 2, bottom - 2, 0xFFFF00},
+  };
+  for (const auto& corner : corners) {
+    EXPECT_EQ(picture.at(corner.x, corner.y), corner.colour) << corner.corner;
+  }
+  EXPECT_EQ(read_probe(folder / "probe.log").sizes, (std::set<std::string>{"1280x800"}));
 }
 
 }  // namespace
