@@ -32,10 +32,11 @@ std::optional<DisplayModeC> choose_display_mode(std::span<const DisplayModeC> mo
 FullScreenPlanC plan_full_screen(std::span<const DisplayModeC> modes, const DisplayModeC& desktop,
                                  std::int32_t width, std::int32_t height,
                                  std::int32_t bits_per_pixel) {
-  const bool has_modes = std::any_of(modes.begin(), modes.end(), [](const DisplayModeC& m) {
-    return m.width > 0 && m.height > 0;
+  // Only a mode of another size is one the display could change to.
+  const bool can_change = std::any_of(modes.begin(), modes.end(), [&](const DisplayModeC& m) {
+    return m.width > 0 && m.height > 0 && (m.width != desktop.width || m.height != desktop.height);
   });
-  if (!has_modes) {
+  if (!can_change) {
     return {FullScreenWayC::cover_desktop, desktop};
   }
   const std::optional<DisplayModeC> found =

@@ -36,9 +36,11 @@ struct FullScreenPlanC {
 };
 
 // How to go full screen on a display with these modes whose desktop shows `desktop`.
-// A display that lists no real mode (the offscreen driver) cannot change mode, and a
-// chosen mode of the desktop's own size and depth needs no change (an X server without mode
-// switching, as Xvfb, lists only that one): both cover the desktop as it is.
+// A display that lists no mode of another size than the desktop's cannot change its
+// mode (the offscreen driver lists none; an X server without mode switching, as Xvfb,
+// lists only the desktop's): full screen covers the desktop as it is, whatever size was
+// wanted, and the layout is letterboxed into it. Elsewhere the chosen mode is switched
+// to, unless it is the desktop's own size and depth, which needs no switch.
 FullScreenPlanC plan_full_screen(std::span<const DisplayModeC> modes, const DisplayModeC& desktop,
                                  std::int32_t width, std::int32_t height,
                                  std::int32_t bits_per_pixel);

@@ -521,10 +521,12 @@ class DemoOnX : public Demo {
                             {{"DISPLAY", server_->display()}}, std::chrono::seconds(10));
   }
 
-  // Starts demo on the X server with nothing answering its dialog but the test.
+  // Starts demo (or another program of the folder) on the X server with nothing
+  // answering its dialog but the test.
   pid_t start_demo(const fs::path& folder, std::vector<std::string> arguments = {"/sa"},
                    bool debug = false,
-                   std::map<std::string, std::optional<std::string>> extra = {}) {
+                   std::map<std::string, std::optional<std::string>> extra = {},
+                   const char* program = "demo") {
     auto env = e2e::headless_env();
     for (const auto& [name, value] : extra) {
       env[name] = value;
@@ -537,7 +539,7 @@ class DemoOnX : public Demo {
     env["DISPLAY"] = server_->display();
     env["KORV_PROBE_LOG"] = (folder / "probe.log").string();
     fs::remove(folder / "probe.log");
-    return e2e::start_process(folder, (folder / "demo").string(), arguments, env);
+    return e2e::start_process(folder, (folder / program).string(), arguments, env);
   }
 
   // The dialog's window, found by its title; "" when it does not show in time.
@@ -705,69 +707,96 @@ class DemoOnWideX : public DemoOnX {
   static void TearDownTestSuite() { DemoOnX::TearDownTestSuite(); }
 };
 
+// Where the layout went on the screen, from a picture of it taken while the program
+// plays: the part that is not the black margin, and the colours at its corners.
+struct LayoutOnScreenC {
+  int left = -1, right = -1, top = -1, bottom = -1;
+  std::uint32_t centre = 0;
+  std::uint32_t corners[4] = {};  // top left, top right, bottom left, bottom right
+};
+
+LayoutOnScreenC find_layout(const e2e::ScreenPictureC& picture) {
+  LayoutOnScreenC found;
+  found.left = picture.width;
+  found.top = picture.height;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.at(x, y) != 0) {
+        found.left = std::min(found.left, x);
+        found.right = std::max(found.right, x);
+        found.top = std::min(found.top, y);
+        found.bottom = std::max(found.bottom, y);
+      }
+    }
+  }
+  if (found.right < 0) {
+    return found;
+  }
+  found.centre = picture.at(picture.width / 2, picture.height / 2);
+  // Two pixels in from each corner, clear of the edges' rounding.
+  const int xs[2] = {found.left + 2, found.right - 2};
+  const int ys[2] = {found.top + 2, found.bottom - 2};
+  for (int i = 0; i < 4; ++i) {
+    found.corners[i] = picture.at(xs[i % 2], ys[i / 2]);
+  }
+  return found;
+}
+
 TEST_F(DemoOnWideX, FullScreenCoversTheDesktopWithTheLayoutWholeAndCentred) {
   const fs::path folder = make_folder("x_wide_full_screen");
+  fs::copy_file(KORV_EXECUTABLE, folder / "korv", fs::copy_options::overwrite_existing);
   DocumentPlanC plan = probe_document(0x7fffff00);
   plan.effects.push_back({player_probe::kLayoutMarksEffectId, "marks", 0, 0x7fffff00});
   write_document(folder, plan);
   copy_music(folder);
-  // 800 x 600, the dialog's default resolution.
-  const pid_t demo = start_demo(folder, {"/sa"}, false, {{"KORV_SETUP", "fullscreen"}});
   constexpr std::uint32_t kGrey = 0x808080;
-  e2e::ScreenPictureC picture;
-  // The first picture with the layout's grey at the screen's centre, drawn twice alike.
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    e2e::ScreenPictureC next = e2e::take_screen_picture(server_->display());
-    if (next.width == kScreenWidth && next.height == kScreenHeight &&
-        next.at(kScreenWidth / 2, kScreenHeight / 2) == kGrey && next.pixels == picture.pixels) {
-      break;
-    }
-    picture = std::move(next);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  kill(demo, SIGTERM);
-  const ProcessResultC result = e2e::finish_process(folder, demo, std::chrono::seconds(20));
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  ASSERT_EQ(picture.width, kScreenWidth);
-  ASSERT_EQ(picture.height, kScreenHeight);
-  ASSERT_EQ(picture.at(kScreenWidth / 2, kScreenHeight / 2), kGrey) << result.err;
-  // The part of the screen the document drew on: everything but the black margins.
-  int left = kScreenWidth;
-  int right = -1;
-  int top = kScreenHeight;
-  int bottom = -1;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) {
-      if (picture.at(x, y) != 0) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-    }
-  }
-  // A 4:3 layout on a 16:10 screen: the full height, 1066.7 pixels wide, with margins
-  // of 106.7 pixels left and right.
-  EXPECT_EQ(top, 0);
-  EXPECT_EQ(bottom, kScreenHeight - 1);
-  EXPECT_NEAR(right - left + 1, kScreenHeight * 320.0 / 240.0, 1.0);
-  EXPECT_NEAR(left, kScreenWidth - 1 - right, 1.0) << "left " << left << ", right " << right;
-  // Each corner mark in its corner, so nothing of the layout is cut off.
   const struct {
-    const char* corner;
-    int x;
-    int y;
-    std::uint32_t colour;
-  } corners[] = {
-      {"top left", left + 2, top + 2, 0xFF0000},
-      {"top right", right - 2, top + 2, 0x00FF00},
-      {"bottom left", left + 2, bottom - 2, 0x0000FF},
-      {"bottom right", right - 2, bottom - 2, 0xFFFF00},
+    const char* what;
+    const char* program;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      // The setup's default resolution, smaller than the desktop.
+      {"demo at 800 x 600", "demo", {"/sa"}},
+      // The layout's own size, far smaller still.
+      {"korv play at 320 x 240", "korv", {"play", "demo.dmo", "--fullscreen"}},
   };
-  for (const auto& corner : corners) {
-    EXPECT_EQ(picture.at(corner.x, corner.y), corner.colour) << corner.corner;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t program =
+        start_demo(folder, c.arguments, false, {{"KORV_SETUP", "fullscreen"}}, c.program);
+    e2e::ScreenPictureC picture;
+    // The first picture with the layout's grey at the screen's centre, drawn twice alike.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      e2e::ScreenPictureC next = e2e::take_screen_picture(server_->display());
+      if (next.width == kScreenWidth && next.height == kScreenHeight &&
+          next.at(kScreenWidth / 2, kScreenHeight / 2) == kGrey && next.pixels == picture.pixels) {
+        break;
+      }
+      picture = std::move(next);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(program, SIGTERM);
+    const ProcessResultC result = e2e::finish_process(folder, program, std::chrono::seconds(20));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    ASSERT_EQ(picture.width, kScreenWidth);
+    ASSERT_EQ(picture.height, kScreenHeight);
+    const LayoutOnScreenC layout = find_layout(picture);
+    ASSERT_EQ(layout.centre, kGrey) << result.err;
+    // A 4:3 layout on a 16:10 screen: the full height, 1066.7 pixels wide, with margins
+    // of 106.7 pixels left and right.
+    EXPECT_EQ(layout.top, 0);
+    EXPECT_EQ(layout.bottom, kScreenHeight - 1);
+    EXPECT_NEAR(layout.right - layout.left + 1, kScreenHeight * 320.0 / 240.0, 1.0);
+    EXPECT_NEAR(layout.left, kScreenWidth - 1 - layout.right, 1.0)
+        << "left " << layout.left << ", right " << layout.right;
+    // Each corner mark in its corner, so nothing of the layout is cut off.
+    const std::uint32_t marks[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    const char* corner_names[4] = {"top left", "top right", "bottom left", "bottom right"};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(layout.corners[i], marks[i]) << corner_names[i];
+    }
+    EXPECT_EQ(read_probe(folder / "probe.log").sizes, (std::set<std::string>{"1280x800"}));
   }
-  EXPECT_EQ(read_probe(folder / "probe.log").sizes, (std::set<std::string>{"1280x800"}));
 }
 
 }  // namespace
