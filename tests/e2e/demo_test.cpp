@@ -17,12 +17,14 @@
 #include "tests/e2e/player_probe_ids.h"
 #include "tests/e2e/process_run.h"
 #include "tests/e2e/screen_picture.h"
+#include "tests/e2e/x_server.h"
 #include "tests/player/player_document.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::ProcessResultC;
+using e2e::XServerC;
 using player_test::DocumentPlanC;
 
 constexpr const char* kModules[] = {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so"};
@@ -435,63 +437,6 @@ TEST_F(Demo, NoDisplayForTheDialogSaysSoInOneLine) {
   ASSERT_EQ(lines.size(), 1u) << result.err;
   EXPECT_EQ(lines[0].rfind("demo: no display to show the setup dialog on", 0), 0u) << lines[0];
 }
-
-// An X server of the test's own (Xvfb), started once for the tests that need one.
-class XServerC {
- public:
-  explicit XServerC(const char* screen = "1024x768x24") {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) {
-      why_ = "Xvfb is not installed";
-      return;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) {
-      why_ = "no pipe";
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, 1);
-      dup2(quiet, 2);
-      const std::string fd = std::to_string(fds[1]);
-      // -noreset: by default the server resets when its last client leaves, and a
-      // program started in that moment finds no display.
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
-            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes its display number once it accepts clients.
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    while (pid_ > 0 && poll(&wait, 1, 10000) > 0) {
-      char c = 0;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      why_ = "Xvfb did not start";
-      return;
-    }
-    display_ = ":" + number;
-  }
-  ~XServerC() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-  const std::string& why_not() const { return why_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-  std::string why_;
-};
 
 class DemoOnX : public Demo {
  protected:
