@@ -27,11 +27,35 @@ namespace {
 
 std::string header_reason(std::span<const std::uint8_t> bytes);
 
+// stb's reasons are short codes; these say them in words.
 std::string stb_reason() {
+  static constexpr struct {
+    const char* code;
+    const char* words;
+  } kReasons[] = {
+      {"not BMP", "not a BMP file"},
+      {"bad BMP", "the header is damaged"},
+      {"unknown BMP", "a header of a size no BMP version has"},
+      {"BMP RLE", "run-length compressed pixels, which this reader does not take"},
+      {"BMP JPEG/PNG", "JPEG, PNG or unknown compression, which this reader does not take"},
+      {"bad bpp", "an unsupported number of bits per pixel"},
+      {"bad masks", "damaged colour masks"},
+      {"bad offset", "the pixels are said to start inside the header"},
+      {"invalid", "a damaged header or palette"},
+      {"bad format", "an unknown pixel format"},
+      {"bad palette", "a damaged colour map"},
+      {"too large", "the image is too large"},
+      {"outofmem", "out of memory"},
+  };
   const std::string reason = stbi_failure_reason() != nullptr ? stbi_failure_reason() : "";
   // What stb says when the one format it has turned the header down without a word.
   if (reason.empty() || reason == "unknown image type") {
     return "a header of a kind this reader does not take, or damaged";
+  }
+  for (const auto& known : kReasons) {
+    if (reason == known.code) {
+      return known.words;
+    }
   }
   return reason;
 }

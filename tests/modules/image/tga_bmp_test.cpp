@@ -180,6 +180,8 @@ TEST(TgaBmpDecoder, EachFormatRefusesInItsOwnName) {
   negative_width[21] = 0xFF;
   Bytes no_rows = good;
   no_rows[22] = 0;
+  Bytes early_pixels = good;
+  early_pixels[10] = 20;  // pixels said to start inside the 54-byte header
   // Colour-mapped type without a colour map.
   Bytes tga_no_map = tga_header(1, 2, 2, 8, 0);
   tga_no_map.resize(tga_no_map.size() + 4, 0);
@@ -191,14 +193,16 @@ TEST(TgaBmpDecoder, EachFormatRefusesInItsOwnName) {
     std::string error;
   };
   const Case cases[] = {
-      {"BMP, run-length", rle, "BMP: BMP RLE"},
-      {"BMP of no planes", no_planes, "BMP: bad BMP"},
-      {"BMP of an unknown header size", odd_header, "BMP: unknown BMP"},
+      {"BMP, run-length", rle, "BMP: run-length compressed pixels, which this reader does not take"},
+      {"BMP of no planes", no_planes, "BMP: the header is damaged"},
+      {"BMP of an unknown header size", odd_header, "BMP: a header of a size no BMP version has"},
       {"BMP of the most negative height", most_negative,
        "BMP: the image is too large (2 x 2147483648; at most 16384 on a side and 67108864 "
        "pixels)"},
       {"BMP of negative width", negative_width, "BMP: the header gives a size of -2 x 2"},
       {"BMP of no rows", no_rows, "BMP: the image has no pixels (2 x 0)"},
+      {"BMP whose pixels start inside its header", early_pixels,
+       "BMP: the pixels are said to start inside the header"},
       {"TGA colour-mapped without a map", tga_no_map,
        "TGA: a header of a kind this reader does not take, or damaged"},
       {"TGA cut short", tga_short, "TGA: the file ends before its pixels do"},
