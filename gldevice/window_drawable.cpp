@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstring>
+
 void get_window_drawable_size(SDL_Window* window, std::int32_t& width, std::int32_t& height) {
   width = 0;
   height = 0;
@@ -11,6 +13,12 @@ void get_window_drawable_size(SDL_Window* window, std::int32_t& width, std::int3
   }
   SDL_GL_GetDrawableSize(window, &width, &height);
 #if defined(SDL_VIDEO_DRIVER_X11)
+  // Other drivers (offscreen above all) have no window system to ask, and asking
+  // would leave an error text behind.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
+    return;
+  }
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
