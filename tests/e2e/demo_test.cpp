@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -442,11 +443,10 @@ class DemoOnX : public Demo {
  protected:
   static void SetUpTestSuite() {
     Demo::SetUpTestSuite();
-    server_ = new XServerC();
+    server_ = std::make_unique<XServerC>();
   }
   static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
+    server_.reset();
     Demo::TearDownTestSuite();
   }
   void SetUp() override {
@@ -506,10 +506,10 @@ class DemoOnX : public Demo {
     EXPECT_EQ(xdotool(folder, {"key", key}).exit_code, 0);
   }
 
-  static XServerC* server_;
+  static std::unique_ptr<XServerC> server_;
 };
 
-XServerC* DemoOnX::server_ = nullptr;
+std::unique_ptr<XServerC> DemoOnX::server_;
 
 TEST_F(DemoOnX, EscapeInTheDialogEndsWithZeroBeforeAnythingLoads) {
   // No module and no document: anything loaded would end with a fatal message.
@@ -647,7 +647,7 @@ class DemoOnWideX : public DemoOnX {
   static constexpr int kScreenHeight = 800;
   static void SetUpTestSuite() {
     Demo::SetUpTestSuite();
-    server_ = new XServerC("1280x800x24");
+    server_ = std::make_unique<XServerC>("1280x800x24");
   }
   static void TearDownTestSuite() { DemoOnX::TearDownTestSuite(); }
 };
