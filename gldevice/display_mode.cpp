@@ -28,3 +28,25 @@ std::optional<DisplayModeC> choose_display_mode(std::span<const DisplayModeC> mo
   }
   return std::nullopt;
 }
+
+FullScreenPlanC plan_full_screen(std::span<const DisplayModeC> modes, const DisplayModeC& desktop,
+                                 std::int32_t width, std::int32_t height,
+                                 std::int32_t bits_per_pixel) {
+  // Only a mode of another size is one the display could change to.
+  const bool can_change = std::any_of(modes.begin(), modes.end(), [&](const DisplayModeC& m) {
+    return m.width > 0 && m.height > 0 && (m.width != desktop.width || m.height != desktop.height);
+  });
+  if (!can_change) {
+    return {FullScreenWayC::cover_desktop, desktop};
+  }
+  const std::optional<DisplayModeC> found =
+      choose_display_mode(modes, width, height, bits_per_pixel);
+  if (!found) {
+    return {FullScreenWayC::refuse, {}};
+  }
+  if (found->width == desktop.width && found->height == desktop.height &&
+      found->bits_per_pixel == desktop.bits_per_pixel) {
+    return {FullScreenWayC::cover_desktop, desktop};
+  }
+  return {FullScreenWayC::change_mode, *found};
+}

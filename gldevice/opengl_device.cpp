@@ -13,6 +13,7 @@
 #include "gldevice/opengl_buffer.h"
 #include "gldevice/opengl_gui_draw.h"
 #include "gldevice/opengl_viewport.h"
+#include "gldevice/window_drawable.h"
 #include "platform/debug_log.h"
 
 namespace {
@@ -325,38 +326,59 @@ std::int32_t OpenGLDeviceC::get_desktop_depth() const {
   return static_cast<std::int32_t>(SDL_BYTESPERPIXEL(mode.format)) * 8;
 }
 
+DisplayModeC OpenGLDeviceC::get_desktop_mode() const {
+  const int display = window_ != nullptr ? std::max(SDL_GetWindowDisplayIndex(window_), 0) : 0;
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(display, &mode) != 0) {
+    return {};
+  }
+  return {mode.w, mode.h, static_cast<std::int32_t>(SDL_BYTESPERPIXEL(mode.format)) * 8,
+          mode.refresh_rate, mode.format};
+}
+
+bool OpenGLDeviceC::cover_desktop() {
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  SDL_Rect bounds{};
+  // The window is given the desktop's place and size itself first: with no window
+  // manager to carry out the full-screen request, nobody else would.
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0 &&
+      SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+  }
+  if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    korv::debug_logf("OpenGL device: %s\n", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
 bool OpenGLDeviceC::enter_fullscreen(std::int32_t width, std::int32_t height,
                                      std::int32_t bits_per_pixel, bool exact_record) {
   const std::vector<DisplayModeC> modes = list_display_modes();
-  // A display that lists no real modes (the offscreen driver) cannot change mode:
-  // full screen then covers the desktop as it is.
-  const bool has_modes = std::any_of(modes.begin(), modes.end(), [](const DisplayModeC& m) {
-    return m.width > 0 && m.height > 0;
-  });
-  if (!has_modes) {
-    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-      korv::debug_logf("OpenGL device: %s\n", SDL_GetError());
-      korv::show_error_box("Cannot change to requested fullscreen display mode.", "Error!");
-      return false;
-    }
-    return true;
-  }
-  const std::optional<DisplayModeC> found =
-      choose_display_mode(modes, width, height, bits_per_pixel);
-  if (!found) {
+  const FullScreenPlanC plan =
+      plan_full_screen(modes, get_desktop_mode(), width, height, bits_per_pixel);
+  if (plan.way == FullScreenWayC::refuse) {
     korv::show_error_box("Could not find proper display settigs for fullscreen display.",
                          "Error!");
     return false;
   }
-  SDL_DisplayMode mode{};
-  mode.format = found->format;
-  mode.w = found->width;
-  mode.h = found->height;
-  // init_device asks for size and depth only; set_fullscreen passes the mode as listed.
-  mode.refresh_rate = exact_record ? found->refresh_rate : 0;
-  if (SDL_SetWindowDisplayMode(window_, &mode) != 0 ||
-      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) {
-    korv::debug_logf("OpenGL device: %s\n", SDL_GetError());
+  if (plan.way == FullScreenWayC::change_mode) {
+    SDL_DisplayMode mode{};
+    mode.format = plan.mode.format;
+    mode.w = plan.mode.width;
+    mode.h = plan.mode.height;
+    // init_device asks for size and depth only; set_fullscreen passes the mode as listed.
+    mode.refresh_rate = exact_record ? plan.mode.refresh_rate : 0;
+    if (SDL_SetWindowDisplayMode(window_, &mode) == 0 &&
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0) {
+      return true;
+    }
+    // A display that lists modes it cannot switch to is covered as it is.
+    korv::debug_logf("OpenGL device: cannot change to %d x %d (%s): covering the desktop\n",
+                     mode.w, mode.h, SDL_GetError());
+  }
+  if (!cover_desktop()) {
     korv::show_error_box("Cannot change to requested fullscreen display mode.", "Error!");
     return false;
   }
@@ -625,11 +647,7 @@ bool OpenGLDeviceC::capture_frame(FrameImageC& frame) {
 }
 
 void OpenGLDeviceC::get_drawable_size(std::int32_t& width, std::int32_t& height) const {
-  width = 0;
-  height = 0;
-  if (window_ != nullptr) {
-    SDL_GL_GetDrawableSize(window_, &width, &height);
-  }
+  get_window_drawable_size(window_, width, height);
 }
 
 std::uint32_t OpenGLDeviceC::get_window_id() const {

@@ -75,7 +75,8 @@ class OpenGLDeviceC : public GraphicsDeviceC {
   // busy machine) and what it shows lags its clock; an interactive loop calls this after
   // present so the frame it drew is the one seen.
   void wait_for_frames();
-  // The size of the drawable in pixels (0, 0 without a window).
+  // The size of the drawable in pixels as the window system has it (0, 0 without a
+  // window); not SDL's figure, which is what SDL asked for.
   void get_drawable_size(std::int32_t& width, std::int32_t& height) const;
   std::uint32_t get_window_id() const;
   u32 get_window_type() const { return window_type_; }
@@ -100,6 +101,7 @@ class OpenGLDeviceC : public GraphicsDeviceC {
   // The display modes of the window's display (or the primary one) and the desktop's depth.
   std::vector<DisplayModeC> list_display_modes() const;
   std::int32_t get_desktop_depth() const;
+  DisplayModeC get_desktop_mode() const;
 
  protected:
   ~OpenGLDeviceC() override;
@@ -111,6 +113,8 @@ class OpenGLDeviceC : public GraphicsDeviceC {
   void destroy_window();
   bool enter_fullscreen(std::int32_t width, std::int32_t height, std::int32_t bits_per_pixel,
                         bool exact_record);
+  // Full screen over the desktop as it is, its mode unchanged.
+  bool cover_desktop();
   void post_quit();
 
   std::shared_ptr<OpenGLDeviceGroupC> group_;

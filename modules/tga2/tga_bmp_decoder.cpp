@@ -1,12 +1,9 @@
 #include "modules/tga2/tga_bmp_decoder.h"
 
-#include <stb_image.h>
-
 #include <cstring>
-#include <limits>
-#include <memory>
 
 #include "modules/image_common/image_limits.h"
+#include "modules/tga2/stb/one_format_reader.h"
 
 const ImageFormatC kTgaImageFormat{0x3b7e52c1, 0x9d04a6f8, "TGA Image", decode_tga_bmp};
 
@@ -68,11 +65,6 @@ std::uint64_t uncompressed_length(std::span<const std::uint8_t> bytes, bool bmp)
          std::uint64_t{read_le16(&bytes[12])} * read_le16(&bytes[14]) * pixel_bytes;
 }
 
-struct StbPixelsC {
-  stbi_uc* pixels;
-  ~StbPixelsC() { stbi_image_free(pixels); }
-};
-
 }  // namespace
 
 bool decode_tga_bmp(std::span<const std::uint8_t> bytes, DecodedImageC& image, std::string& error) {
@@ -81,51 +73,54 @@ bool decode_tga_bmp(std::span<const std::uint8_t> bytes, DecodedImageC& image, s
     error = "neither a TGA nor a BMP file";
     return false;
   }
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    error = "the file is too large";
-    return false;
-  }
-  const char* kind = bmp ? "BMP" : "TGA";
-  const int length = static_cast<int>(bytes.size());
-  int width = 0;
-  int height = 0;
+  const std::string kind = bmp ? "BMP: " : "TGA: ";
+  const OneFormatReaderC& reader = bmp ? kStbBmpReader : kStbTgaReader;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
   int channels = 0;
-  if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0 ||
-      width <= 0 || height <= 0) {
-    error = std::string(kind) + ": " + stbi_failure_reason();
+  std::string reason;
+  if (!reader.info(bytes, width, height, channels, reason)) {
+    error = kind + reason;
     return false;
   }
-  if (!check_image_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), error)) {
+  // A BMP of negative height is a top-down DIB: the same picture, its rows stored from
+  // the top. The reader takes both orders; only the size matters here.
+  if (bmp && height < 0) {
+    height = -height;
+  }
+  if (width < 0 || height < 0) {
+    error = kind + "the header gives a size of " + std::to_string(width) + " x " +
+            std::to_string(height);
+    return false;
+  }
+  if (!check_image_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), reason)) {
+    error = kind + reason;
     return false;
   }
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
       kMaxPixelsPerByte * bytes.size()) {
-    error = std::string(kind) + ": the file is too short for its " + std::to_string(width) + " x " +
+    error = kind + "the file is too short for its " + std::to_string(width) + " x " +
             std::to_string(height) + " pixels";
     return false;
   }
   if (uncompressed_length(bytes, bmp) > bytes.size()) {
-    error = std::string(kind) + ": the file ends before its pixels do";
+    error = kind + "the file ends before its pixels do";
     return false;
   }
   // Grey becomes RGB; alpha, where the file has it, is kept.
   const int wanted = channels == 2 || channels == 4 ? 4 : 3;
-  int got_width = 0;
-  int got_height = 0;
-  int got_channels = 0;
-  const StbPixelsC decoded{
-      stbi_load_from_memory(bytes.data(), length, &got_width, &got_height, &got_channels, wanted)};
-  if (decoded.pixels == nullptr) {
-    error = std::string(kind) + ": " + stbi_failure_reason();
+  const OneFormatPixelsC decoded = reader.load(bytes, wanted, reason);
+  if (!decoded.pixels) {
+    error = kind + reason;
     return false;
   }
-  if (got_width != width || got_height != height) {
-    error = std::string(kind) + ": the header and the pixels disagree on the size";
+  if (decoded.width != width || decoded.height != height) {
+    error = kind + "the header and the pixels disagree on the size";
     return false;
   }
   image.allocate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                  static_cast<std::uint32_t>(wanted));
-  std::memcpy(image.pixels.data(), decoded.pixels, image.pixels.size());
+  std::memcpy(image.pixels.data(), decoded.pixels.get(), image.pixels.size());
   image.format = bmp ? "bmp" : "tga";
   image.source_channels = static_cast<std::uint32_t>(channels);
   image.source_bits = 8;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -16,12 +17,15 @@
 
 #include "tests/e2e/player_probe_ids.h"
 #include "tests/e2e/process_run.h"
+#include "tests/e2e/screen_picture.h"
+#include "tests/e2e/x_server.h"
 #include "tests/player/player_document.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::ProcessResultC;
+using e2e::XServerC;
 using player_test::DocumentPlanC;
 
 constexpr const char* kModules[] = {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so"};
@@ -435,72 +439,14 @@ TEST_F(Demo, NoDisplayForTheDialogSaysSoInOneLine) {
   EXPECT_EQ(lines[0].rfind("demo: no display to show the setup dialog on", 0), 0u) << lines[0];
 }
 
-// An X server of the test's own (Xvfb), started once for the tests that need one.
-class XServerC {
- public:
-  XServerC() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) {
-      why_ = "Xvfb is not installed";
-      return;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) {
-      why_ = "no pipe";
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, 1);
-      dup2(quiet, 2);
-      const std::string fd = std::to_string(fds[1]);
-      // -noreset: by default the server resets when its last client leaves, and a
-      // program started in that moment finds no display.
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes its display number once it accepts clients.
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    while (pid_ > 0 && poll(&wait, 1, 10000) > 0) {
-      char c = 0;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      why_ = "Xvfb did not start";
-      return;
-    }
-    display_ = ":" + number;
-  }
-  ~XServerC() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-  const std::string& why_not() const { return why_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-  std::string why_;
-};
-
 class DemoOnX : public Demo {
  protected:
   static void SetUpTestSuite() {
     Demo::SetUpTestSuite();
-    server_ = new XServerC();
+    server_ = std::make_unique<XServerC>();
   }
   static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
+    server_.reset();
     Demo::TearDownTestSuite();
   }
   void SetUp() override {
@@ -520,10 +466,12 @@ class DemoOnX : public Demo {
                             {{"DISPLAY", server_->display()}}, std::chrono::seconds(10));
   }
 
-  // Starts demo on the X server with nothing answering its dialog but the test.
+  // Starts demo (or another program of the folder) on the X server with nothing
+  // answering its dialog but the test.
   pid_t start_demo(const fs::path& folder, std::vector<std::string> arguments = {"/sa"},
                    bool debug = false,
-                   std::map<std::string, std::optional<std::string>> extra = {}) {
+                   std::map<std::string, std::optional<std::string>> extra = {},
+                   const char* program = "demo") {
     auto env = e2e::headless_env();
     for (const auto& [name, value] : extra) {
       env[name] = value;
@@ -536,7 +484,7 @@ class DemoOnX : public Demo {
     env["DISPLAY"] = server_->display();
     env["KORV_PROBE_LOG"] = (folder / "probe.log").string();
     fs::remove(folder / "probe.log");
-    return e2e::start_process(folder, (folder / "demo").string(), arguments, env);
+    return e2e::start_process(folder, (folder / program).string(), arguments, env);
   }
 
   // The dialog's window, found by its title; "" when it does not show in time.
@@ -558,10 +506,10 @@ class DemoOnX : public Demo {
     EXPECT_EQ(xdotool(folder, {"key", key}).exit_code, 0);
   }
 
-  static XServerC* server_;
+  static std::unique_ptr<XServerC> server_;
 };
 
-XServerC* DemoOnX::server_ = nullptr;
+std::unique_ptr<XServerC> DemoOnX::server_;
 
 TEST_F(DemoOnX, EscapeInTheDialogEndsWithZeroBeforeAnythingLoads) {
   // No module and no document: anything loaded would end with a fatal message.
@@ -689,6 +637,111 @@ TEST_F(DemoOnX, WwwOpensThePageWithoutBlockingTheDialog) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(e2e::text_lines(e2e::read_text_file(folder / "opened.txt")),
             std::vector<std::string>{"https://kelp4.example.org/"});
+}
+
+// Demo under a desktop of another size and shape than any resolution of the dialog:
+// Xvfb has one mode and cannot change it, as a desktop whose driver cannot switch.
+class DemoOnWideX : public DemoOnX {
+ protected:
+  static constexpr int kScreenWidth = 1280;
+  static constexpr int kScreenHeight = 800;
+  static void SetUpTestSuite() {
+    Demo::SetUpTestSuite();
+    server_ = std::make_unique<XServerC>("1280x800x24");
+  }
+  static void TearDownTestSuite() { DemoOnX::TearDownTestSuite(); }
+};
+
+// Where the layout went on the screen, from a picture of it taken while the program
+// plays: the part that is not the black margin, and the colours at its corners.
+struct LayoutOnScreenC {
+  int left = -1, right = -1, top = -1, bottom = -1;
+  std::uint32_t centre = 0;
+  std::uint32_t corners[4] = {};  // top left, top right, bottom left, bottom right
+};
+
+LayoutOnScreenC find_layout(const e2e::ScreenPictureC& picture) {
+  LayoutOnScreenC found;
+  found.left = picture.width;
+  found.top = picture.height;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.at(x, y) != 0) {
+        found.left = std::min(found.left, x);
+        found.right = std::max(found.right, x);
+        found.top = std::min(found.top, y);
+        found.bottom = std::max(found.bottom, y);
+      }
+    }
+  }
+  if (found.right < 0) {
+    return found;
+  }
+  found.centre = picture.at(picture.width / 2, picture.height / 2);
+  // Two pixels in from each corner, clear of the edges' rounding.
+  const int xs[2] = {found.left + 2, found.right - 2};
+  const int ys[2] = {found.top + 2, found.bottom - 2};
+  for (int i = 0; i < 4; ++i) {
+    found.corners[i] = picture.at(xs[i % 2], ys[i / 2]);
+  }
+  return found;
+}
+
+TEST_F(DemoOnWideX, FullScreenCoversTheDesktopWithTheLayoutWholeAndCentred) {
+  const fs::path folder = make_folder("x_wide_full_screen");
+  fs::copy_file(KORV_EXECUTABLE, folder / "korv", fs::copy_options::overwrite_existing);
+  DocumentPlanC plan = probe_document(0x7fffff00);
+  plan.effects.push_back({player_probe::kLayoutMarksEffectId, "marks", 0, 0x7fffff00});
+  write_document(folder, plan);
+  copy_music(folder);
+  constexpr std::uint32_t kGrey = 0x808080;
+  const struct {
+    const char* what;
+    const char* program;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      // The setup's default resolution, smaller than the desktop.
+      {"demo at 800 x 600", "demo", {"/sa"}},
+      // The layout's own size, far smaller still.
+      {"korv play at 320 x 240", "korv", {"play", "demo.dmo", "--fullscreen"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t program =
+        start_demo(folder, c.arguments, false, {{"KORV_SETUP", "fullscreen"}}, c.program);
+    e2e::ScreenPictureC picture;
+    // The first picture with the layout's grey at the screen's centre, drawn twice alike.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      e2e::ScreenPictureC next = e2e::take_screen_picture(server_->display());
+      if (next.width == kScreenWidth && next.height == kScreenHeight &&
+          next.at(kScreenWidth / 2, kScreenHeight / 2) == kGrey && next.pixels == picture.pixels) {
+        break;
+      }
+      picture = std::move(next);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(program, SIGTERM);
+    const ProcessResultC result = e2e::finish_process(folder, program, std::chrono::seconds(20));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    ASSERT_EQ(picture.width, kScreenWidth);
+    ASSERT_EQ(picture.height, kScreenHeight);
+    const LayoutOnScreenC layout = find_layout(picture);
+    ASSERT_EQ(layout.centre, kGrey) << result.err;
+    // A 4:3 layout on a 16:10 screen: the full height, 1066.7 pixels wide, with margins
+    // of 106.7 pixels left and right.
+    EXPECT_EQ(layout.top, 0);
+    EXPECT_EQ(layout.bottom, kScreenHeight - 1);
+    EXPECT_NEAR(layout.right - layout.left + 1, kScreenHeight * 320.0 / 240.0, 1.0);
+    EXPECT_NEAR(layout.left, kScreenWidth - 1 - layout.right, 1.0)
+        << "left " << layout.left << ", right " << layout.right;
+    // Each corner mark in its corner, so nothing of the layout is cut off.
+    const std::uint32_t marks[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    const char* corner_names[4] = {"top left", "top right", "bottom left", "bottom right"};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(layout.corners[i], marks[i]) << corner_names[i];
+    }
+    EXPECT_EQ(read_probe(folder / "probe.log").sizes, (std::set<std::string>{"1280x800"}));
+  }
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 //   "Probe Effect"  appends "init <reason>" and "eval <time> <width>x<height>" (the
 //                   device viewport's size) to the file KORV_PROBE_LOG names.
 //   "Escape Effect" presses Escape in the device window at its first frame.
+//   "Layout Marks Effect" fills the document's layout with grey and marks its corners
+//                   (red top left, green top right, blue bottom left, yellow bottom
+//                   right), so a picture of the screen shows where the layout went.
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include "animation/device/device_list.h"
 #include "animation/device/graphics_device.h"
 #include "animation/device/viewport.h"
+#include "animation/math/box2.h"
 #include "animation/plugin/plugin_export.h"
 #include "tests/e2e/player_probe_ids.h"
 #include "tests/engine/document/document_test_classes.h"
@@ -89,11 +94,54 @@ class EscapeEffectC : public DocTestEffectC {
   bool pressed_ = false;
 };
 
+class LayoutMarksEffectC : public DocTestEffectC {
+ public:
+  using DocTestEffectC::DocTestEffectC;
+  LayoutMarksEffectC* create() override {
+    return new LayoutMarksEffectC(get_class_id(), get_class_name());
+  }
+
+  void eval_state(i32, DeviceListC* devices, TimeBaseC*) override {
+    GraphicsDeviceC* device = graphics_device(devices);
+    auto* viewport = device != nullptr ? static_cast<ViewportC*>(device->query_interface(
+                                             SuperClassIdC(SUPERCLASS_VIEWPORT)))
+                                       : nullptr;
+    if (viewport == nullptr) {
+      return;
+    }
+    // The layout becomes the unit square, y up.
+    viewport->set_ortho(viewport->get_reference_layout(), 0, 1, 1, 0, -1, 1);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    auto square = [](float x0, float y0, float x1, float y1, float r, float g, float b) {
+      glColor3f(r, g, b);
+      glBegin(GL_QUADS);
+      glVertex2f(x0, y0);
+      glVertex2f(x1, y0);
+      glVertex2f(x1, y1);
+      glVertex2f(x0, y1);
+      glEnd();
+    };
+    square(0, 0, 1, 1, 0.5f, 0.5f, 0.5f);
+    constexpr float kMark = 0.1f;
+    square(0, 1 - kMark, kMark, 1, 1, 0, 0);
+    square(1 - kMark, 1 - kMark, 1, 1, 0, 1, 0);
+    square(0, 0, kMark, kMark, 0, 0, 1);
+    square(1 - kMark, 0, 1, kMark, 1, 1, 0);
+  }
+};
+
 DocTestDescC<ProbeEffectC> probe_desc{player_probe::kProbeEffectId, "Probe Effect",
                                       SUPERCLASS_EFFECT, CLASS_TYPE_EFFECT};
 DocTestDescC<EscapeEffectC> escape_desc{player_probe::kEscapeEffectId, "Escape Effect",
                                         SUPERCLASS_EFFECT, CLASS_TYPE_EFFECT};
+DocTestDescC<LayoutMarksEffectC> layout_marks_desc{player_probe::kLayoutMarksEffectId,
+                                                   "Layout Marks Effect", SUPERCLASS_EFFECT,
+                                                   CLASS_TYPE_EFFECT};
 
 }  // namespace
 
-KORV_PLUGIN_EXPORTS("player_probe.so - player test effects", &probe_desc, &escape_desc)
+KORV_PLUGIN_EXPORTS("player_probe.so - player test effects", &probe_desc, &escape_desc,
+                    &layout_marks_desc)

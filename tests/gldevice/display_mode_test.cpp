@@ -45,4 +45,49 @@ TEST(DisplayModeChoice, EmptyListMatchesNothing) {
   EXPECT_FALSE(choose_display_mode({}, 640, 480, 32).has_value());
 }
 
+TEST(FullScreenPlan, ChangesTheModeOnlyWhereAnotherModeIsWanted) {
+  const DisplayModeC desktop{1920, 1080, 32, 60, 0};
+  // An X server without mode switching lists its one mode, the desktop's.
+  const std::vector<DisplayModeC> only_desktop = {{1280, 800, 32, 0, 0}};
+  const DisplayModeC fixed_desktop{1280, 800, 32, 0, 0};
+  // The offscreen driver lists no mode of any size.
+  const std::vector<DisplayModeC> no_real_mode = {{0, 0, 32, 0, 0}};
+  const struct {
+    const char* what;
+    std::vector<DisplayModeC> modes;
+    DisplayModeC desktop;
+    int width, height, depth;
+    FullScreenWayC way;
+    DisplayModeC mode;
+  } cases[] = {
+      {"a smaller mode is there", kModes, desktop, 800, 600, 32, FullScreenWayC::change_mode,
+       {800, 600, 32, 60, 0}},
+      {"the fitting mode is the desktop's", kModes, desktop, 1600, 900, 32,
+       FullScreenWayC::cover_desktop, desktop},
+      {"the desktop's size in another depth", kModes, {800, 600, 16, 60, 0}, 800, 600, 32,
+       FullScreenWayC::change_mode, {800, 600, 32, 60, 0}},
+      {"one mode only, larger than wanted", only_desktop, fixed_desktop, 800, 600, 32,
+       FullScreenWayC::cover_desktop, fixed_desktop},
+      // A display that cannot change its mode shows every wish on the desktop as it is.
+      {"one mode only, smaller than wanted", only_desktop, fixed_desktop, 1600, 1200, 32,
+       FullScreenWayC::cover_desktop, fixed_desktop},
+      {"one mode only, of another depth", only_desktop, fixed_desktop, 800, 600, 16,
+       FullScreenWayC::cover_desktop, fixed_desktop},
+      {"the desktop's size at two refresh rates", {{1280, 800, 32, 60, 0}, {1280, 800, 32, 75, 0}},
+       fixed_desktop, 1024, 768, 32, FullScreenWayC::cover_desktop, fixed_desktop},
+      {"larger than every mode of a display that can change", kModes, desktop, 2560, 1440, 32,
+       FullScreenWayC::refuse, {}},
+      {"no mode of the wanted depth", kModes, desktop, 800, 600, 24, FullScreenWayC::refuse, {}},
+      {"no real mode", no_real_mode, desktop, 800, 600, 32, FullScreenWayC::cover_desktop,
+       desktop},
+      {"no mode listed", {}, desktop, 800, 600, 32, FullScreenWayC::cover_desktop, desktop},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FullScreenPlanC plan = plan_full_screen(c.modes, c.desktop, c.width, c.height, c.depth);
+    EXPECT_EQ(plan.way, c.way);
+    EXPECT_EQ(plan.mode, c.mode);
+  }
+}
+
 }  // namespace
