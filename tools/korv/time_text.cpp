@@ -20,9 +20,14 @@ bool read_whole_ticks(std::string_view text, std::int32_t& ticks, bool& out_of_r
     text.remove_prefix(1);
   }
   const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, ticks);
+  std::int32_t value = 0;
+  const auto result = std::from_chars(text.data(), end, value);
   out_of_range = result.ec == std::errc::result_out_of_range && result.ptr == end;
-  return !text.empty() && result.ec == std::errc() && result.ptr == end;
+  if (text.empty() || result.ec != std::errc() || result.ptr != end) {
+    return false;
+  }
+  ticks = value;
+  return true;
 }
 
 std::string label_list(const SceneC& scene) {
