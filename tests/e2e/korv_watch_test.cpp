@@ -50,6 +50,8 @@ bool wait_for(const fs::path& path, const std::string& text = {},
   return false;
 }
 
+const fs::path kPngSuite = fs::path(KORV_SOURCE_DIR) / "../shared/corpus/img/png";
+
 std::uint32_t centre_pixel(const fs::path& png) {
   e2e::PngC image;
   if (!e2e::read_png(png, image) || image.width == 0 || image.height == 0) {
@@ -186,10 +188,20 @@ TEST(KorvWatch, AFileThatBrokeTheBuildIsWatchedUntilItIsFixed) {
        "$.files[0].path: white.png: "},
       {"gone", [](const fs::path& picture) { fs::remove(picture); },
        "$.files[0].path: no file white.png"},
+      // A real damaged picture: PngSuite's file with a broken chunk checksum.
+      {"damaged",
+       [](const fs::path& picture) {
+         fs::copy_file(kPngSuite / "xcsn0g01.png", picture.string() + ".new");
+         fs::rename(picture.string() + ".new", picture);
+       },
+       "$.files[0].path: white.png: "},
   };
   int loads = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "damaged" && !fs::exists(kPngSuite / "xcsn0g01.png")) {
+      continue;  // the shared corpus is not beside this checkout
+    }
     const std::size_t errors = count_of(e2e::read_text_file(root / ".stderr"), c.error);
     c.breaks(white);
     for (const auto give_up = std::chrono::steady_clock::now() + 30s;
@@ -209,7 +221,8 @@ TEST(KorvWatch, AFileThatBrokeTheBuildIsWatchedUntilItIsFixed) {
   kill(korv, SIGTERM);
   const e2e::ProcessResultC result = e2e::finish_process(root, korv, 30s);
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(count_of(result.out, "reloaded project.json at tick "), 2u) << result.out;
+  EXPECT_EQ(count_of(result.out, "reloaded project.json at tick "), static_cast<std::size_t>(loads))
+      << result.out;
   fs::remove_all(root);
 }
 
