@@ -739,11 +739,11 @@ class ProjectBuilderC : private ImportInterfaceC {
     expect(value.is_string(), value, path, "a time: ticks, \"12.5s\" or \"32b\"");
     const std::string text = value.get<std::string>();
     std::int32_t ticks = 0;
-    const TimeTextE read = read_unit_time(text, tick_rate(*scene_stack_.back()), ticks);
-    if (read == TimeTextE::out_of_range) {
+    const TimeReadC read = read_unit_time(text, tick_rate(*scene_stack_.back()), ticks);
+    if (read == TimeReadC::out_of_range) {
       fail(path, "the time is out of range");
     }
-    if (read != TimeTextE::ok) {
+    if (read != TimeReadC::ok) {
       fail(path, "expected a time: ticks, \"12.5s\" or \"32b\", not \"" + text + "\"");
     }
     return ticks;

@@ -56,42 +56,42 @@ TickRateC tick_rate(SceneC& scene) {
   return tick_rate(scene.get_beats_per_minute(), scene.get_beat_subdivision());
 }
 
-TimeTextE read_unit_time(std::string_view text, const TickRateC& rate, std::int32_t& ticks) {
+TimeReadC read_unit_time(std::string_view text, const TickRateC& rate, std::int32_t& ticks) {
   if (text.size() < 2) {
-    return TimeTextE::not_a_time;
+    return TimeReadC::not_a_time;
   }
   const char unit = text.back();
   if (unit != 's' && unit != 'b') {
-    return TimeTextE::not_a_time;
+    return TimeReadC::not_a_time;
   }
   text.remove_suffix(1);
   // from_chars takes no '+', which people write for a time after zero.
   if (text.front() == '+') {
     text.remove_prefix(1);
     if (text.empty() || text.front() == '-' || text.front() == '+') {
-      return TimeTextE::not_a_time;
+      return TimeReadC::not_a_time;
     }
   }
   double number = 0.0;
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, number, std::chars_format::general);
   if (result.ptr != end || text.empty()) {
-    return TimeTextE::not_a_time;
+    return TimeReadC::not_a_time;
   }
   if (result.ec == std::errc::result_out_of_range) {
-    return TimeTextE::out_of_range;
+    return TimeReadC::out_of_range;
   }
   if (result.ec != std::errc() || !std::isfinite(number)) {
-    return TimeTextE::not_a_time;
+    return TimeReadC::not_a_time;
   }
   const double per_unit = unit == 's' ? rate.ticks_per_second : rate.ticks_per_beat;
   const double whole = std::round(number * per_unit);
   if (!(whole >= std::numeric_limits<std::int32_t>::min() &&
         whole <= std::numeric_limits<std::int32_t>::max())) {
-    return TimeTextE::out_of_range;
+    return TimeReadC::out_of_range;
   }
   ticks = static_cast<std::int32_t>(whole);
-  return TimeTextE::ok;
+  return TimeReadC::ok;
 }
 
 std::string read_scene_time(const std::string& option, const std::string& text, SceneC& scene,
@@ -107,12 +107,12 @@ std::string read_scene_time(const std::string& option, const std::string& text, 
       return {};
     }
   }
-  const TimeTextE unit = read_unit_time(text, tick_rate(scene), ticks);
-  if (unit == TimeTextE::ok) {
+  const TimeReadC unit = read_unit_time(text, tick_rate(scene), ticks);
+  if (unit == TimeReadC::ok) {
     return {};
   }
   const std::string quoted = "'" + korv::printable_text(text) + "'";
-  if (whole_out_of_range || unit == TimeTextE::out_of_range) {
+  if (whole_out_of_range || unit == TimeReadC::out_of_range) {
     return option + " " + quoted + " lies outside the ticks a scene time can hold (" +
            std::to_string(std::numeric_limits<std::int32_t>::min()) + " to " +
            std::to_string(std::numeric_limits<std::int32_t>::max()) + ")";

@@ -17,14 +17,14 @@ struct TickRateC {
 TickRateC tick_rate(std::int32_t beats_per_minute, std::int32_t beat_subdivision);
 TickRateC tick_rate(SceneC& scene);
 
-enum class TimeTextE {
+enum class TimeReadC {
   ok,
   not_a_time,    // not a number followed by 's' or 'b'
   out_of_range,  // a time, but more ticks than a scene time holds
 };
 
 // "12.5s" or "32b" (also "-2b", "+1.5s", "1e2s"): the nearest whole tick.
-TimeTextE read_unit_time(std::string_view text, const TickRateC& rate, std::int32_t& ticks);
+TimeReadC read_unit_time(std::string_view text, const TickRateC& rate, std::int32_t& ticks);
 
 // A time from the command line, for option (named in the message, "--at"): whole
 // ticks, "12.5s", "32b" at the scene's tempo, or a label's name. Empty on success,

@@ -122,17 +122,17 @@ TEST(TimeText, ProjectTextTimesNeedAUnit) {
   EXPECT_DOUBLE_EQ(rate.ticks_per_beat, 1024.0);
   struct Case {
     const char* text;
-    TimeTextE result;
+    TimeReadC result;
     std::int32_t ticks;
   };
   const Case cases[] = {
-      {"2b", TimeTextE::ok, 2048},
-      {"0.25s", TimeTextE::ok, 512},
-      {"-1s", TimeTextE::ok, -2048},
-      {"2048", TimeTextE::not_a_time, 0},  // a bare number is a JSON number there
-      {"1m", TimeTextE::not_a_time, 0},
-      {"", TimeTextE::not_a_time, 0},
-      {"1e10b", TimeTextE::out_of_range, 0},
+      {"2b", TimeReadC::ok, 2048},
+      {"0.25s", TimeReadC::ok, 512},
+      {"-1s", TimeReadC::ok, -2048},
+      {"2048", TimeReadC::not_a_time, 0},  // a bare number is a JSON number there
+      {"1m", TimeReadC::not_a_time, 0},
+      {"", TimeReadC::not_a_time, 0},
+      {"1e10b", TimeReadC::out_of_range, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
