@@ -73,8 +73,17 @@ void poll_viewer_window(void* window, ViewerInputC& input) {
         }
         OpenGLDeviceC::dispatch_event(event);
         break;
-      case SDL_KEYUP:
       case SDL_WINDOWEVENT:
+        if (event.window.windowID == window_id &&
+            (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+             event.window.event == SDL_WINDOWEVENT_SHOWN ||
+             event.window.event == SDL_WINDOWEVENT_RESTORED)) {
+          input.redraw = true;
+        }
+        OpenGLDeviceC::dispatch_event(event);
+        break;
+      case SDL_KEYUP:
         OpenGLDeviceC::dispatch_event(event);
         break;
       default:

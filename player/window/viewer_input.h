@@ -15,6 +15,9 @@ struct ViewerInputC {
   // The viewer's keys pressed, in order: '0' to '9', 'c', ' ', and for korv play
   // '<' '>' (Left, Right), '[' ']' (Page Up, Page Down), 'h' (Home) and 'l'.
   std::string keys;
+  // The window was uncovered, resized or shown again: a viewer that draws only on
+  // change draws a frame.
+  bool redraw = false;
 };
 
 // Takes every waiting event; those of window (the device's get_hwnd) add to input.

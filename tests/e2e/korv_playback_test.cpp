@@ -196,6 +196,61 @@ TEST_F(KorvPlayback, RenderRangesAndChosenFrames) {
   EXPECT_EQ(files_in(chosen), (std::vector<std::string>{"frame_000003.png", "frame_000030.png"}));
 }
 
+TEST_F(KorvPlayback, TimesAreTicksSecondsOrBeats) {
+  // 120 beats per minute, subdivision 4: a beat is 1024 ticks, a second 2048.
+  const std::string doc = document("render_times.dmo", 4096);
+  const fs::path out = root_ / "times";
+  ProcessResultC result = korv({"render", doc, "--out", out.string(), "--fps", "4", "--from",
+                                "0.5b", "--to", "0.75s"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(eval_times(log()), (std::vector<int>{512, 1024}));
+
+  result = korv({"play", doc, "--from", "1.5s"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::vector<int> times = eval_times(log());
+  ASSERT_FALSE(times.empty());
+  EXPECT_GE(times.front(), 3072);
+  EXPECT_LT(times.back(), 4096);
+}
+
+TEST_F(KorvPlayback, RenderRefusesARangeWithoutFramesInOneLine) {
+  const std::string doc = document("render_empty.dmo", 2048);
+  const fs::path out = root_ / "empty_range";
+  struct Case {
+    std::vector<std::string> options;
+    int exit_code;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"--from", "1b", "--to", "0.5b"}, 1,
+       "korv render: --from (tick 1024) is not before --to (tick 512): there is no frame to draw"},
+      {{"--from", "700", "--to", "700"}, 1,
+       "korv render: --from (tick 700) is not before --to (tick 700): there is no frame to draw"},
+      {{"--from", "1s"}, 1,
+       "korv render: --from (tick 2048) is not before the scene's end (tick 2048): there is no "
+       "frame to draw"},
+      // At 60 frames per second frame 60 shows tick 2048, the end.
+      {{"--frames", "0,59,60"}, 1,
+       "korv render: --frames: frame 60 at 60 fps lies past the scene's end (tick 2048)"},
+      {{"--to", "1000", "--fps", "10", "--frames", "4,5"}, 1,
+       "korv render: --frames: frame 5 at 10 fps lies past --to (tick 1000)"},
+      {{"--from", "1x"}, 2,
+       "korv render: --from takes ticks, seconds (\"12.5s\"), beats (\"32b\") or a label's "
+       "name, not '1x'; the document has no labels (korv render --help)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    std::vector<std::string> arguments = {"render", doc, "--out", out.string()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ProcessResultC result = korv(arguments);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(e2e::text_lines(result.err), std::vector<std::string>{c.line});
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(out)) << "nothing is made for a run that draws nothing";
+    EXPECT_TRUE(eval_times(log()).empty());
+  }
+}
+
 TEST_F(KorvPlayback, RenderRefusesWhatItCannotDo) {
   const std::string doc = document("render_refused.dmo", 100);
   EXPECT_EQ(korv({"render", doc}).exit_code, 2) << "--out is needed";

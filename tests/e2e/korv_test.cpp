@@ -193,6 +193,32 @@ TEST_F(Korv, EvalOutsideThePlayedRange) {
   }
 }
 
+TEST_F(Korv, EvalTakesTimesAsProjectTextsWriteThem) {
+  // The sample plays at 130 beats per minute, subdivision 4: a beat is 1024 ticks and a
+  // second 2218.67; its labels are "start" (0) and "drop" (2048).
+  const std::string path = sample_document();
+  struct Case {
+    const char* at;
+    const char* ticks;
+  };
+  const Case cases[] = {
+      {"16b", "16384"}, {"0.5b", "512"}, {"+2b", "2048"},     {"drop", "2048"},
+      {"start", "0"},   {"0.25s", "555"}, {"1.5s", "3328"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    const RunResult by_time = run({"eval", path, "--at", c.at});
+    const RunResult by_ticks = run({"eval", path, "--at", c.ticks});
+    ASSERT_EQ(by_time.exit_code, 0) << by_time.err;
+    EXPECT_EQ(by_time.err, "");
+    EXPECT_EQ(by_time.out, by_ticks.out);
+  }
+  // The first layer's effect reads the scene time itself: the frame is the tick meant.
+  const json frame = parse(run({"eval", path, "--at", "0.5b"}));
+  ASSERT_FALSE(frame.empty());
+  EXPECT_EQ(frame.back()["time"], 512);
+}
+
 TEST_F(Korv, MissingClassesFailTheLoadButTheDumpShowsWhatWasRead) {
   const RunResult result = run({"dump", sample_document(), "--json"}, false);
   EXPECT_EQ(result.exit_code, 1);
@@ -312,10 +338,12 @@ TEST_F(Korv, CommandLinesItRefuses) {
       {{"dump"}, 2, "korv dump: expects one document"},
       {{"dump", path, path}, 2, "korv dump: expects one document"},
       {{"dump", path, "--colour"}, 2, "korv dump: unknown option --colour"},
-      {{"eval", path}, 2, "korv eval: --at TICKS is needed"},
+      {{"eval", path}, 2, "korv eval: --at TIME is needed"},
       {{"eval", path, "--at"}, 2, "korv eval: --at needs a value"},
-      {{"eval", path, "--at", "1.5"}, 2, "korv eval: --at takes a whole number of ticks"},
-      {{"eval", path, "--at", "99999999999"}, 2, "korv eval: --at takes a whole number"},
+      {{"eval", path, "--at", "1.5"}, 2, "korv eval: --at takes ticks, seconds (\"12.5s\"), beats (\"32b\") or a label's name, not '1.5'"},
+      {{"eval", path, "--at", "chorus"}, 2, "korv eval: --at takes ticks, seconds (\"12.5s\"), beats (\"32b\") or a label's name, not 'chorus'; the document's labels: start, drop"},
+      {{"eval", path, "--at", "99999999999"}, 2, "korv eval: --at '99999999999' lies outside the ticks a scene time can hold"},
+      {{"eval", path, "--at", "1e9s"}, 2, "korv eval: --at '1e9s' lies outside the ticks a scene time can hold"},
   };
   for (const Case& c : cases) {
     const RunResult result = run(c.arguments);

@@ -4,13 +4,13 @@
 
 #include "tools/korv/command.h"
 #include "tools/korv/document_json.h"
-#include "tools/korv/playback_setup.h"
+#include "tools/korv/time_text.h"
 #include "tools/korv/toolbox.h"
 
 namespace {
 
 constexpr OptionSpecC kOptions[] = {
-    {"at", "TICKS", "scene time in ticks (an integer)"},
+    {"at", "TIME", "scene time: ticks, \"12.5s\", \"32b\" or a label's name"},
 };
 
 int run_eval(const CommandArgumentsC& arguments) {
@@ -19,11 +19,7 @@ int run_eval(const CommandArgumentsC& arguments) {
   }
   const std::string* at = arguments.value("at");
   if (at == nullptr) {
-    return korv_usage_error("eval", "--at TICKS is needed");
-  }
-  std::int32_t ticks = 0;
-  if (!parse_ticks(*at, ticks)) {
-    return korv_usage_error("eval", "--at takes a whole number of ticks, not '" + *at + "'");
+    return korv_usage_error("eval", "--at TIME is needed");
   }
   const std::string& path = arguments.positional()[0];
   ToolboxC toolbox;
@@ -31,6 +27,12 @@ int run_eval(const CommandArgumentsC& arguments) {
   const DocumentLoadReportC report = toolbox.load_document(document, path);
   if (report.result != CHUNK_OK) {
     return korv_fail("eval", toolbox.load_failure_line(path, report));
+  }
+  // Seconds, beats and labels are the document's own: read once it is loaded.
+  std::int32_t ticks = 0;
+  if (const std::string wrong = read_scene_time("--at", *at, *document.get_scene(), ticks);
+      !wrong.empty()) {
+    return korv_usage_error("eval", wrong);
   }
   const std::string text = eval_json(document, ticks).to_json();
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -42,11 +44,13 @@ int run_eval(const CommandArgumentsC& arguments) {
 extern const KorvCommandC korv_command_eval = {
     "eval",
     "list the effects a frame evaluates at a scene time, with their parameter values",
-    "korv eval DOC --at TICKS",
+    "korv eval DOC --at TIME",
     "Prints a JSON array in the frame's evaluation order (last layer first, last effect\n"
     "first): {\"layer\", \"effect\", \"class\", \"time\", \"gizmos\": [{\"name\", \"params\":\n"
     "[{\"name\", \"type\", \"value\"}]}]}, time being the effect's local time. From the scene's\n"
-    "length on no effect is evaluated. The form is described in docs/korv.md.",
+    "length on no effect is evaluated. The form is described in docs/korv.md.\n"
+    "TIME is a whole number of ticks, seconds (\"12.5s\") or beats (\"32b\") at the\n"
+    "document's tempo, or the name of one of its labels.",
     kOptions,
     run_eval,
 };

@@ -11,12 +11,17 @@
 
 class CommandArgumentsC;
 class PlayerC;
+class SceneC;
 struct VideoSettingsC;
 
 struct FrameStepsC {
   std::int32_t fps = 60;
   std::int32_t width = 0;  // 0: the layout size
   std::int32_t height = 0;
+  // --from and --to as given (ticks, "12.5s", "32b" or a label's name): what they mean
+  // is known once the document is loaded, when resolve_frame_times sets from and to.
+  std::optional<std::string> from_text;
+  std::optional<std::string> to_text;
   std::int32_t from = 0;
   std::optional<std::int32_t> to;    // default: the scene's length
   std::vector<std::int64_t> frames;  // only these, when given
@@ -24,6 +29,8 @@ struct FrameStepsC {
 
 // Reads --fps, --size, --from, --to and --frames into steps; the usage error, or empty.
 std::string parse_frame_steps(const CommandArgumentsC& arguments, FrameStepsC& steps);
+// Reads from_text and to_text as times of scene; the usage error, or empty.
+std::string resolve_frame_times(FrameStepsC& steps, SceneC& scene);
 
 // Makes the player's device windows offscreen ones (call before the player starts its
 // devices): nothing is shown and no box waits for an answer.

@@ -24,6 +24,7 @@
 #include "tools/korv/playback_setup.h"
 #include "tools/korv/project_builder.h"
 #include "tools/korv/project_watch.h"
+#include "tools/korv/time_text.h"
 
 namespace {
 
@@ -33,12 +34,14 @@ constexpr OptionSpecC kOptions[] = {
     {"music", "FILE", "MP3 to play with (default: the document's own music file)"},
     {"window", "WxH", "window size in pixels (default: the document's layout size)"},
     {"fullscreen", nullptr, "play full screen at the layout size"},
-    {"from", "TICKS", "scene time to start at (default 0)"},
+    {"from", "TIME", "scene time to start at: ticks, \"12.5s\", \"32b\" or a label (default 0)"},
     {"watch", nullptr, "rebuild the project text when it or a file it imports changes"},
 };
 
-// While paused nothing moves: frames come at about 30 a second instead of flat out.
-constexpr auto kPausedFrameInterval = std::chrono::milliseconds(33);
+// While paused (or resting at the end) nothing moves: no frame is drawn until a key, a
+// reload or the window asks for one, and the loop only looks at the window and the
+// watched files this often. Short enough that a key shows at once.
+constexpr auto kIdleWait = std::chrono::milliseconds(10);
 constexpr auto kTitleInterval = std::chrono::milliseconds(100);
 
 bool read_file(const std::string& path, std::vector<char>& bytes) {
@@ -78,6 +81,8 @@ class PlaySessionC {
     void* window = player_.get_graphics_device()->get_hwnd();
     timing_ = play_timing(*player_.get_document()->get_scene());
     std::uint64_t frames = 0;
+    bool frame_wanted = true;
+    std::optional<std::int32_t> drawn_time;
     for (;;) {
       ViewerInputC input;
       poll_viewer_window(window, input);
@@ -88,8 +93,10 @@ class PlaySessionC {
       for (const char key : input.keys) {
         apply_key(key, clock);
       }
+      // A key may change only the title (pause) or nothing at all: draw once anyway.
+      frame_wanted = frame_wanted || !input.keys.empty() || input.redraw;
       if (watching_ && watch_.changed()) {
-        rebuild();
+        frame_wanted = rebuild() || frame_wanted;
       }
       std::int32_t time = clock.read_ticks();
       if (loop_ && (time >= loop_->to || time < loop_->from)) {
@@ -105,11 +112,15 @@ class PlaySessionC {
         clock.seek(std::max(timing_.length - 1, 0));
         time = clock.read_ticks();
       }
-      draw(time);
-      ++frames;
-      show_title(window, time, clock.paused());
-      if (clock.paused()) {
-        std::this_thread::sleep_for(kPausedFrameInterval);
+      if (frame_wanted || !clock.paused() || drawn_time != time) {
+        draw(time);
+        ++frames;
+        drawn_time = time;
+        frame_wanted = false;
+        show_title(window, time, clock.paused());
+      } else {
+        show_title(window, time, clock.paused());
+        std::this_thread::sleep_for(kIdleWait);
       }
     }
     return frames;
@@ -127,13 +138,14 @@ class PlaySessionC {
     }
   }
 
-  void rebuild() {
+  // True when a new document was loaded.
+  bool rebuild() {
     const auto started = SteadyClock::now();
     ProjectBuildC build = build_project(path_, player_.get_class_registry());
     const double build_ms = milliseconds_since(started);
-    if (!build.inputs.empty()) {
-      watch_.watch(build.inputs);
-    }
+    // Every file this attempt read or looked for, also when it failed: fixing the file
+    // that broke it (or adding the one it missed) is what the author does next.
+    watch_.watch(build.inputs);
     std::string error = build.error;
     if (error.empty()) {
       const auto loading = SteadyClock::now();
@@ -150,12 +162,13 @@ class PlaySessionC {
         std::fflush(stdout);
         measure_next_frame_ = true;
         build_error_.clear();
-        return;
+        return true;
       }
     }
     // The last good document plays on; the error stays in the title until a build works.
     build_error_ = error.substr(0, error.find('\n'));
     std::fprintf(stderr, "korv play: %s\n", error.c_str());
+    return false;
   }
 
   void draw(std::int32_t time) {
@@ -218,7 +231,10 @@ class PlaySessionC {
     if (!build_error_.empty()) {
       title += " | build error: " + build_error_;
     }
-    set_viewer_window_title(window, title);
+    if (title != title_) {
+      set_viewer_window_title(window, title);
+      title_ = std::move(title);
+    }
   }
 
   PlayerC& player_;
@@ -233,6 +249,7 @@ class PlaySessionC {
   std::uint64_t snapshots_taken_ = 0;
   bool measure_next_frame_ = false;
   SteadyClock::time_point title_shown_{};
+  std::string title_;
 };
 
 int run_play(const CommandArgumentsC& arguments) {
@@ -254,12 +271,6 @@ int run_play(const CommandArgumentsC& arguments) {
       return korv_usage_error("play", "--window takes a size like 800x600, not '" + *window + "'");
     }
   }
-  std::int32_t from = 0;
-  if (const std::string* text = arguments.value("from")) {
-    if (!parse_ticks(*text, from)) {
-      return korv_usage_error("play", "--from takes a whole number of ticks, not '" + *text + "'");
-    }
-  }
   std::vector<char> music;
   const std::string* music_path = arguments.value("music");
   if (music_path != nullptr && (!read_file(*music_path, music) || music.empty())) {
@@ -278,7 +289,6 @@ int run_play(const CommandArgumentsC& arguments) {
   player.initialise(nullptr, arguments.has("fullscreen"));
   player.set_screen_size(0, 0);
   player.set_window_size(window_width, window_height);
-  player.set_start_position(from);
   if (!music.empty()) {
     player.set_music_data(music.data(), static_cast<std::int32_t>(music.size()));
   }
@@ -299,6 +309,16 @@ int run_play(const CommandArgumentsC& arguments) {
                                  (messages.empty() ? std::string("no document") : messages.back()));
   }
   messages.clear();
+  // Seconds, beats and labels are the document's own: read once it is loaded.
+  if (const std::string* text = arguments.value("from")) {
+    std::int32_t from = 0;
+    if (const std::string wrong =
+            read_scene_time("--from", *text, *player.get_document()->get_scene(), from);
+        !wrong.empty()) {
+      return korv_usage_error("play", wrong);
+    }
+    player.set_start_position(from);
+  }
   const auto started = SteadyClock::now();
   if (player.start_playback(true) != 0) {
     return korv_fail("play", messages.empty() ? std::string("playback could not start")
@@ -320,7 +340,7 @@ int run_play(const CommandArgumentsC& arguments) {
 extern const KorvCommandC korv_command_play = {
     "play",
     "play a document in a window (or full screen) with the modules beside korv",
-    "korv play DOC|PROJECT.json [--music FILE] [--window WxH | --fullscreen] [--from TICKS] "
+    "korv play DOC|PROJECT.json [--music FILE] [--window WxH | --fullscreen] [--from TIME] "
     "[--watch]",
     "Plays DOC once from --from to the scene's length, in step with the music (the\n"
     "document's music file, or --music), as demo plays its own production. Escape or\n"
@@ -332,11 +352,14 @@ extern const KorvCommandC korv_command_play = {
     "Keys: Space pauses and resumes (the music too); Left and Right seek a beat back and\n"
     "on, Page Up and Page Down a bar (four beats); Home goes to tick 0; L loops the\n"
     "segment of the top layer playing now (L again ends the loop). The title shows the\n"
-    "time as ticks, bar:beat and seconds.\n"
+    "time as ticks, bar:beat and seconds. While paused nothing is drawn until a key, a\n"
+    "reload or the window needs a frame. --from takes ticks, seconds (\"12.5s\"), beats\n"
+    "(\"32b\") at the document's tempo or the name of one of its labels.\n"
     "\n"
     "--watch (project texts only): when the project or a file it imports changes, it is\n"
     "rebuilt and the new document plays on in the same window at the same scene time; at\n"
-    "the scene's end the last frame stays. A build error shows in the title and on\n"
+    "the scene's end the last frame stays (and is drawn again only when something\n"
+    "changes). A build error shows in the title and on\n"
     "stderr while the last good document goes on playing. KORV_PLAY_SNAPSHOTS=DIR writes\n"
     "the first frame after each load to DIR/load_N.png (N = 0 for the first document).",
     kOptions,

@@ -40,6 +40,7 @@
 #include "scenes/importers/scene_importer.h"
 #include "scenes/importers/scene_to_image_importer.h"
 #include "tools/korv/document_json.h"
+#include "tools/korv/time_text.h"
 #include "tools/korv/toolbox.h"
 
 namespace fs = std::filesystem;
@@ -737,22 +738,15 @@ class ProjectBuilderC : private ImportInterfaceC {
     }
     expect(value.is_string(), value, path, "a time: ticks, \"12.5s\" or \"32b\"");
     const std::string text = value.get<std::string>();
-    SceneC& scene = *scene_stack_.back();
-    const double ticks_per_second =
-        tempo_ticks_per_second(scene.get_beats_per_minute(), scene.get_beat_subdivision());
-    const double ticks_per_beat = 256.0 * scene.get_beat_subdivision();
-    double number = 0;
-    char unit = 0;
-    char rest = 0;
-    if (text.empty() || std::sscanf(text.c_str(), "%lf%c%c", &number, &unit, &rest) != 2 ||
-        (unit != 's' && unit != 'b') || !std::isfinite(number)) {
-      fail(path, "expected a time: ticks, \"12.5s\" or \"32b\", not \"" + text + "\"");
-    }
-    const double ticks = std::round(number * (unit == 's' ? ticks_per_second : ticks_per_beat));
-    if (ticks < INT32_MIN || ticks > INT32_MAX) {
+    std::int32_t ticks = 0;
+    const TimeReadC read = read_unit_time(text, tick_rate(*scene_stack_.back()), ticks);
+    if (read == TimeReadC::out_of_range) {
       fail(path, "the time is out of range");
     }
-    return static_cast<std::int32_t>(ticks);
+    if (read != TimeReadC::ok) {
+      fail(path, "expected a time: ticks, \"12.5s\" or \"32b\", not \"" + text + "\"");
+    }
+    return ticks;
   }
 
   // A file entry: {"name", "path"} imported through its class's load_file, {"name",
@@ -842,6 +836,7 @@ class ProjectBuilderC : private ImportInterfaceC {
   FileHandleC* import_file(const std::string& relative, const Json* class_name,
                            const std::string& path, const std::string& class_path) {
     const fs::path full = (folder_ / relative).lexically_normal();
+    inputs_.push_back(full.string());
     std::error_code error;
     if (!fs::is_regular_file(full, error)) {
       fail(path, "no file " + full.string());
@@ -1001,6 +996,7 @@ class ProjectBuilderC : private ImportInterfaceC {
       }
     }
     for (const fs::path& candidate : tries) {
+      inputs_.push_back(candidate.string());
       std::error_code error;
       if (!fs::is_regular_file(candidate, error)) {
         continue;
@@ -1385,16 +1381,12 @@ class ProjectBuilderC : private ImportInterfaceC {
   std::vector<std::pair<fs::path, FileHandleC*>> imported_;
   std::vector<std::string> missing_textures_;
   std::vector<std::string> warnings_;
+  // Every file looked for, found or not, read or refused: what a watch looks at.
+  std::vector<std::string> inputs_;
 
  public:
   const std::vector<std::string>& warnings() const { return warnings_; }
-  std::vector<std::string> inputs() const {
-    std::vector<std::string> files;
-    for (const auto& [file, handle] : imported_) {
-      files.push_back(file.string());
-    }
-    return files;
-  }
+  const std::vector<std::string>& inputs() const { return inputs_; }
 };
 
 }  // namespace
@@ -1463,11 +1455,10 @@ ProjectBuildC build_project_text(const std::string& text, const std::string& fol
     result.error = source_name + ": not JSON: " + (tag != std::string::npos ? what.substr(tag + 2) : what);
     return result;
   }
+  ProjectBuilderC builder(registry, folder.empty() ? fs::path(".") : fs::path(folder));
   try {
-    ProjectBuilderC builder(registry, folder.empty() ? fs::path(".") : fs::path(folder));
     result.bytes = builder.build(project);
     result.warnings = builder.warnings();
-    result.inputs = builder.inputs();
   } catch (const ProjectErrorC& error) {
     result.bytes.clear();
     result.error = source_name + ": " + error.path + ": " + error.message;
@@ -1475,11 +1466,13 @@ ProjectBuildC build_project_text(const std::string& text, const std::string& fol
     result.bytes.clear();
     result.error = source_name + ": " + error.what();
   }
+  result.inputs = builder.inputs();
   return result;
 }
 
 ProjectBuildC build_project(const std::string& project_path, ClassRegistryC& registry) {
   ProjectBuildC result;
+  result.inputs.push_back(project_path);
   std::error_code error;
   const std::uintmax_t size = fs::file_size(project_path, error);
   if (error || !fs::is_regular_file(project_path, error)) {

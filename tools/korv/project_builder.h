@@ -18,8 +18,9 @@ struct ProjectBuildC {
   std::string error;
   // Things the build went on without: "<scene file>: texture T not found; ...".
   std::vector<std::string> warnings;
-  // Every file the build read: the project text (when built from a file) and the files
-  // it imported, textures included. What korv play --watch looks at.
+  // Every file the build read or looked for, also when it failed: the project text
+  // (when built from a file), the files it imports and every place a texture was
+  // looked for. What korv play --watch looks at.
   std::vector<std::string> inputs;
 };
 

@@ -19,6 +19,7 @@
 #include "tools/korv/command.h"
 #include "tools/korv/frame_render.h"
 #include "tools/korv/playback_setup.h"
+#include "tools/korv/time_text.h"
 #include "tools/korv/video_encoder.h"
 
 namespace {
@@ -27,8 +28,8 @@ constexpr OptionSpecC kOptions[] = {
     {"out", "DIR", "folder for the frames (made when missing)"},
     {"fps", "N", "frames per second of scene time (default 60)"},
     {"size", "WxH", "frame size in pixels (default: the document's layout size)"},
-    {"from", "TICKS", "scene time of frame 0 (default 0)"},
-    {"to", "TICKS", "draw frames before this scene time (default: the scene's length)"},
+    {"from", "TIME", "scene time of frame 0: ticks, \"12.5s\", \"32b\" or a label (default 0)"},
+    {"to", "TIME", "draw frames before this scene time (default: the scene's length)"},
     {"frames", "K,K,...", "draw only these frame numbers"},
     {"video", "FILE", "encode the frames into this video file (H.264, with the music)"},
     {"music", "FILE", "the video's sound (default: the document's music file beside it)"},
@@ -130,16 +131,10 @@ std::string parse_frame_steps(const CommandArgumentsC& arguments, FrameStepsC& s
     }
   }
   if (const std::string* text = arguments.value("from")) {
-    if (!parse_ticks(*text, steps.from)) {
-      return "--from takes a whole number of ticks, not '" + *text + "'";
-    }
+    steps.from_text = *text;
   }
   if (const std::string* text = arguments.value("to")) {
-    std::int32_t to = 0;
-    if (!parse_ticks(*text, to)) {
-      return "--to takes a whole number of ticks, not '" + *text + "'";
-    }
-    steps.to = to;
+    steps.to_text = *text;
   }
   if (const std::string* text = arguments.value("frames")) {
     if (!parse_frame_list(*text, steps.frames)) {
@@ -149,18 +144,28 @@ std::string parse_frame_steps(const CommandArgumentsC& arguments, FrameStepsC& s
   return {};
 }
 
+std::string resolve_frame_times(FrameStepsC& steps, SceneC& scene) {
+  if (steps.from_text) {
+    if (std::string wrong = read_scene_time("--from", *steps.from_text, scene, steps.from);
+        !wrong.empty()) {
+      return wrong;
+    }
+  }
+  if (steps.to_text) {
+    std::int32_t to = 0;
+    if (std::string wrong = read_scene_time("--to", *steps.to_text, scene, to); !wrong.empty()) {
+      return wrong;
+    }
+    steps.to = to;
+  }
+  return {};
+}
+
 void use_offscreen_device(PlayerC& player) { player.set_offscreen(true); }
 
 int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& steps,
                   const char* command, const BeforeFrameC& before_frame,
                   VideoSettingsC* video) {
-  std::error_code error;
-  if (!out.empty()) {
-    std::filesystem::create_directories(out, error);
-    if (!std::filesystem::is_directory(out, error)) {
-      return korv_fail(command, "cannot make the folder " + out);
-    }
-  }
   SceneC* scene = player.get_document()->get_scene();
   const double ticks_per_second =
       scene->get_beats_per_minute() * scene->get_beat_subdivision() * 4.266666666666667;
@@ -168,6 +173,26 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
     return korv_fail(command, "the scene's tempo gives no tick rate");
   }
   const std::int32_t to = steps.to.value_or(scene->get_length());
+  const std::string end = steps.to ? "--to (tick " + std::to_string(to) + ")"
+                                   : "the scene's end (tick " + std::to_string(to) + ")";
+  if (steps.from >= to) {
+    return korv_fail(command, "--from (tick " + std::to_string(steps.from) + ") is not before " +
+                                  end + ": there is no frame to draw");
+  }
+  std::int32_t time = 0;
+  for (const std::int64_t k : steps.frames) {
+    if (!frame_time(steps.from, k, ticks_per_second, steps.fps, time) || time >= to) {
+      return korv_fail(command, "--frames: frame " + std::to_string(k) + " at " +
+                                    std::to_string(steps.fps) + " fps lies past " + end);
+    }
+  }
+  std::error_code error;
+  if (!out.empty()) {
+    std::filesystem::create_directories(out, error);
+    if (!std::filesystem::is_directory(out, error)) {
+      return korv_fail(command, "cannot make the folder " + out);
+    }
+  }
   const std::int64_t frame_count = frames_before(steps.from, to, ticks_per_second, steps.fps);
   if (video != nullptr) {
     if (frame_count == 0) {
@@ -238,7 +263,6 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
     }
     return true;
   };
-  std::int32_t time = 0;
   if (!steps.frames.empty()) {
     for (const std::int64_t k : steps.frames) {
       if (!frame_time(steps.from, k, ticks_per_second, steps.fps, time)) {
@@ -359,6 +383,10 @@ int run_render(const CommandArgumentsC& arguments) {
     return korv_fail("render", "loading " + path + " failed: " +
                                    (messages.empty() ? std::string("no document") : messages.back()));
   }
+  if (const std::string wrong = resolve_frame_times(steps, *player.get_document()->get_scene());
+      !wrong.empty()) {
+    return korv_usage_error("render", wrong);
+  }
   if (video == nullptr) {
     return render_frames(player, *out, steps, "render");
   }
@@ -379,13 +407,15 @@ int run_render(const CommandArgumentsC& arguments) {
 extern const KorvCommandC korv_command_render = {
     "render",
     "draw a document's frames at fixed steps of scene time into PNG files or a video",
-    "korv render DOC --out DIR [--fps N] [--size WxH] [--from TICKS] [--to TICKS] "
+    "korv render DOC --out DIR [--fps N] [--size WxH] [--from TIME] [--to TIME] "
     "[--frames K,K,...] [--video FILE.mp4 [--music FILE] [--crf N]]",
     "Draws on the offscreen device (no display needed). Frame k shows scene time\n"
     "from + trunc(k x ticks per second / fps) and is written to DIR/frame_NNNNNN.png,\n"
     "named by k; frames are drawn while that time is before --to (the scene's length by\n"
     "default), each exactly once, however long a frame takes. --frames draws only the\n"
-    "frames listed.\n"
+    "frames listed; --from must lie before --to and every frame listed before --to.\n"
+    "TIME is a whole number of ticks, seconds (\"12.5s\") or beats (\"32b\") at the\n"
+    "document's tempo, or the name of one of its labels.\n"
     "--video encodes the same frames with ffmpeg (H.264, yuv420p) into FILE, with the\n"
     "music as AAC from the time of frame 0 for as long as the frames last; --out is then\n"
     "optional. A progress line on stderr shows frames done, frames per second and the\n"

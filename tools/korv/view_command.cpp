@@ -58,8 +58,8 @@ constexpr OptionSpecC kOptions[] = {
     {"render", "DIR", "render the frames into DIR as korv render does, instead of playing"},
     {"fps", "N", "with --render: frames per second of scene time (default 60)"},
     {"size", "WxH", "with --render: frame size in pixels (default: the layout size)"},
-    {"from", "TICKS", "scene time to start at (default 0)"},
-    {"to", "TICKS", "with --render: draw frames before this scene time (default: the end)"},
+    {"from", "TIME", "scene time to start at: ticks, \"12.5s\" or \"32b\" (default 0)"},
+    {"to", "TIME", "with --render: draw frames before this scene time (default: the end)"},
     {"frames", "K,K,...", "with --render: draw only these frame numbers"},
     {"window", "WxH", "window size in pixels when playing (default: the layout size)"},
     {"fullscreen", nullptr, "play full screen"},
@@ -520,6 +520,10 @@ int run_view(const CommandArgumentsC& arguments) {
     return korv_fail("view", "the built document does not load: " +
                                  (messages.empty() ? std::string("no document") : messages.back()));
   }
+  if (const std::string wrong = resolve_frame_times(steps, *player.get_document()->get_scene());
+      !wrong.empty()) {
+    return korv_usage_error("view", wrong);
+  }
   DocumentC* document = player.get_document();
   LayerC* layer = document->get_scene()->get_layer(0);
   EffectBaseC* effect = layer != nullptr ? layer->get_effect(0) : nullptr;
@@ -571,7 +575,7 @@ extern const KorvCommandC korv_command_view = {
     "view",
     "show a WZR scene file at once: play it, or render its frames with --render DIR",
     "korv view FILE.wzr [--mode N] [--camera N|auto] [--orbit SECONDS] [--render DIR [--fps N] "
-    "[--size WxH] [--from TICKS] [--to TICKS] [--frames K,K,...]] [--window WxH | --fullscreen]",
+    "[--size WxH] [--from TIME] [--to TIME] [--frames K,K,...]] [--window WxH | --fullscreen]",
     "Builds a document around the scene file: one layer with one \"WZR Player\" effect\n"
     "filling the layout, in drawing mode --mode (3), playing the scene at its own frame\n"
     "speed for its own length (a scene of one frame plays for the default length). In\n"

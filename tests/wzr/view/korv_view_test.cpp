@@ -81,6 +81,24 @@ TEST_F(KorvViewTest, TheDocumentLastsAsLongAsTheScene) {
   EXPECT_NE(run.out.find("rendered 10 frames of 64x48"), std::string::npos) << run.out;
 }
 
+// Times as project texts write them: the scene's 10 seconds from its eighth on.
+TEST_F(KorvViewTest, RendersFromATimeInSecondsOrBeats) {
+  const std::string out = (folder_ / "frames").string();
+  for (const char* from : {"8s", "16b", "16384"}) {
+    SCOPED_TRACE(from);
+    fs::remove_all(out);
+    const e2e::ProcessResultC run =
+        view({kSampleScene, "--render", out, "--fps", "1", "--size", "64x48", "--from", from});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("rendered 2 frames of 64x48"), std::string::npos) << run.out;
+  }
+  const e2e::ProcessResultC past = view({kSampleScene, "--render", out, "--from", "10s"});
+  EXPECT_EQ(past.exit_code, 1);
+  EXPECT_EQ(e2e::text_lines(past.err),
+            std::vector<std::string>{"korv view: --from (tick 20480) is not before the scene's "
+                                     "end (tick 20480): there is no frame to draw"});
+}
+
 TEST_F(KorvViewTest, RefusesWhatItCannotShow) {
   const fs::path empty = folder_ / "empty.wzr";
   std::ofstream{empty};
