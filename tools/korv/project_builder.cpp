@@ -1067,9 +1067,8 @@ class ProjectBuilderC : private ImportInterfaceC {
     return (first ? "" : "; ") + named;
   }
 
-  void load_failed(ImportableBaseC*, const char* reason) override {
-    load_failure_ = korv::printable_text(reason != nullptr ? reason : "");
-  }
+  // The reason arrives printable; korv_fail's one_line catches a module that forgot.
+  void load_failed(ImportableBaseC*, const char* reason) override { load_failure_ = reason != nullptr ? reason : ""; }
 
   void importer_created(ImportableBaseC*, std::int32_t) override {}
 

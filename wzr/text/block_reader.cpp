@@ -1,5 +1,6 @@
 #include "wzr/text/block_reader.h"
 
+#include "platform/printable_text.h"
 #include "wzr/text/line_scan.h"
 
 bool BlockReaderC::read_statements(std::span<const BlockStatement> statements) {
@@ -51,7 +52,8 @@ void BlockReaderC::skip_block() {
 
 void BlockReaderC::add_message(std::string text) {
   if (messages_.size() < kMaxMessages) {
-    messages_.push_back(std::move(text));
+    // Messages quote names from the file, which may hold escape sequences.
+    messages_.push_back(korv::printable_text(text));
   } else {
     ++dropped_messages_;
   }

@@ -95,6 +95,7 @@ class BlockReaderC {
   template <typename Element>
   bool read_counted_list(std::int32_t count, Element&& element);
 
+  // Kept made printable (korv::printable_text): they quote the file's own text.
   void add_message(std::string text);
   // A message about the line read last: "line N: " and the text.
   void add_line_message(std::string_view text);
