@@ -418,6 +418,7 @@ TEST_F(KorvBuildTest, WzrRefusesFilesThatAreNoWholeScene) {
       {"cut inside a mesh list", sample.substr(0, sample.find("*MESH_FACE ") + 20), "the file ends inside a block"},
       {"a text file", "Dear artist,\nplease export again.\n", "not a scene file"},
       {"a block nobody knows", "*NOTES {\n}\n", "not a scene file"},
+      {"a name with escape sequences", "*GEOMOBJECT {\n*NODE_NAME \"\x1b[2J\"\n}\n", ""},
       {"a name with escape sequences, cut", "*GEOMOBJECT {\n*NODE_NAME \"\x1b[2J\"\n", "the file ends inside"},
   };
   for (const Case& c : cases) {
@@ -425,6 +426,7 @@ TEST_F(KorvBuildTest, WzrRefusesFilesThatAreNoWholeScene) {
     write("try.wzr", c.text);
     const e2e::ProcessResultC run = korv({"wzr", "try.wzr"});
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "a name reached the terminal raw";
     if (*c.expected == '\0') {
       EXPECT_EQ(run.exit_code, 0) << run.err;
       continue;

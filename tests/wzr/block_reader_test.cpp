@@ -81,6 +81,16 @@ TEST(BlockReader, ReadsOneBlock) {
   }
 }
 
+// Messages quote the file's text: what would act on a terminal is escaped.
+TEST(BlockReader, MessagesAreMadePrintable) {
+  BlockReaderC reader;
+  reader.set_text("*A \"\x1b[2J\"\n");
+  reader.read_statements({{"*A", [&](std::string_view line) {
+                             reader.add_line_message("\"" + std::string(quoted_text(line)) + "\" is odd");
+                           }}});
+  EXPECT_EQ(reader.messages(), std::vector<std::string>{"line 1: \"\\x1b[2J\" is odd"});
+}
+
 TEST(BlockReader, TopLevelMayEndWithTheText) {
   BlockReaderC reader;
   reader.set_text("*A\n*X {\n}\n");
