@@ -3,12 +3,14 @@
 // dump -> build -> dump gives the same text and the same bytes, also for documents
 // built from scene files nobody here wrote.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/process_run.h"
@@ -438,6 +440,47 @@ TEST_F(KorvBuildTest, WzrRefusesFilesThatAreNoWholeScene) {
     EXPECT_EQ(lines[0].rfind("korv wzr: cannot read try.wzr: ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(c.expected), std::string::npos) << lines[0];
   }
+}
+
+// korv play --watch: a scene file saved cut short is reported, the last good document
+// plays on (nothing new is loaded), and the next build with the whole scene is played.
+TEST_F(KorvBuildTest, WatchReportsABrokenSceneAndKeepsTheLastGoodDocument) {
+  fs::create_directories(folder_ / "snapshots");
+  write("watched.json", R"({"length": "8b", "files": [{"name": "set", "path": "scene.wzr"}],
+    "layers": [{"effects": [{"class": "WZR Player", "params": {"Attributes": {"Scene": "set"}}}]}]})");
+  auto env = e2e::headless_env();
+  env["XDG_RUNTIME_DIR"] = fs::temp_directory_path().string();
+  env["KORV_PLAY_SNAPSHOTS"] = (folder_ / "snapshots").string();
+  const pid_t korv = e2e::start_process(folder_, KORV_BIN_DIR "/korv", {"play", "watched.json", "--watch"}, env);
+  ASSERT_GT(korv, 0);
+  auto wait_for = [&](const fs::path& path, const std::string& text) {
+    for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < give_up; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      if (fs::exists(path) && (text.empty() || e2e::read_text_file(path).find(text) != std::string::npos)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  // As editors save: a new file renamed over the old one.
+  auto save_scene = [&](const std::string& text) {
+    write("scene.new", text);
+    fs::rename(folder_ / "scene.new", folder_ / "scene.wzr");
+  };
+  const std::string sample = e2e::read_text_file(kSampleScene);
+  EXPECT_TRUE(wait_for(folder_ / "snapshots" / "load_0.png", ""));
+  save_scene(sample.substr(0, sample.find("*NODE_TM")));
+  EXPECT_TRUE(wait_for(folder_ / ".stderr", "scene.wzr: the file ends inside a block"));
+  // The project saved again builds with the whole scene.
+  save_scene(sample);
+  const std::string project = e2e::read_text_file(folder_ / "watched.json");
+  write("watched.new", project);
+  fs::rename(folder_ / "watched.new", folder_ / "watched.json");
+  EXPECT_TRUE(wait_for(folder_ / "snapshots" / "load_1.png", ""));
+  kill(korv, SIGTERM);
+  const e2e::ProcessResultC result = e2e::finish_process(folder_, korv, std::chrono::seconds(30));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_FALSE(fs::exists(folder_ / "snapshots" / "load_2.png")) << "the cut scene was loaded";
 }
 
 TEST_F(KorvBuildTest, PlayBuildsAProjectTextFirst) {
