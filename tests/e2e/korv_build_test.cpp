@@ -374,6 +374,23 @@ TEST_F(KorvBuildTest, PathsInsideFilesStayInsideTheProject) {
     EXPECT_EQ(pictures, c.stored) << run.err;
   }
 
+  // A picture the project lists and its scene names another way is one file of the
+  // document.
+  write("proj/scenes/room.wzr", scene("C:\\maps\\wood.png", "../maps/WOOD.png"));
+  write("proj/p.json", R"({"length": "4b", "files": [{"name": "s", "path": "scenes/room.wzr"},
+    {"name": "wood", "path": "maps/wood.png"}],
+    "layers": [{"effects": [{"class": "WZR Player", "params": {"Attributes": {"Scene": "s"}}}]}]})");
+  {
+    const e2e::ProcessResultC run = korv({"build", "proj/p.json", "-o", "out.dmo"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const json dumped = dump("out.dmo");
+    std::vector<std::string> files;
+    for (const json& file : dumped["files"]) {
+      files.push_back(file["file"]);
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"proj/maps/wood.png", "proj/scenes/room.wzr"}));
+  }
+
   // A project text's own paths: inside the project's folder, or by file name there.
   struct ProjectCase {
     std::string path;

@@ -102,14 +102,11 @@ std::optional<fs::path> look_up(fs::path folder, const std::vector<std::string>&
   return fs::is_regular_file(folder, error) ? std::optional<fs::path>(folder) : std::nullopt;
 }
 
-fs::path absolute_folder(const fs::path& folder) {
-  std::error_code error;
-  fs::path full = fs::absolute(folder.empty() ? fs::path(".") : folder, error);
-  if (error) {
-    return {};
-  }
-  full = full.lexically_normal();
-  return full.has_filename() ? full : full.parent_path();
+// The folder as given, so that a file found under it is named as the caller names
+// files under it (the same file gives the same path).
+fs::path base_folder(const fs::path& folder) {
+  const fs::path base = (folder.empty() ? fs::path(".") : folder).lexically_normal();
+  return base.has_filename() || base == base.root_path() ? base : base.parent_path();
 }
 
 }  // namespace
@@ -131,8 +128,8 @@ std::optional<fs::path> find_texture(const std::string& written, const std::vect
   }
   std::vector<fs::path> bases;
   for (const fs::path& folder : folders) {
-    const fs::path base = absolute_folder(folder);
-    if (!base.empty() && std::find(bases.begin(), bases.end(), base) == bases.end()) {
+    const fs::path base = base_folder(folder);
+    if (std::find(bases.begin(), bases.end(), base) == bases.end()) {
       bases.push_back(base);
     }
   }
@@ -145,7 +142,7 @@ std::optional<fs::path> find_texture(const std::string& written, const std::vect
   for (; first < name.parts.size(); ++first) {
     for (const fs::path& base : bases) {
       if (std::optional<fs::path> found = look_up(base, name.parts, first)) {
-        return found;
+        return found->lexically_normal();
       }
     }
   }
