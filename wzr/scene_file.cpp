@@ -439,6 +439,7 @@ void SceneFileC::add_to_tree(std::unique_ptr<SceneObjectC> node, SceneObjectC* g
 }
 
 void SceneFileC::read_group(std::string_view group_name, int nesting) {
+  const std::size_t opened_at = reader_.line_number();
   SceneObjectC* group_head = nullptr;
   auto geometry = [&](std::string_view) {
     if (std::unique_ptr<SceneItemC> item = read_node(false)) {
@@ -473,7 +474,7 @@ void SceneFileC::read_group(std::string_view group_name, int nesting) {
       {"*HELPEROBJECT", helper},
   });
   if (!closed && nesting > 0) {
-    reader_.note_unclosed_block();
+    reader_.note_unclosed_block(opened_at);
   }
 }
 

@@ -43,6 +43,11 @@ class SceneFileC {
   // What was wrong with the file, one line each ("line 12: ..."); the first entry
   // says why load_file failed when it did.
   const std::vector<std::string>& get_messages() const { return reader_.messages(); }
+  // After a read: whether the text ended inside a block (the scene is then cut short),
+  // and whether it held anything of a scene at all (the first keyword or a statement
+  // the reader knows), which text files and random bytes do not.
+  bool ended_inside_block() const { return reader_.ended_inside_block(); }
+  bool holds_scene() const { return reader_.handled_statements() > 0; }
 
  private:
   void read_group(std::string_view group_name, int nesting);

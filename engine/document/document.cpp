@@ -10,6 +10,7 @@
 #include "engine/chunk/memory_chunk_loader.h"
 #include "engine/document/document_format.h"
 #include "platform/message_box.h"
+#include "platform/printable_text.h"
 
 DocumentC::DocumentC()
     : device_list_(std::make_unique<DeviceListC>()),
@@ -276,8 +277,9 @@ DocumentLoadReportC DocumentC::finish_load(u32 open_result, ChunkLoaderC* loader
   report.source_size = loader->get_size();
   const u32 result = read_document(loader);
   for (u32 i = 0; i < loader->get_error_count(); ++i) {
+    // The loaders' texts quote names read from the document.
     const char* text = loader->get_error(i);
-    report.errors.emplace_back(text != nullptr ? text : "");
+    report.errors.emplace_back(korv::printable_text(text != nullptr ? text : ""));
   }
   if (chunk_succeeded(result)) {
     report.result = CHUNK_OK;
@@ -313,7 +315,7 @@ std::string load_failure_text(ChunkLoaderC* loader) {
     text += "Following error occured:\n";
     for (u32 i = 0; i < count; ++i) {
       const char* error = loader->get_error(i);
-      text += error != nullptr ? error : "";
+      text += korv::printable_text(error != nullptr ? error : "");
       text += "\n";
     }
   }

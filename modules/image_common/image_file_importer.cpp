@@ -8,6 +8,7 @@
 #include "animation/device/device_list.h"
 #include "animation/device/graphics_device.h"
 #include "animation/chunk/chunk_records.h"
+#include "animation/files/import_interface.h"
 #include "modules/image_common/image_limits.h"
 
 namespace {
@@ -93,20 +94,25 @@ bool ImageFileImporterC::load_bytes(const std::string& file_name,
   return decoded;
 }
 
-bool ImageFileImporterC::load_file(const char* file_name, ImportInterfaceC*) {
+bool ImageFileImporterC::load_file(const char* file_name, ImportInterfaceC* import_interface) {
   if (file_name == nullptr) {
     return false;
   }
   std::vector<std::uint8_t> bytes;
   std::string error;
+  bool loaded = false;
   if (!read_image_file(file_name, bytes, error)) {
     auto file = std::make_shared<ImageFileC>();
     file->error = error;
     file->info = "error: " + error;
     set_file(std::move(file));
-    return false;
+  } else {
+    loaded = load_bytes(file_name, std::move(bytes));
   }
-  return load_bytes(file_name, std::move(bytes));
+  if (!loaded && import_interface != nullptr) {
+    import_interface->load_failed(this, get_error().c_str());
+  }
+  return loaded;
 }
 
 const std::string& ImageFileImporterC::get_error() const {

@@ -3,12 +3,14 @@
 // dump -> build -> dump gives the same text and the same bytes, also for documents
 // built from scene files nobody here wrote.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/process_run.h"
@@ -230,6 +232,20 @@ TEST_F(KorvBuildTest, MistakesGiveOneLineAndWriteNothing) {
   write("painted.wzr", std::string("*3DSMAX_ASCIIEXPORT 200\n*MATERIAL_LIST {\n*MATERIAL_COUNT 1\n*MATERIAL 0 {\n") +
                            "*MAP_DIFFUSE {\n*BITMAP \"picture.zzz\"\n}\n}\n}\n");
   write("picture.zzz", "not a picture");
+  write("corrupt.png", "not a picture");
+  write("cracked.wzr", std::string("*3DSMAX_ASCIIEXPORT 200\n*MATERIAL_LIST {\n*MATERIAL_COUNT 1\n*MATERIAL 0 {\n") +
+                           "*MAP_DIFFUSE {\n*BITMAP \"corrupt.png\"\n}\n}\n}\n");
+  // The sample scene cut inside its first node, random bytes and a text file.
+  const std::string sample = e2e::read_text_file(kSampleScene);
+  write("cut.wzr", sample.substr(0, sample.find("*NODE_TM")));
+  std::string noise(4096, '\0');
+  std::uint32_t seed = 12345;
+  for (char& c : noise) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  write("noise.wzr", noise);
+  write("notes.wzr", "Remember to export the scene again.\nThe camera is too close.\n");
   struct Case {
     const char* what;
     std::string project;
@@ -258,8 +274,20 @@ TEST_F(KorvBuildTest, MistakesGiveOneLineAndWriteNothing) {
       {"a time without a unit", with("\"from\": \"1s\"", "\"from\": \"1\""), "$.layers[0].from: expected a time"},
       {"a layer that ends before it starts", with("\"to\": \"9s\"", "\"to\": \"0.5s\""), "$.layers[0].to: expected a time after"},
       {"a file that is not there", with("\"scene.wzr\"", "\"missing.wzr\""), "$.files[0].path: no file"},
-      {"a scene file that does not read", with("\"scene.wzr\"", "\"broken.wzr\""), "cannot read it"},
-      {"a texture that does not decode", with("\"scene.wzr\"", "\"painted.wzr\""), "texture does not decode"},
+      // The importer's own reason.
+      {"an empty scene file", with("\"scene.wzr\"", "\"broken.wzr\""), "$.files[0].path: broken.wzr: the file is empty"},
+      {"a scene file cut short", with("\"scene.wzr\"", "\"cut.wzr\""),
+       "$.files[0].path: cut.wzr: the file ends inside a block (the one opened at line "},
+      {"random bytes as a scene", with("\"scene.wzr\"", "\"noise.wzr\""), "noise.wzr: not a scene file"},
+      {"a text file as a scene", with("\"scene.wzr\"", "\"notes.wzr\""), "notes.wzr: not a scene file"},
+      {"a picture that does not decode", with("\"scene.wzr\"", "\"corrupt.png\""),
+       "$.files[0].path: corrupt.png: not a PNG file"},
+      // The scene's file entry, the texture as named and as found, and why.
+      {"a texture no importer reads", with("\"scene.wzr\"", "\"painted.wzr\""),
+       "$.files[0].path: painted.wzr: texture \"picture.zzz\" (picture.zzz) does not decode: no loaded image "
+       "importer reads .zzz files"},
+      {"a texture that does not decode", with("\"scene.wzr\"", "\"cracked.wzr\""),
+       "$.files[0].path: cracked.wzr: texture \"corrupt.png\" (corrupt.png) does not decode: not a PNG file"},
       {"a file name nobody listed", with("\"Scene\": \"nest\"", "\"Scene\": \"nowhere\""), "no file named \"nowhere\""},
       {"dump form: stored bytes that are not base64",
        R"({"music": "", "default_device": {}, "devices": [{"class": ["0x00000000", "0x00002710"], "stored": "!!"}], "files": [], "scene": {}})",
@@ -283,6 +311,195 @@ TEST_F(KorvBuildTest, MistakesGiveOneLineAndWriteNothing) {
   }
 }
 
+// Names inside a scene file or a project text from elsewhere reach only the project's
+// folder and the scene file's: a private picture beside the project is never embedded,
+// and a name that climbs out is looked for by its file name inside.
+TEST_F(KorvBuildTest, PathsInsideFilesStayInsideTheProject) {
+  const fs::path project = folder_ / "proj";
+  fs::create_directories(project / "maps");
+  fs::create_directories(project / "scenes" / "sub");
+  fs::create_directories(folder_ / "private");
+  const fs::path logo = KORV_SOURCE_DIR "/content/kelp4/pictures/logo.png";
+  fs::copy_file(kScreenPicture, project / "maps" / "wood.png");
+  fs::copy_file(kScreenPicture, project / "scenes" / "sub" / "tile.png");
+  fs::copy_file(logo, folder_ / "private" / "secret.png");
+  fs::copy_file(logo, folder_ / "secret.png");
+  write("private/notes.txt", "not a picture, and nobody else's business");
+  const std::string secret = e2e::read_text_file(logo);
+  const std::string private_png = (folder_ / "private" / "secret.png").string();
+
+  auto scene = [](const std::string& material_map, const std::string& attribute_map) {
+    return "*3DSMAX_ASCIIEXPORT 200\n*MATERIAL_LIST {\n*MATERIAL_COUNT 1\n*MATERIAL 0 {\n"
+           "*MAP_DIFFUSE {\n*BITMAP \"" + material_map + "\"\n}\n}\n}\n"
+           "*GEOMOBJECT {\n*NODE_NAME \"Box\"\n*CUSTOM_ATTRIBUTES {\n*CA_NAME \"Map\" {\n"
+           "*CA_TYPE \"TYPE_TEXMAP\"\n*MAP_DIFFUSE {\n*BITMAP \"" + attribute_map + "\"\n}\n}\n}\n}\n";
+  };
+  struct Case {
+    const char* what;
+    std::string material_map;
+    std::string attribute_map;
+    std::vector<std::string> stored;  // the pictures the document holds, as it names them
+  };
+  const Case cases[] = {
+      {"absolute names of private pictures", private_png, private_png, {}},
+      {"names that climb out", "../../secret.png", "..\\..\\private\\secret.png", {}},
+      {"a non-picture outside", (folder_ / "private" / "notes.txt").string(), "/etc/passwd", {}},
+      {"a Windows name found by its last folders", "C:\\maps\\wood.png", "None", {"proj/maps/wood.png"}},
+      {"a sub-folder of the scene's folder", "sub/tile.png", "SUB\\Tile.png", {"proj/scenes/sub/tile.png"}},
+      {"an absolute name found inside by its file name", "/home/artist/maps/wood.png", "", {"proj/maps/wood.png"}},
+      {"a name with escape sequences", "\x1b]0;owned\x07\x1b[2J.png", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("proj/scenes/room.wzr", scene(c.material_map, c.attribute_map));
+    write("proj/p.json", R"({"length": "4b", "files": [{"name": "s", "path": "scenes/room.wzr"}],
+      "layers": [{"effects": [{"class": "WZR Player", "params": {"Attributes": {"Scene": "s"}}}]}]})");
+    fs::remove(folder_ / "out.dmo");
+    const e2e::ProcessResultC run = korv({"build", "proj/p.json", "-o", "out.dmo"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "raw control characters reached the terminal";
+    EXPECT_EQ(run.err.find("does not decode"), std::string::npos) << run.err;
+    if (c.stored.empty()) {
+      EXPECT_NE(run.err.find("not found; the material stays untextured"), std::string::npos) << run.err;
+    }
+    const std::string document = e2e::read_text_file(folder_ / "out.dmo");
+    EXPECT_EQ(document.find(secret), std::string::npos) << "the private picture was embedded";
+    std::vector<std::string> pictures;
+    const json dumped = dump("out.dmo");
+    for (const json& file : dumped["files"]) {
+      if (file.value("class_name", "") == "PNG Image") {
+        pictures.push_back(file["file"]);
+      }
+    }
+    EXPECT_EQ(pictures, c.stored) << run.err;
+  }
+
+  // A picture the project lists and its scene names another way is one file of the
+  // document.
+  write("proj/scenes/room.wzr", scene("C:\\maps\\wood.png", "../maps/WOOD.png"));
+  write("proj/p.json", R"({"length": "4b", "files": [{"name": "s", "path": "scenes/room.wzr"},
+    {"name": "wood", "path": "maps/wood.png"}],
+    "layers": [{"effects": [{"class": "WZR Player", "params": {"Attributes": {"Scene": "s"}}}]}]})");
+  {
+    const e2e::ProcessResultC run = korv({"build", "proj/p.json", "-o", "out.dmo"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const json dumped = dump("out.dmo");
+    std::vector<std::string> files;
+    for (const json& file : dumped["files"]) {
+      files.push_back(file["file"]);
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"proj/maps/wood.png", "proj/scenes/room.wzr"}));
+  }
+
+  // A project text's own paths: inside the project's folder, or by file name there.
+  struct ProjectCase {
+    std::string path;
+    const char* expected;  // a part of the error line, or "" when the build succeeds
+  };
+  const ProjectCase project_cases[] = {
+      {private_png, "$.files[0].path: no file "},
+      {"../private/secret.png", "$.files[0].path: no file ../private/secret.png in the project's folder"},
+      {(project / "maps" / "wood.png").string(), ""},
+      {"../../../maps/wood.png", ""},
+  };
+  for (const ProjectCase& c : project_cases) {
+    SCOPED_TRACE(c.path);
+    json text = json::parse(R"({"length": "4b", "files": [{"name": "p"}], "layers": []})");
+    text["files"][0]["path"] = c.path;
+    write("proj/p.json", text.dump());
+    fs::remove(folder_ / "out.dmo");
+    const e2e::ProcessResultC run = korv({"build", "proj/p.json", "-o", "out.dmo"});
+    if (*c.expected == '\0') {
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+      const json files = dump("out.dmo")["files"];
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(files[0]["file"], "proj/maps/wood.png");
+    } else {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
+      EXPECT_FALSE(fs::exists(folder_ / "out.dmo"));
+    }
+  }
+}
+
+// korv wzr refuses what the importer refuses, with its reason on one line.
+TEST_F(KorvBuildTest, WzrRefusesFilesThatAreNoWholeScene) {
+  const std::string sample = e2e::read_text_file(kSampleScene);
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* expected;  // a part of the one line, or "" for a scene that reads
+  };
+  const Case cases[] = {
+      {"the whole sample", sample, ""},
+      {"an empty file", "", "the file is empty"},
+      {"cut inside a node", sample.substr(0, sample.find("*NODE_TM")), "the file ends inside a block"},
+      {"cut inside a mesh list", sample.substr(0, sample.find("*MESH_FACE ") + 20), "the file ends inside a block"},
+      {"a text file", "Dear artist,\nplease export again.\n", "not a scene file"},
+      {"a block nobody knows", "*NOTES {\n}\n", "not a scene file"},
+      {"a name with escape sequences", "*GEOMOBJECT {\n*NODE_NAME \"\x1b[2J\"\n}\n", ""},
+      {"a name with escape sequences, cut", "*GEOMOBJECT {\n*NODE_NAME \"\x1b[2J\"\n", "the file ends inside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("try.wzr", c.text);
+    const e2e::ProcessResultC run = korv({"wzr", "try.wzr"});
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "a name reached the terminal raw";
+    if (*c.expected == '\0') {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    const std::vector<std::string> lines = e2e::text_lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind("korv wzr: cannot read try.wzr: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.expected), std::string::npos) << lines[0];
+  }
+}
+
+// korv play --watch: a scene file saved cut short is reported, the last good document
+// plays on (nothing new is loaded), and the next build with the whole scene is played.
+TEST_F(KorvBuildTest, WatchReportsABrokenSceneAndKeepsTheLastGoodDocument) {
+  fs::create_directories(folder_ / "snapshots");
+  write("watched.json", R"({"length": "8b", "files": [{"name": "set", "path": "scene.wzr"}],
+    "layers": [{"effects": [{"class": "WZR Player", "params": {"Attributes": {"Scene": "set"}}}]}]})");
+  auto env = e2e::headless_env();
+  env["XDG_RUNTIME_DIR"] = fs::temp_directory_path().string();
+  env["KORV_PLAY_SNAPSHOTS"] = (folder_ / "snapshots").string();
+  const pid_t korv = e2e::start_process(folder_, KORV_BIN_DIR "/korv", {"play", "watched.json", "--watch"}, env);
+  ASSERT_GT(korv, 0);
+  auto wait_for = [&](const fs::path& path, const std::string& text) {
+    for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < give_up; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      if (fs::exists(path) && (text.empty() || e2e::read_text_file(path).find(text) != std::string::npos)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  // As editors save: a new file renamed over the old one.
+  auto save_scene = [&](const std::string& text) {
+    write("scene.new", text);
+    fs::rename(folder_ / "scene.new", folder_ / "scene.wzr");
+  };
+  const std::string sample = e2e::read_text_file(kSampleScene);
+  EXPECT_TRUE(wait_for(folder_ / "snapshots" / "load_0.png", ""));
+  save_scene(sample.substr(0, sample.find("*NODE_TM")));
+  EXPECT_TRUE(wait_for(folder_ / ".stderr", "scene.wzr: the file ends inside a block"));
+  // The project saved again builds with the whole scene.
+  save_scene(sample);
+  const std::string project = e2e::read_text_file(folder_ / "watched.json");
+  write("watched.new", project);
+  fs::rename(folder_ / "watched.new", folder_ / "watched.json");
+  EXPECT_TRUE(wait_for(folder_ / "snapshots" / "load_1.png", ""));
+  kill(korv, SIGTERM);
+  const e2e::ProcessResultC result = e2e::finish_process(folder_, korv, std::chrono::seconds(30));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_FALSE(fs::exists(folder_ / "snapshots" / "load_2.png")) << "the cut scene was loaded";
+}
+
 TEST_F(KorvBuildTest, PlayBuildsAProjectTextFirst) {
   write("short.json", R"({"length": "0.5s", "files": [{"name": "set", "path": "scene.wzr"}],
     "layers": [{"effects": [{"class": "WZR Player", "params": {"Attributes": {"Scene": "set"}}}]}]})");
@@ -299,13 +516,16 @@ TEST_F(KorvBuildTest, PlayBuildsAProjectTextFirst) {
       << lines[0];
 }
 
-// Scene exports from elsewhere, each shown by one effect: the build succeeds (textures
-// they name are nowhere here: a warning each) and the round trip is exact.
+// Scene exports from elsewhere, each shown by one effect and copied beside the project
+// as a user would: the build succeeds (textures they name are nowhere here: a warning
+// each) and the round trip is exact. The files the importer refuses (empty, cut short)
+// are refused by korv build and korv wzr alike, with one line.
 TEST_F(KorvBuildTest, CorpusScenesBuildAndRoundTrip) {
   if (!fs::is_directory(kCorpus)) {
     GTEST_SKIP() << "no corpus at " << kCorpus;
   }
   int built_count = 0;
+  int refused_count = 0;
   for (const auto& entry : fs::directory_iterator(kCorpus)) {
     std::string extension = entry.path().extension().string();
     for (char& c : extension) {
@@ -317,20 +537,29 @@ TEST_F(KorvBuildTest, CorpusScenesBuildAndRoundTrip) {
     SCOPED_TRACE(entry.path().filename().string());
     json project = json::parse(R"({"length": "4b", "files": [{"name": "s", "class": "WZR 3D Scene"}],
       "layers": [{"effects": [{"class": "WZR Player", "params": {"Attributes": {"Scene": "s", "Mode": "VA Material"}}}]}]})");
-    project["files"][0]["path"] = entry.path().string();
+    fs::copy_file(entry.path(), folder_ / "corpus.ase", fs::copy_options::overwrite_existing);
+    project["files"][0]["path"] = "corpus.ase";
     write("corpus.json", project.dump());
     const e2e::ProcessResultC run = korv({"build", "corpus.json", "-o", "corpus.dmo"});
+    const e2e::ProcessResultC summary = korv({"wzr", "corpus.ase"});
+    EXPECT_EQ(summary.exit_code, run.exit_code) << summary.err;
     if (run.exit_code != 0) {
-      // Files the importer refuses (an empty file, UTF-16) are refused with one line.
       EXPECT_EQ(run.exit_code, 1);
       EXPECT_EQ(e2e::text_lines(run.err).size(), 1u) << run.err;
-      EXPECT_NE(run.err.find("cannot read it"), std::string::npos) << run.err;
+      EXPECT_EQ(e2e::text_lines(summary.err).size(), 1u) << summary.err;
+      // Only the empty export and the one with an unclosed brace.
+      const bool empty = fs::file_size(entry.path()) == 0;
+      EXPECT_NE(run.err.find(empty ? "corpus.ase: the file is empty" : "corpus.ase: the file ends inside a block"),
+                std::string::npos)
+          << run.err;
+      ++refused_count;
       continue;
     }
     ++built_count;
     expect_exact_round_trip("corpus.dmo");
   }
   EXPECT_GT(built_count, 10);
+  EXPECT_EQ(refused_count, 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The toolbox as users run it: korv dump and korv eval on documents written with the
 // document test classes, with and without the module that provides those classes, on
 // damaged documents, and with command lines it must refuse.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -301,9 +302,13 @@ TEST_F(Korv, DamagedDocuments) {
   const std::string truncated =
       write_file("truncated.dmo", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 30));
   const std::string missing = (root_ / "missing.dmo").string();
+  // The two bytes after "XARNO|KORVALIN", in hex, and the mark of more.
+  char tail[16];
+  std::snprintf(tail, sizeof tail, " %02x %02x...", bytes[14], bytes[15]);
+  const std::string raw_tail = tail;
   const Case cases[] = {
       {"wrong magic", {"dump", wrong}, "korv dump: loading " + wrong + " failed (result 6): File is in wrong format."},
-      {"wrong magic, raw", {"dump", wrong, "--raw"}, "korv dump: " + wrong + ": the document does not begin with \"VARNO|KORVALIN\""},
+      {"wrong magic, raw", {"dump", wrong, "--raw"}, "korv dump: " + wrong + ": the document does not begin with \"VARNO|KORVALIN\" (it begins with 58 41 52 4e 4f 7c 4b 4f 52 56 41 4c 49 4e" + raw_tail + ")"},
       {"truncated", {"dump", truncated}, "korv dump: loading " + truncated + " failed (result 5): Loading file failed."},
       {"truncated, eval", {"eval", truncated, "--at", "0"}, "korv eval: loading " + truncated + " failed (result 5): Loading file failed."},
       {"no such file", {"dump", missing}, "korv dump: cannot open " + missing + " for input"},

@@ -16,6 +16,7 @@ struct Reading {
   bool closed = false;
   std::string next;  // the line after the block
   std::vector<std::string> messages;
+  bool ended_inside_block = false;
 };
 
 void read_body(BlockReaderC& reader, Reading& reading, int depth) {
@@ -35,10 +36,15 @@ Reading read(const std::string& text) {
   read_body(reader, reading, 0);
   reading.next = std::string(reader.next_line());
   reading.messages = reader.messages();
+  reading.ended_inside_block = reader.ended_inside_block();
   return reading;
 }
 
-const std::string kUnclosed = "the file ends inside a block: the scene is incomplete";
+// The note about the block that line opened_at opened and the text did not close.
+std::string unclosed(int opened_at) {
+  return "the file ends inside a block (the one opened at line " + std::to_string(opened_at) +
+         "): the scene is incomplete";
+}
 
 TEST(BlockReader, ReadsOneBlock) {
   struct Case {
@@ -60,9 +66,10 @@ TEST(BlockReader, ReadsOneBlock) {
        true, "", {}},
       {"a declined line is passed over", "*B 1\n*A out\n}\n", {"0*A out"}, true, "", {}},
       {"a closing brace may carry words", "} # end\nafter", {}, true, "after", {}},
-      {"the text ends inside the block", "*A 1\n", {"0*A 1"}, false, "", {kUnclosed}},
-      {"the text ends inside a skipped block", "*X {\n*A in\n", {}, false, "", {kUnclosed}},
-      {"an unclosed block is noted once", "*SUB {\n*SUB {\n", {}, false, "", {kUnclosed}},
+      {"the text ends inside the block", "*A 1\n", {"0*A 1"}, false, "", {unclosed(0)}},
+      {"the text ends inside a skipped block", "*A 1\n*X {\n*A in\n", {"0*A 1"}, false, "", {unclosed(2)}},
+      // The innermost block, where the text ended, is the one named.
+      {"an unclosed block is noted once", "*SUB {\n*SUB {\n", {}, false, "", {unclosed(2)}},
   };
   for (const Case& c : cases) {
     const Reading reading = read(c.text);
@@ -70,7 +77,18 @@ TEST(BlockReader, ReadsOneBlock) {
     EXPECT_EQ(reading.closed, c.closed) << c.what;
     EXPECT_EQ(reading.next, c.next) << c.what;
     EXPECT_EQ(reading.messages, c.messages) << c.what;
+    EXPECT_EQ(reading.ended_inside_block, !c.closed) << c.what;
   }
+}
+
+// Messages quote the file's text: what would act on a terminal is escaped.
+TEST(BlockReader, MessagesAreMadePrintable) {
+  BlockReaderC reader;
+  reader.set_text("*A \"\x1b[2J\"\n");
+  reader.read_statements({{"*A", [&](std::string_view line) {
+                             reader.add_line_message("\"" + std::string(quoted_text(line)) + "\" is odd");
+                           }}});
+  EXPECT_EQ(reader.messages(), std::vector<std::string>{"line 1: \"\\x1b[2J\" is odd"});
 }
 
 TEST(BlockReader, TopLevelMayEndWithTheText) {

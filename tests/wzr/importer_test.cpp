@@ -37,6 +37,47 @@ class WzrImporterTest : public ::testing::Test {
   TestImportInterfaceC host_;
 };
 
+// Only a whole scene is imported: a refused file leaves the scene as it was, and the
+// host hears the reason, which is also the first message.
+TEST_F(WzrImporterTest, TakesOnlyWholeScenes) {
+  const std::string sample = kSampleScene;
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* reason;  // the start of the reason, or null when the file is taken
+  };
+  const Case cases[] = {
+      {"the whole sample", sample, nullptr},
+      {"the first keyword alone: an empty scene", "*3DSMAX_ASCIIEXPORT 200\n", nullptr},
+      {"a node without the first keyword", "*GEOMOBJECT {\n*NODE_NAME \"Lone\"\n}\n", nullptr},
+      {"empty", "", "the file is empty"},
+      {"cut inside a node", sample.substr(0, sample.find("*NODE_TM")),
+       "the file ends inside a block (the one opened at line "},
+      {"cut inside the last brace", sample.substr(0, sample.rfind('}')), "the file ends inside a block"},
+      {"a text file", "Nothing to see.\nReally.\n", "not a scene file"},
+      {"a block nobody knows", "*NOTES {\n*TEXT \"x\"\n}\n", "not a scene file"},
+      {"UTF-16 without a byte-order mark", std::string("*\0M\0", 4), "the file is UTF-16 text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << sample;
+    ModulePtr<WzrImporterC> importer = loaded_importer();
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << c.text;
+    host_.failures.clear();
+    const bool taken = importer->load_file(path_.c_str(), &host_);
+    EXPECT_EQ(taken, c.reason == nullptr);
+    if (c.reason == nullptr) {
+      EXPECT_TRUE(host_.failures.empty());
+      continue;
+    }
+    ASSERT_EQ(host_.failures.size(), 1u);
+    EXPECT_EQ(host_.failures[0].rfind(c.reason, 0), 0u) << host_.failures[0];
+    ASSERT_FALSE(importer->get_load_messages().empty());
+    EXPECT_EQ(importer->get_load_messages().front(), host_.failures[0]);
+    EXPECT_STREQ(importer->get_info(), "2 nodes, 2 meshes, 1 cameras, 2 materials, 1 lights");
+  }
+}
+
 TEST_F(WzrImporterTest, LoadsAFile) {
   ModulePtr<WzrImporterC> importer = loaded_importer();
   EXPECT_STREQ(importer->get_filename(), path_.c_str());

@@ -9,6 +9,7 @@
 #include "tests/wzr/sample_scene.h"
 #include "tests/wzr/test_import_interface.h"
 #include "wzr/importer/wzr_importer.h"
+#include "wzr/scene/light.h"
 #include "wzr/scene/scene_item.h"
 #include "wzr/scene/scene_tree.h"
 #include "wzr/scene_file.h"
@@ -108,9 +109,17 @@ TEST(Robustness, DamagedSceneTextNeverBreaksTheReader) {
       std::fwrite(text.data(), 1, text.size(), file);
       std::fclose(file);
     }
+    // The importer takes a damaged text only when it is still a whole scene; otherwise
+    // it keeps the scene it had.
+    SceneFileC reader;
+    const bool whole = reader.read_text(text, nullptr) && reader.holds_scene() && !reader.ended_inside_block();
     ModulePtr<WzrImporterC> importer(new WzrImporterC());
-    // Only a file cut to nothing is refused; every other damage gives a scene.
-    EXPECT_EQ(importer->load_file(path.c_str(), &host), !text.empty());
+    importer->add_light(std::make_unique<LightC>());
+    EXPECT_EQ(importer->load_file(path.c_str(), &host), whole);
+    if (!whole) {
+      EXPECT_EQ(importer->get_light_count(), 1);
+      ASSERT_FALSE(importer->get_load_messages().empty());
+    }
     use_scene(*importer);
     std::remove(path.c_str());
   }

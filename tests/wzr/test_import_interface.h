@@ -1,5 +1,6 @@
 // An import interface for tests: hands out one file handle per distinct path it is
-// asked for (none for paths ending in ".missing") and records every request.
+// asked for (none for paths ending in ".missing") and records every request, and every
+// reason an importer gave for not loading.
 #pragma once
 
 #include <map>
@@ -34,7 +35,9 @@ class TestImportInterfaceC : public ImportInterfaceC {
     return handle.get();
   }
   void importer_created(ImportableBaseC*, std::int32_t) override {}
+  void load_failed(ImportableBaseC*, const char* reason) override { failures.emplace_back(reason); }
 
   std::vector<Request> requests;
+  std::vector<std::string> failures;
   std::map<std::string, ModulePtr<FileHandleC>> handles;
 };

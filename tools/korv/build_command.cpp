@@ -58,7 +58,7 @@ int run_build(const CommandArgumentsC& arguments) {
     return korv_fail("build", build.error);
   }
   for (const std::string& warning : build.warnings) {
-    std::fprintf(stderr, "korv build: warning: %s\n", warning.c_str());
+    std::fprintf(stderr, "korv build: warning: %s\n", one_line(warning).c_str());
   }
   std::string error;
   if (!write_whole_file(*output, build.bytes, error)) {

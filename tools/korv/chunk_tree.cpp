@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/document/document_format.h"
+#include "platform/printable_text.h"
 
 namespace {
 
@@ -337,8 +338,11 @@ ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes) {
   tree.magic_ok = bytes.size() >= kDocumentMagicLength &&
                   std::memcmp(bytes.data(), kDocumentMagic, kDocumentMagicLength) == 0;
   if (!tree.magic_ok) {
-    tree.problems.push_back("the document does not begin with \"" + std::string(kDocumentMagic) +
-                            "\"");
+    // What it begins with instead, as bytes: it may be anything.
+    tree.problems.push_back("the document does not begin with \"" + std::string(kDocumentMagic) + "\" (" +
+                            (bytes.empty() ? std::string("it is empty")
+                                           : "it begins with " + korv::hex_bytes(bytes.data(), bytes.size(), 16)) +
+                            ")");
     return tree;
   }
   TreeReaderC reader(bytes, tree);

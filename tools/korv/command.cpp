@@ -99,10 +99,17 @@ const std::string* CommandArgumentsC::value(const char* name) const {
 std::string one_line(const std::string& text) {
   std::string line;
   for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
     if (c == '\n' || c == '\r') {
       if (!line.empty() && line.back() != ' ') {
         line += ' ';
       }
+    } else if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
+      // Text quoted from a file is escaped where it is quoted; a control character that
+      // got through anyway never reaches the terminal raw.
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      line += escaped;
     } else {
       line += c;
     }

@@ -52,7 +52,7 @@ inline constexpr int KORV_EXIT_OK = 0;
 inline constexpr int KORV_EXIT_FAILED = 1;
 inline constexpr int KORV_EXIT_USAGE = 2;
 
-// Line breaks of a message become blanks.
+// Line breaks of a message become blanks, and other control characters (but tabs) \xHH.
 std::string one_line(const std::string& text);
 // Writes "korv <command>: <message>" as one line on stderr and returns KORV_EXIT_FAILED.
 int korv_fail(const char* command, const std::string& message);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/printable_text.h"
+
 bool JsonValueC::is_flat_list(const std::vector<JsonValueC>& items) {
   if (items.size() > 4) {
     return false;
@@ -40,6 +42,20 @@ JsonValueC& JsonValueC::set(std::string key, JsonValueC value) {
 }
 
 std::size_t JsonValueC::size() const { return items_.size(); }
+
+namespace {
+
+bool plain_ascii(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string json_quote(const std::string& text) {
   std::string out;
@@ -110,8 +126,11 @@ void JsonValueC::write_scalar(std::string& out, bool quoted) const {
     case Kind::string:
       if (quoted || text_.empty()) {
         out += json_quote(text_);
-      } else {
+      } else if (plain_ascii(text_)) {
         out += text_;
+      } else {
+        // Names from documents may hold escape sequences; the outline is read on a terminal.
+        out += korv::printable_text(text_);
       }
       break;
     case Kind::array:

@@ -167,7 +167,7 @@ class PlaySessionC {
     }
     // The last good document plays on; the error stays in the title until a build works.
     build_error_ = error.substr(0, error.find('\n'));
-    std::fprintf(stderr, "korv play: %s\n", error.c_str());
+    std::fprintf(stderr, "korv play: %s\n", one_line(error).c_str());
     return false;
   }
 

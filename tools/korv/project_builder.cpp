@@ -1,5 +1,6 @@
 #include "tools/korv/project_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -37,9 +38,11 @@
 #include "engine/document/document_writer.h"
 #include "engine/document/layer.h"
 #include "engine/registry/class_registry.h"
+#include "platform/printable_text.h"
 #include "scenes/importers/scene_importer.h"
 #include "scenes/importers/scene_to_image_importer.h"
 #include "tools/korv/document_json.h"
+#include "tools/korv/texture_lookup.h"
 #include "tools/korv/time_text.h"
 #include "tools/korv/toolbox.h"
 
@@ -835,11 +838,25 @@ class ProjectBuilderC : private ImportInterfaceC {
   // The importer is the named class, or the first loaded one whose extension matches.
   FileHandleC* import_file(const std::string& relative, const Json* class_name,
                            const std::string& path, const std::string& class_path) {
-    const fs::path full = (folder_ / relative).lexically_normal();
-    inputs_.push_back(full.string());
+    // Paths stay inside the project's folder (see texture_lookup.h).
+    const std::optional<fs::path> found = find_project_file(relative, folder_);
+    // A watch looks at the place the name gives inside the folder, so a file put there later is seen.
+    const fs::path written = (folder_ / relative).lexically_normal();
+    if (const fs::path inside = written.lexically_relative(folder_.lexically_normal());
+        !inside.empty() && *inside.begin() != "..") {
+      inputs_.push_back(written.string());
+    }
+    if (!found) {
+      fail(path, "no file " + korv::printable_text(relative) +
+                     " in the project's folder (a path outside it is looked for there by its file name)");
+    }
+    const fs::path full = *found;
+    if (full != written) {
+      inputs_.push_back(full.string());
+    }
     std::error_code error;
     if (!fs::is_regular_file(full, error)) {
-      fail(path, "no file " + full.string());
+      fail(path, "no file " + korv::printable_text(full.string()));
     }
     if (FileHandleC* existing = find_imported(full)) {
       return existing;
@@ -913,16 +930,22 @@ class ProjectBuilderC : private ImportInterfaceC {
         continue;
       }
       importing_.push_back(full);
+      load_failure_.clear();
+      const std::size_t textures_failed = missing_textures_.size();
       const bool loaded = importer->load_file(stored_file_name(full).c_str(), this);
       importing_.pop_back();
+      if (loaded && missing_textures_.size() > textures_failed) {
+        fail(path, korv::printable_text(full.string()) + ": " + missing_textures_[textures_failed]);
+      }
       if (loaded) {
         FileHandleC* handle = document_.get_file_list()->add_file(importer.release(), 0);
         imported_.emplace_back(full, handle);
         return handle;
       }
-      reason += std::string(reason.empty() ? "" : "; ") + desc->get_class_name() + " cannot read it";
+      reason += load_failure_reason(desc, candidates.size(), reason.empty());
     }
-    fail(path, full.string() + ": " + (reason.empty() ? "no importer could be created" : reason));
+    fail(path, korv::printable_text(full.string()) + ": " +
+                   (reason.empty() ? "no importer could be created" : reason));
   }
 
   // Importers keep the name they were given: relative to the working folder when the
@@ -982,16 +1005,28 @@ class ProjectBuilderC : private ImportInterfaceC {
     if (requested == nullptr || *requested == '\0' || importing_.empty()) {
       return nullptr;
     }
-    const fs::path wanted(requested);
+    // Only inside the scene file's and the project's folders (see texture_lookup.h).
+    // A watch also looks at where the name points beside the scene, so a picture put there
+    // later is seen.
+    const fs::path scene_folder = importing_.back().parent_path();
+    if (!leaves_folder(requested)) {
+      std::string written = requested;
+      std::replace(written.begin(), written.end(), '\\', '/');
+      inputs_.push_back((scene_folder / written).lexically_normal().string());
+    }
+    inputs_.push_back((scene_folder / written_file_name(requested)).lexically_normal().string());
     std::vector<fs::path> tries;
-    tries.push_back((importing_.back().parent_path() / wanted).lexically_normal());
-    tries.push_back((importing_.back().parent_path() / wanted.filename()).lexically_normal());
+    if (std::optional<fs::path> found = find_texture(requested, {scene_folder, folder_})) {
+      tries.push_back(*found);
+    }
     if (short_files_ != nullptr) {
       for (const Json& entry : *short_files_) {
         const Json* entry_path = entry.is_object() ? member(entry, "path") : nullptr;
         if (entry_path != nullptr && entry_path->is_string() &&
-            fs::path(entry_path->get<std::string>()).filename() == wanted.filename()) {
-          tries.push_back((folder_ / entry_path->get<std::string>()).lexically_normal());
+            written_file_name(entry_path->get<std::string>()) == written_file_name(requested)) {
+          if (std::optional<fs::path> listed = find_project_file(entry_path->get<std::string>(), folder_)) {
+            tries.push_back(*listed);
+          }
         }
       }
     }
@@ -1010,23 +1045,44 @@ class ProjectBuilderC : private ImportInterfaceC {
           return !(desc->get_class_id() == class_filter);
         });
       }
+      std::string reason;
       for (PluginClass::ClassDescC* desc : candidates) {
         OwnedC<ImportableBaseC> importer(
             static_cast<ImportableBaseC*>(registry_.create_instance(desc->get_class_id())));
+        load_failure_.clear();
         if (importer != nullptr && importer->load_file(stored_file_name(candidate).c_str(), this)) {
           FileHandleC* handle = document_.get_file_list()->add_file(importer.release(), 0);
           imported_.emplace_back(candidate, handle);
           return handle;
         }
+        reason += load_failure_reason(desc, candidates.size(), reason.empty());
       }
-      missing_textures_.push_back(candidate.string() + " does not decode");
+      if (candidates.empty()) {
+        reason = "no loaded image importer reads ." + extension_of(candidate) + " files";
+      }
+      missing_textures_.push_back("texture \"" + korv::printable_text(requested) + "\" (" +
+                                  korv::printable_text(stored_file_name(candidate)) +
+                                  ") does not decode: " + reason);
       return nullptr;
     }
     // As the player does, a texture that is nowhere leaves its material untextured.
-    warnings_.push_back(importing_.back().string() + ": texture " + requested +
-                        " not found; the material stays untextured");
+    warnings_.push_back(korv::printable_text(importing_.back().string()) + ": texture " +
+                        korv::printable_text(requested) + " not found; the material stays untextured");
     return nullptr;
   }
+
+  // What the importer of class desc said when it could not read a file: its reason, and
+  // its class name too when several classes were tried.
+  std::string load_failure_reason(PluginClass::ClassDescC* desc, std::size_t tried, bool first) const {
+    const std::string reason = load_failure_.empty() ? "cannot read it" : load_failure_;
+    const std::string named = tried > 1 || load_failure_.empty()
+                                  ? trimmed(desc->get_class_name()) + ": " + reason
+                                  : reason;
+    return (first ? "" : "; ") + named;
+  }
+
+  // The reason arrives printable; korv_fail's one_line catches a module that forgot.
+  void load_failed(ImportableBaseC*, const char* reason) override { load_failure_ = reason != nullptr ? reason : ""; }
 
   void importer_created(ImportableBaseC*, std::int32_t) override {}
 
@@ -1336,7 +1392,7 @@ class ProjectBuilderC : private ImportInterfaceC {
   std::vector<std::uint8_t> finish() {
     apply_patches();
     if (!missing_textures_.empty()) {
-      fail("$.files", "a scene file's texture does not decode: " + missing_textures_.front());
+      fail("$.files", "a scene file's " + missing_textures_.front());
     }
     std::vector<std::uint8_t> bytes = write_document_to_memory(document_);
     if (bytes.empty()) {
@@ -1380,6 +1436,8 @@ class ProjectBuilderC : private ImportInterfaceC {
   std::vector<fs::path> importing_;
   std::vector<std::pair<fs::path, FileHandleC*>> imported_;
   std::vector<std::string> missing_textures_;
+  // Why the importer asked last could not read its file (empty when it did not say).
+  std::string load_failure_;
   std::vector<std::string> warnings_;
   // Every file looked for, found or not, read or refused: what a watch looks at.
   std::vector<std::string> inputs_;

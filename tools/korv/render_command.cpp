@@ -16,6 +16,7 @@
 #include "player/core/player.h"
 #include "player/sound/music.h"
 #include "player/window/device_window.h"
+#include "platform/printable_text.h"
 #include "tools/korv/command.h"
 #include "tools/korv/frame_render.h"
 #include "tools/korv/playback_setup.h"
@@ -328,7 +329,7 @@ bool choose_music(const CommandArgumentsC& arguments, const std::string& documen
     music = beside.string();
   } else {
     std::fprintf(stderr, "korv render: the music file %s is not beside the document: the "
-                         "video has no sound\n", bare.c_str());
+                         "video has no sound\n", korv::printable_text(bare).c_str());
   }
   return true;
 }

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// How many parents of the scene's folder are searched, and how many folders a
-// written name may have.
-constexpr int kParentLevels = 8;
+// How many folders a written name may have.
 constexpr std::size_t kLongestName = 32;
 
 std::string lower(std::string text) {
@@ -19,29 +16,58 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::vector<std::string> name_parts(const std::string& written) {
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool has_drive_letter(const std::string& written) {
+  return written.size() >= 2 && written[1] == ':' &&
+         std::isalpha(static_cast<unsigned char>(written[0]));
+}
+
+// A written name as folders and a file name, with either separator, without a drive
+// letter (a disk of the exporting machine), "." and the "x/.." pairs. Names that climb
+// out keep their leading ".." parts.
+struct NamePartsC {
   std::vector<std::string> parts;
+  bool absolute = false;
+  bool climbs_out() const { return !parts.empty() && parts.front() == ".."; }
+};
+
+NamePartsC name_parts(const std::string& written) {
+  NamePartsC name;
+  std::size_t at = 0;
+  if (has_drive_letter(written)) {
+    name.absolute = true;
+    at = 2;
+  }
+  name.absolute = name.absolute || (at < written.size() && is_separator(written[at]));
   std::string part;
   auto flush = [&] {
-    if (!part.empty() && part != ".") {
-      parts.push_back(part);
+    if (part == "..") {
+      if (!name.parts.empty() && name.parts.back() != "..") {
+        name.parts.pop_back();
+      } else if (!name.absolute) {
+        name.parts.push_back(part);
+      }
+      // ".." at the root of an absolute name stays at the root.
+    } else if (!part.empty() && part != ".") {
+      name.parts.push_back(part);
     }
     part.clear();
   };
-  for (const char c : written) {
-    if (c == '/' || c == '\\') {
+  for (; at < written.size(); ++at) {
+    if (is_separator(written[at])) {
       flush();
     } else {
-      part.push_back(c);
+      part.push_back(written[at]);
     }
   }
-  flush();
-  // A drive letter ("C:") names a disk of the exporting machine.
-  if (!parts.empty() && parts.front().size() == 2 && parts.front()[1] == ':' &&
-      std::isalpha(static_cast<unsigned char>(parts.front()[0]))) {
-    parts.erase(parts.begin());
+  // A name that ends in a separator or ".." names a folder, never a file.
+  if (part.empty() || part == "." || part == "..") {
+    name.parts.clear();
+    return name;
   }
-  return parts;
+  flush();
+  return name;
 }
 
 // The entry of folder named name in any case: the exact name first, else the first
@@ -62,13 +88,10 @@ std::optional<fs::path> entry_ignoring_case(const fs::path& folder, const std::s
   return found;
 }
 
+// parts[first...] under folder; the parts never hold "..", so this stays inside it.
 std::optional<fs::path> look_up(fs::path folder, const std::vector<std::string>& parts,
                                 std::size_t first) {
   for (std::size_t i = first; i < parts.size(); ++i) {
-    if (parts[i] == "..") {
-      folder = folder.parent_path();
-      continue;
-    }
     const std::optional<fs::path> next = entry_ignoring_case(folder, parts[i]);
     if (!next) {
       return std::nullopt;
@@ -79,37 +102,56 @@ std::optional<fs::path> look_up(fs::path folder, const std::vector<std::string>&
   return fs::is_regular_file(folder, error) ? std::optional<fs::path>(folder) : std::nullopt;
 }
 
+// The folder as given, so that a file found under it is named as the caller names
+// files under it (the same file gives the same path).
+fs::path base_folder(const fs::path& folder) {
+  const fs::path base = (folder.empty() ? fs::path(".") : folder).lexically_normal();
+  return base.has_filename() || base == base.root_path() ? base : base.parent_path();
+}
+
 }  // namespace
 
-std::optional<fs::path> find_texture(const std::string& written, const fs::path& scene_folder) {
-  const std::vector<std::string> parts = name_parts(written);
-  if (parts.empty() || parts.size() > kLongestName || parts.back() == "..") {
+std::string written_file_name(const std::string& written) {
+  const std::size_t last = written.find_last_of("/\\");
+  return last == std::string::npos ? written : written.substr(last + 1);
+}
+
+bool leaves_folder(const std::string& written) {
+  const NamePartsC name = name_parts(written);
+  return name.absolute || name.climbs_out();
+}
+
+std::optional<fs::path> find_texture(const std::string& written, const std::vector<fs::path>& folders) {
+  const NamePartsC name = name_parts(written);
+  if (name.parts.empty() || name.parts.size() > kLongestName) {
     return std::nullopt;
   }
-  std::error_code error;
-  fs::path folder = fs::absolute(scene_folder.empty() ? fs::path(".") : scene_folder, error);
-  if (error) {
-    return std::nullopt;
-  }
-  folder = folder.lexically_normal();
-  if (!folder.has_filename()) {
-    folder = folder.parent_path();
-  }
-  std::vector<fs::path> folders{folder};
-  for (int level = 0; level < kParentLevels && folders.back().has_relative_path(); ++level) {
-    folders.push_back(folders.back().parent_path());
-  }
-  // The whole name first, then without its leading folders one by one; a shortened
-  // name never starts with "..".
-  for (std::size_t first = 0; first < parts.size(); ++first) {
-    if (first > 0 && parts[first] == "..") {
-      continue;
+  std::vector<fs::path> bases;
+  for (const fs::path& folder : folders) {
+    const fs::path base = base_folder(folder);
+    if (std::find(bases.begin(), bases.end(), base) == bases.end()) {
+      bases.push_back(base);
     }
-    for (const fs::path& base : folders) {
-      if (std::optional<fs::path> found = look_up(base, parts, first)) {
-        return found;
+  }
+  // The whole name first, then without its leading folders one by one; a name is never
+  // followed up out of a folder: its leading ".." parts are where a shortened name starts.
+  std::size_t first = 0;
+  while (first < name.parts.size() && name.parts[first] == "..") {
+    ++first;
+  }
+  for (; first < name.parts.size(); ++first) {
+    for (const fs::path& base : bases) {
+      if (std::optional<fs::path> found = look_up(base, name.parts, first)) {
+        return found->lexically_normal();
       }
     }
   }
   return std::nullopt;
+}
+
+std::optional<fs::path> find_project_file(const std::string& written, const fs::path& project_folder) {
+  if (leaves_folder(written)) {
+    return find_texture(written, {project_folder});
+  }
+  return (project_folder / written).lexically_normal();
 }

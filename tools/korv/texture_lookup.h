@@ -1,13 +1,33 @@
-// Finds the texture file a scene file names, written as real exports write it: with
-// Windows separators and drive letters, often from the exporting machine's folders.
-// The name is taken relative to the scene's folder and each of its parents, ignoring
-// case, then with ever fewer leading folders, down to the file name alone. The file
-// found is only ever read as an image.
+// Finds the file that a name written inside a file means: a scene file's textures and
+// custom attribute maps, a project text's files. Such names come from other machines
+// (Windows separators, drive letters, the exporter's own folders) and from strangers,
+// so they are only ever looked up inside the folders the user chose (the project's
+// folder, the scene file's folder) and their sub-folders; a name that is absolute or
+// climbs out with ".." is never read where it points.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+// A scene file's name for a texture: taken relative to each of folders in turn,
+// ignoring case, then with ever fewer leading folders, down to the file name alone.
+// An absolute name or one that climbs out of the folders is looked up the same way,
+// never where it points. Only regular files are found, named under the folder that
+// holds them as that folder was given.
 std::optional<std::filesystem::path> find_texture(const std::string& written,
-                                                  const std::filesystem::path& scene_folder);
+                                                  const std::vector<std::filesystem::path>& folders);
+
+// A project text's path: the path under the project's folder when it stays inside it
+// (it need not exist); an absolute path or one that climbs out is looked up by its file
+// name inside the folder as find_texture does, and is nullopt when it is not there.
+std::optional<std::filesystem::path> find_project_file(const std::string& written,
+                                                       const std::filesystem::path& project_folder);
+
+// The file name of a written name: what follows its last separator ("/" or "\\").
+std::string written_file_name(const std::string& written);
+
+// True when written names a place outside the folder it is read from: absolute, with a
+// drive letter, or climbing out with "..".
+bool leaves_folder(const std::string& written);

@@ -33,6 +33,7 @@
 #include "engine/document/layer.h"
 #include "engine/document/scene.h"
 #include "gldevice/opengl_device.h"
+#include "platform/printable_text.h"
 #include "player/core/player.h"
 #include "player/window/viewer_input.h"
 #include "tools/korv/command.h"
@@ -149,9 +150,9 @@ class ViewImportC : public ImportInterfaceC {
  private:
   FileHandleC* import(const std::string& path, const SuperClassIdC& super_filter,
                       const ClassIdentifierC& class_filter) {
-    const std::optional<std::filesystem::path> file = find_texture(path, scene_folder_);
+    const std::optional<std::filesystem::path> file = find_texture(path, {scene_folder_});
     if (!file) {
-      missing_.push_back(path + " is not found: drawn untextured");
+      missing_.push_back(korv::printable_text(path) + " is not found: drawn untextured");
       return nullptr;
     }
     const std::string extension =
@@ -180,7 +181,7 @@ class ViewImportC : public ImportInterfaceC {
       }
       importer->release();
     }
-    missing_.push_back(path + " (" + file->string() +
+    missing_.push_back(korv::printable_text(path) + " (" + korv::printable_text(file->string()) +
                        ") is read by no image module: drawn untextured");
     return nullptr;
   }

@@ -1,5 +1,6 @@
 #include "wzr/importer/wzr_importer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <unordered_map>
 
 #include "animation/files/file_handle.h"
+#include "animation/files/import_interface.h"
 #include "animation/time/time_base.h"
 #include "wzr/attributes/attribute_state.h"
 #include "wzr/chunk_fields.h"
@@ -48,7 +50,26 @@ bool WzrImporterC::load_file(const char* file_name, ImportInterfaceC* import_int
   SceneFileC reader;
   const bool read = file_name != nullptr && reader.load_file(file_name, import_interface);
   load_messages_ = reader.get_messages();
+  // Only a whole scene is imported: a file cut short would replace the scene with a
+  // part of it, and a file that is no scene at all with nothing.
+  std::string refusal;
   if (!read) {
+    refusal = load_messages_.empty() ? "cannot read the file" : load_messages_.front();
+  } else if (!reader.holds_scene()) {
+    refusal = "not a scene file (no *3DSMAX_ASCIIEXPORT line and no block of a scene)";
+  } else if (reader.ended_inside_block()) {
+    const auto unclosed = std::find_if(load_messages_.begin(), load_messages_.end(), [](const std::string& m) {
+      return m.rfind("the file ends inside a block", 0) == 0;
+    });
+    refusal = unclosed != load_messages_.end() ? *unclosed : "the file ends inside a block";
+  }
+  if (!refusal.empty()) {
+    // The reason is the first message, as callers show the first.
+    std::erase(load_messages_, refusal);
+    load_messages_.insert(load_messages_.begin(), refusal);
+    if (import_interface != nullptr) {
+      import_interface->load_failed(this, refusal.c_str());
+    }
     return false;
   }
   std::shared_ptr<WzrSceneC> scene(reader.take_scene());

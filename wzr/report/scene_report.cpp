@@ -7,6 +7,7 @@
 
 #include "animation/files/file_handle.h"
 #include "animation/params/param_types.h"
+#include "platform/printable_text.h"
 #include "wzr/attributes/attribute_builder.h"
 #include "wzr/attributes/attribute_state.h"
 #include "wzr/importer/wzr_importer.h"
@@ -51,7 +52,7 @@ std::string quoted(const std::string& text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20) {
+        if (c < 0x20 || c == 0x7f) {
           char escape[8];
           std::snprintf(escape, sizeof escape, "\\u%04x", c);
           out += escape;
@@ -171,7 +172,7 @@ std::string describe_scene(WzrImporterC& importer, bool json, std::optional<std:
   }
   std::vector<std::string> root_names;
   for (const auto& root : roots) {
-    root_names.push_back(json ? quoted(root->get_name()) : root->get_name());
+    root_names.push_back(json ? quoted(root->get_name()) : korv::printable_text(root->get_name()));
   }
   std::vector<std::string> nodes;
   long node_count = 0;

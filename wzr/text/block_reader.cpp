@@ -1,5 +1,6 @@
 #include "wzr/text/block_reader.h"
 
+#include "platform/printable_text.h"
 #include "wzr/text/line_scan.h"
 
 bool BlockReaderC::read_statements(std::span<const BlockStatement> statements) {
@@ -10,6 +11,7 @@ bool BlockReaderC::read_statements(std::span<const BlockStatement> statements) {
     for (const BlockStatement& statement : statements) {
       if (word == statement.keyword) {
         handled = statement.handle(line);
+        handled_statements_ += handled ? 1 : 0;
         break;
       }
     }
@@ -26,14 +28,16 @@ bool BlockReaderC::read_statements(std::span<const BlockStatement> statements) {
 }
 
 bool BlockReaderC::read_block(std::span<const BlockStatement> statements) {
+  const std::size_t opened_at = text_.line_number();
   if (read_statements(statements)) {
     return true;
   }
-  note_unclosed_block();
+  note_unclosed_block(opened_at);
   return false;
 }
 
 void BlockReaderC::skip_block() {
+  const std::size_t opened_at = text_.line_number();
   int depth = 1;
   while (!text_.at_end()) {
     const std::string_view line = text_.next_line();
@@ -43,12 +47,13 @@ void BlockReaderC::skip_block() {
       return;
     }
   }
-  note_unclosed_block();
+  note_unclosed_block(opened_at);
 }
 
 void BlockReaderC::add_message(std::string text) {
   if (messages_.size() < kMaxMessages) {
-    messages_.push_back(std::move(text));
+    // Messages quote names from the file, which may hold escape sequences.
+    messages_.push_back(korv::printable_text(text));
   } else {
     ++dropped_messages_;
   }
@@ -58,10 +63,11 @@ void BlockReaderC::add_line_message(std::string_view text) {
   add_message("line " + std::to_string(text_.line_number()) + ": " + std::string(text));
 }
 
-void BlockReaderC::note_unclosed_block() {
+void BlockReaderC::note_unclosed_block(std::size_t opened_at) {
   if (!reported_unclosed_) {
     reported_unclosed_ = true;
-    add_message("the file ends inside a block: the scene is incomplete");
+    add_message("the file ends inside a block (the one opened at line " + std::to_string(opened_at) +
+                "): the scene is incomplete");
   }
 }
 

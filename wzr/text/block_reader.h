@@ -95,10 +95,17 @@ class BlockReaderC {
   template <typename Element>
   bool read_counted_list(std::int32_t count, Element&& element);
 
+  // Kept made printable (korv::printable_text): they quote the file's own text.
   void add_message(std::string text);
   // A message about the line read last: "line N: " and the text.
   void add_line_message(std::string_view text);
-  void note_unclosed_block();
+  // The text ended inside the block (or counted list) that line opened_at opened; the
+  // first such block is noted, once.
+  void note_unclosed_block(std::size_t opened_at);
+  bool ended_inside_block() const { return reported_unclosed_; }
+  // How many lines a keyword of a block's table took: none means the text held nothing
+  // that the tables know.
+  std::size_t handled_statements() const { return handled_statements_; }
   // What was wrong, one line each.
   const std::vector<std::string>& messages() const { return messages_; }
   // Ends the messages with the count of those beyond the limit ("3 more problems").
@@ -108,20 +115,22 @@ class BlockReaderC {
   SceneTextC text_;
   std::vector<std::string> messages_;
   std::size_t dropped_messages_ = 0;
+  std::size_t handled_statements_ = 0;
   bool reported_unclosed_ = false;
 };
 
 template <typename Element>
 bool BlockReaderC::read_counted_list(std::int32_t count, Element&& element) {
+  const std::size_t opened_at = text_.line_number();
   for (std::int32_t i = 0; i < count; ++i) {
     if (text_.at_end()) {
-      note_unclosed_block();
+      note_unclosed_block(opened_at);
       return false;
     }
     element(text_.next_line());
   }
   if (text_.at_end()) {
-    note_unclosed_block();
+    note_unclosed_block(opened_at);
     return false;
   }
   text_.next_line();

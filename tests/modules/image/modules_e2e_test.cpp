@@ -226,8 +226,9 @@ TEST_F(ImageModules, DemoPlaysWithTheFiveRealModulesFromFilesAndPacked) {
 }
 
 // A quad facing the camera whose material's texture is a PNG beside the scene file, and
-// another whose texture is a real JPEG given by its full path: both drawn textured and
-// upright (texture coordinate v = 0 at the bottom of the picture).
+// another whose texture is a real JPEG named by its full path on another machine, found
+// by its last folders inside the scene's folder: both drawn textured and upright
+// (texture coordinate v = 0 at the bottom of the picture).
 TEST_F(ImageModules, KorvViewDrawsASceneWithTextures) {
   SKIP_WITHOUT_CORPUS();
   write_bytes(folder_ / "red_over_green.png", red_over_green_png());
@@ -237,7 +238,10 @@ TEST_F(ImageModules, KorvViewDrawsASceneWithTextures) {
   png_material.ambient = {1, 1, 1};
   png_material.bitmap = "C:\\maps\\red_over_green.png";  // found beside the scene by its name
   MaterialText jpeg_material = png_material;
-  jpeg_material.bitmap = (kCorpus / "jpeg" / "pil_hopper.jpg").string();
+  fs::create_directories(folder_ / "jpeg");
+  fs::copy_file(kCorpus / "jpeg" / "pil_hopper.jpg", folder_ / "jpeg" / "pil_hopper.jpg",
+                fs::copy_options::overwrite_existing);
+  jpeg_material.bitmap = "/home/artist/corpus/img/jpeg/pil_hopper.jpg";
   QuadText left;
   left.name = "Left";
   left.x = -1.1f;

@@ -79,6 +79,18 @@ TEST(ChunkTree, DamagedBytesAreReportedNeverFollowed) {
   }
 }
 
+// A file that is no document is shown by its first bytes, never as text.
+TEST(ChunkTree, NoDocumentShowsItsFirstBytesInHex) {
+  const std::vector<std::uint8_t> escape = {0x1b, ']', '0', ';', 'x', 0x07, 0x00, 'P', 'K', 0x03, 0x04,
+                                            1, 2, 3, 4, 5, 6, 7, 8};
+  const ChunkTreeC tree = read_chunk_tree(escape);
+  ASSERT_EQ(tree.problems.size(), 1u);
+  EXPECT_NE(tree.problems[0].find("(it begins with 1b 5d 30 3b 78 07 00 50 4b 03 04 01 02 03 04 05...)"),
+            std::string::npos)
+      << tree.problems[0];
+  EXPECT_NE(read_chunk_tree({}).problems.at(0).find("(it is empty)"), std::string::npos);
+}
+
 TEST(ChunkTree, DeepNestingAndRandomBytesStayBounded) {
   // 2000 chunks nested in each other: read to a fixed depth, the rest shown as data.
   std::vector<std::uint8_t> inner;
