@@ -220,17 +220,6 @@ std::vector<float> floats_at(const Json& value, const std::string& path, std::si
   return out;
 }
 
-template <typename T>
-struct ReleaseC {
-  void operator()(T* object) const {
-    if (object != nullptr) {
-      object->release();
-    }
-  }
-};
-template <typename T>
-using OwnedC = std::unique_ptr<T, ReleaseC<T>>;
-
 std::size_t channels_of(std::int32_t type) {
   switch (type) {
     case PARAM_TYPE_VECTOR2:
@@ -282,17 +271,26 @@ class ProjectBuilderC : private ImportInterfaceC {
   // ---- the dump form ----
 
   void build_dump_form(const Json& project) {
-    if (const Json* creator = member(project, "creator")) {
-      document_.set_creator(stored_text(*creator, "$.creator"));
+    read_creator(project);
+    if (const Json* host_state = member(project, "host_state"); host_state != nullptr && !host_state->is_null()) {
+      const std::string path = "$.host_state";
+      object_at(*host_state, path);
+      StoredRecordC record;
+      record.version = hex_at(required(*host_state, "version", path), path + ".version");
+      const std::string stored_path = path + ".stored";
+      if (!decode_base64(text_at(required(*host_state, "stored", path), stored_path), record.data)) {
+        fail(stored_path, "expected base64 text");
+      }
+      document_.set_host_state(std::move(record));
     }
     document_.set_music_file_name(stored_text(required(project, "music", "$"), "$.music"));
     const Json& devices = array_at(project["devices"], "$.devices");
     for (std::size_t i = 0; i < devices.size(); ++i) {
       const std::string path = item_path("$.devices", i);
       const Json& entry = object_at(devices[i], path);
-      auto* device = static_cast<DeviceObjectC*>(
-          restore_object(entry, path, CLASS_TYPE_DEVICE, "a device"));
-      document_.get_device_list()->add_device(device);
+      ModulePtr<DeviceObjectC> device =
+          restore_object<DeviceObjectC>(entry, path, CLASS_TYPE_DEVICE, "a device");
+      document_.get_device_list()->add_device(device.release());
     }
     const Json& files = array_at(required(project, "files", "$"), "$.files");
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -303,9 +301,8 @@ class ProjectBuilderC : private ImportInterfaceC {
         handle = document_.get_file_list()->add_folder(
             stored_text(*folder, member_path(path, "folder")).c_str(), 0);
       } else {
-        auto* importer = static_cast<ImportableBaseC*>(
-            restore_object(entry, path, CLASS_TYPE_IMPORTER, "an importer"));
-        handle = document_.get_file_list()->add_file(importer, 0);
+        handle = add_importer(
+            restore_object<ImportableBaseC>(entry, path, CLASS_TYPE_IMPORTER, "an importer"), path);
       }
       if (handle == nullptr) {
         fail(path, "the file could not be added");
@@ -313,46 +310,56 @@ class ProjectBuilderC : private ImportInterfaceC {
       if (const Json* parent = member(entry, "parent")) {
         handle->set_parent(int32_at(*parent, member_path(path, "parent")));
       }
+      stored_file_flags_.push_back(std::nullopt);
+      if (const Json* flags = member(entry, "flags")) {
+        // Bit 0 tells a folder record from a file record: it has to say what the entry is.
+        const u32 value = uint32_at(*flags, member_path(path, "flags"));
+        const bool folder = member(entry, "folder") != nullptr;
+        if (((value & FILE_RECORD_FOLDER) != 0) != folder) {
+          fail(member_path(path, "flags"), folder ? "expected bit 0 set, as a folder's flags have it"
+                                                  : "expected bit 0 clear, as a file's flags have it");
+        }
+        stored_file_flags_.back() = value;
+      }
     }
     apply_patches();
     file_index_ = std::make_unique<FileIndexC>(document_.get_file_list());
     read_dump_scene(*document_.get_scene(), required(project, "scene", "$"), "$.scene");
   }
 
-  // Creates the object the entry's class names and restores it from "stored".
-  ModuleObjectC* restore_object(const Json& entry, const std::string& path, std::int32_t kind,
-                                const char* what) {
+  // Creates the object the entry's class names and restores it from "stored". The
+  // returned owner is the object's only one until the caller hands it on, so a failure
+  // anywhere releases it once.
+  template <typename Restored>
+  ModulePtr<Restored> restore_object(const Json& entry, const std::string& path, std::int32_t kind,
+                                     const char* what) {
     const ClassIdentifierC id = class_id_at(required(entry, "class", path), member_path(path, "class"));
     PluginClass::ClassDescC* desc = registry_.find_classdesc(id);
     if (desc == nullptr || !kind_matches(desc->get_class_type(), kind)) {
       fail(member_path(path, "class"), std::string("expected the identifier of a loaded class of ") + what);
     }
-    ModuleObjectC* object = registry_.create_instance(id);
+    ModulePtr<Restored> object(static_cast<Restored*>(registry_.create_instance(id)));
     if (object == nullptr) {
       fail(member_path(path, "class"), "the class did not create an object");
     }
-    // Until it is handed back, a failure below ends the object with the error.
-    struct ReleaseOnFailureS {
-      ModuleObjectC* object;
-      ~ReleaseOnFailureS() {
-        if (object != nullptr) {
-          object->release();
-        }
-      }
-    } pending{object};
     const std::string stored_path = member_path(path, "stored");
     const Json& stored = required(entry, "stored", path);
     std::vector<std::uint8_t> bytes;
     if (!decode_base64(text_at(stored, stored_path), bytes)) {
       fail(stored_path, "expected base64 text");
     }
-    if (kind == CLASS_TYPE_DEVICE) {
-      load_stored(static_cast<DeviceObjectC*>(object), bytes, stored_path);
-    } else {
-      load_stored(static_cast<RestorableC*>(object), bytes, stored_path);
-    }
-    pending.object = nullptr;
+    load_stored(object.get(), bytes, stored_path);
     return object;
+  }
+
+  // The file list takes the importer only when it made a handle for it.
+  FileHandleC* add_importer(ModulePtr<ImportableBaseC> importer, const std::string& path) {
+    FileHandleC* handle = document_.get_file_list()->add_file(importer.get(), 0);
+    if (handle == nullptr) {
+      fail(path, "the file could not be added");
+    }
+    importer.release();
+    return handle;
   }
 
   static bool kind_matches(std::int32_t type, std::int32_t wanted) {
@@ -386,7 +393,6 @@ class ProjectBuilderC : private ImportInterfaceC {
       result = object->load(&loader);
     }
     if (result != CHUNK_OK || loader.get_error_count() > 0) {
-      object->release();
       fail(path, "the stored bytes do not load (result " + std::to_string(result) + ")" +
                      (loader.get_error_count() > 0 ? std::string(": ") + loader.get_error(0) : ""));
     }
@@ -433,8 +439,9 @@ class ProjectBuilderC : private ImportInterfaceC {
       for (std::size_t e = effects.size(); e-- > 0;) {
         const std::string effect_path = item_path(layer_path + ".effects", e);
         const Json& effect_entry = object_at(effects[e], effect_path);
-        auto* effect = static_cast<EffectBaseC*>(
-            restore_object(effect_entry, effect_path, CLASS_TYPE_EFFECT, "an effect"));
+        EffectBaseC* effect =
+            restore_object<EffectBaseC>(effect_entry, effect_path, CLASS_TYPE_EFFECT, "an effect")
+                .release();
         layer->add_effect(effect);
         apply_patches();
         apply_dump_effect(effect, effect_entry, effect_path);
@@ -663,9 +670,7 @@ class ProjectBuilderC : private ImportInterfaceC {
     if (const Json* music = member(project, "music")) {
       document_.set_music_file_name(stored_text(*music, "$.music"));
     }
-    if (const Json* creator = member(project, "creator")) {
-      document_.set_creator(stored_text(*creator, "$.creator"));
-    }
+    read_creator(project);
     // The scene's settings first: the files' nested scenes and every time need them.
     read_short_settings(*document_.get_scene(), project, "$");
     short_files_ = member(project, "files");
@@ -776,7 +781,7 @@ class ProjectBuilderC : private ImportInterfaceC {
     } else if (const Json* source = member(entry, "image_of")) {
       const std::string source_path = path + ".image_of";
       FileHandleC* scene_file = named_file(text_at(*source, source_path), source_path);
-      OwnedC<SceneToImageImporterC> importer(static_cast<SceneToImageImporterC*>(
+      ModulePtr<SceneToImageImporterC> importer(static_cast<SceneToImageImporterC*>(
           create_class(kSceneToImageImporterClassName, CLASS_TYPE_SCENE_TO_IMAGE, path)));
       importer->set_scene_file(scene_file);
       handle = document_.get_file_list()->add_file(importer.release(), 0);
@@ -798,7 +803,7 @@ class ProjectBuilderC : private ImportInterfaceC {
     }
     object_at(value, path);
     check_keys(value, path, {"name", "size", "length", "tempo", "background", "labels", "layers"});
-    OwnedC<SceneImporterC> importer(
+    ModulePtr<SceneImporterC> importer(
         static_cast<SceneImporterC*>(create_class(kSceneImporterClassName, CLASS_TYPE_SCENE, path)));
     SceneC& scene = *importer->get_scene();
     read_short_settings(scene, value, path);
@@ -912,7 +917,7 @@ class ProjectBuilderC : private ImportInterfaceC {
                            const fs::path& full, const std::string& path) {
     std::string reason;
     for (PluginClass::ClassDescC* desc : candidates) {
-      OwnedC<ImportableBaseC> importer(
+      ModulePtr<ImportableBaseC> importer(
           static_cast<ImportableBaseC*>(registry_.create_instance(desc->get_class_id())));
       if (importer == nullptr) {
         continue;
@@ -1015,7 +1020,7 @@ class ProjectBuilderC : private ImportInterfaceC {
         });
       }
       for (PluginClass::ClassDescC* desc : candidates) {
-        OwnedC<ImportableBaseC> importer(
+        ModulePtr<ImportableBaseC> importer(
             static_cast<ImportableBaseC*>(registry_.create_instance(desc->get_class_id())));
         if (importer != nullptr && importer->load_file(stored_file_name(candidate).c_str(), this)) {
           FileHandleC* handle = document_.get_file_list()->add_file(importer.release(), 0);
@@ -1078,7 +1083,7 @@ class ProjectBuilderC : private ImportInterfaceC {
   EffectBaseC* short_effect(const Json& entry, const std::string& path, std::int32_t layer_length) {
     object_at(entry, path);
     check_keys(entry, path, {"class", "name", "from", "to", "params"});
-    OwnedC<EffectBaseC> effect(static_cast<EffectBaseC*>(
+    ModulePtr<EffectBaseC> effect(static_cast<EffectBaseC*>(
         create_class(text_at(required(entry, "class", path), path + ".class"), CLASS_TYPE_EFFECT,
                      path + ".class")));
     if (const Json* name = member(entry, "name")) {
@@ -1324,6 +1329,17 @@ class ProjectBuilderC : private ImportInterfaceC {
 
   // ---- both forms ----
 
+  // The creator text: ours when the text has none, no record for null.
+  void read_creator(const Json& project) {
+    if (const Json* creator = member(project, "creator")) {
+      if (creator->is_null()) {
+        document_.clear_creator();
+      } else {
+        document_.set_creator(stored_text(*creator, "$.creator"));
+      }
+    }
+  }
+
   // File references read from stored bytes point at the document's handles.
   void apply_patches() {
     FileListC* files = document_.get_file_list();
@@ -1358,7 +1374,13 @@ class ProjectBuilderC : private ImportInterfaceC {
       fail("$", "the built document does not load (result " + std::to_string(report.result) + ")" +
                     (report.errors.empty() ? "" : ": " + report.errors.front()));
     }
-    check.set_creator(document_.get_creator());
+    // The file records' flags of the dump form, which a new document would not keep.
+    FileListC* checked_files = check.get_file_list();
+    for (std::size_t i = 0; i < stored_file_flags_.size() && i < checked_files->get_file_count(); ++i) {
+      if (stored_file_flags_[i]) {
+        checked_files->get_file(static_cast<u32>(i))->set_flags(*stored_file_flags_[i]);
+      }
+    }
     std::vector<std::uint8_t> stable = write_document_to_memory(check);
     if (stable.empty()) {
       fail("$", "the document could not be written");
@@ -1376,6 +1398,8 @@ class ProjectBuilderC : private ImportInterfaceC {
   fs::path folder_;
   DocumentC document_;
   std::vector<PatchC> patches_;
+  // One per file of the dump form: the flags its record is to carry, when the text says.
+  std::vector<std::optional<u32>> stored_file_flags_;
   std::unique_ptr<FileIndexC> file_index_ = std::make_unique<FileIndexC>(document_.get_file_list());
   std::vector<SceneC*> scene_stack_;
   const Json* short_files_ = nullptr;
