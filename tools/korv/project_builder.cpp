@@ -1,5 +1,6 @@
 #include "tools/korv/project_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -70,7 +71,7 @@ std::string item_path(const std::string& path, std::size_t index) {
   return path + "[" + std::to_string(index) + "]";
 }
 
-const char* kind_name(const Json& value) {
+std::string kind_name(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
       return "null";
@@ -79,12 +80,52 @@ const char* kind_name(const Json& value) {
     case Json::value_t::string:
       return "a string";
     case Json::value_t::array:
-      return "an array";
+      return "an array of " + std::to_string(value.size());
     case Json::value_t::object:
       return "an object";
     default:
       return "a number";
   }
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += std::string(text.empty() ? "" : ", ") + name;
+  }
+  return text;
+}
+
+// The names that differ from one that matched nothing only in letter case: the likely
+// ones, named at the end of the message.
+std::string likely_names(const std::string& name, const std::vector<std::string>& names) {
+  std::vector<std::string> likely;
+  for (const std::string& candidate : names) {
+    if (same_ignoring_case(candidate, name)) {
+      likely.push_back(candidate);
+    }
+  }
+  if (likely.empty()) {
+    return "";
+  }
+  std::string text = "; did you mean ";
+  for (std::size_t i = 0; i < likely.size(); ++i) {
+    text += std::string(i == 0 ? "" : " or ") + "\"" + likely[i] + "\"";
+  }
+  return text + "?";
+}
+
+// " (there are: A, B, C)", and the likely ones.
+std::string name_choices(const std::string& name, const std::vector<std::string>& names,
+                         const char* list_lead) {
+  return " (" + std::string(list_lead) + ": " + (names.empty() ? "none" : joined(names)) + ")" +
+         likely_names(name, names);
 }
 
 void expect(bool ok, const Json& value, const std::string& path, const char* expected) {
@@ -190,6 +231,9 @@ std::int32_t int32_at(const Json& value, const std::string& path) {
 u32 uint32_at(const Json& value, const std::string& path) {
   return static_cast<u32>(integer_at(value, path, 0, UINT32_MAX));
 }
+std::int32_t int32_member(const Json& object, const char* key, const std::string& path) {
+  return int32_at(required(object, key, path), member_path(path, key));
+}
 
 // "0x18da039d" as the dump writes identifier halves.
 u32 hex_at(const Json& value, const std::string& path) {
@@ -203,7 +247,8 @@ u32 hex_at(const Json& value, const std::string& path) {
 
 ClassIdentifierC class_id_at(const Json& value, const std::string& path) {
   expect(value.is_array() && value.size() == 2, value, path, "a class identifier [\"0x...\", \"0x...\"]");
-  return ClassIdentifierC(hex_at(value[0], item_path(path, 0)), hex_at(value[1], item_path(path, 1)));
+  const u32 first = hex_at(value[0], item_path(path, 0));
+  return ClassIdentifierC(first, hex_at(value[1], item_path(path, 1)));
 }
 
 std::vector<float> floats_at(const Json& value, const std::string& path, std::size_t count) {
@@ -406,14 +451,18 @@ class ProjectBuilderC : private ImportInterfaceC {
   void read_dump_scene(SceneC& scene, const Json& value, const std::string& path) {
     object_at(value, path);
     scene.set_name(stored_text(required(value, "name", path), member_path(path, "name")).c_str());
-    scene.set_layout_size(int32_at(required(value, "layout_width", path), path + ".layout_width"),
-                          int32_at(required(value, "layout_height", path), path + ".layout_height"));
-    scene.set_length(int32_at(required(value, "length", path), path + ".length"));
-    scene.set_tempo(int32_at(required(value, "beats_per_minute", path), path + ".beats_per_minute"),
-                    int32_at(required(value, "beat_subdivision", path), path + ".beat_subdivision"));
-    scene.set_time_settings(int32_at(required(value, "time_setting_a", path), path + ".time_setting_a"),
-                            int32_at(required(value, "time_setting_b", path), path + ".time_setting_b"));
-    scene.set_scene_option(int32_at(required(value, "option", path), path + ".option"));
+    // One at a time, in the text's order, so a mistake names the first wrong member.
+    const std::int32_t width = int32_member(value, "layout_width", path);
+    const std::int32_t height = int32_member(value, "layout_height", path);
+    scene.set_layout_size(width, height);
+    scene.set_length(int32_member(value, "length", path));
+    const std::int32_t beats_per_minute = int32_member(value, "beats_per_minute", path);
+    const std::int32_t subdivision = int32_member(value, "beat_subdivision", path);
+    scene.set_tempo(beats_per_minute, subdivision);
+    const std::int32_t setting_a = int32_member(value, "time_setting_a", path);
+    const std::int32_t setting_b = int32_member(value, "time_setting_b", path);
+    scene.set_time_settings(setting_a, setting_b);
+    scene.set_scene_option(int32_member(value, "option", path));
     const std::vector<float> background =
         floats_at(required(value, "background", path), path + ".background", 4);
     scene.set_background_colour(background[0], background[1], background[2], background[3]);
@@ -421,8 +470,8 @@ class ProjectBuilderC : private ImportInterfaceC {
     for (std::size_t i = 0; i < labels.size(); ++i) {
       const std::string label_path = item_path(path + ".labels", i);
       object_at(labels[i], label_path);
-      scene.add_label(int32_at(required(labels[i], "time", label_path), label_path + ".time"),
-                      stored_text(required(labels[i], "name", label_path), label_path + ".name").c_str());
+      const std::int32_t time = int32_member(labels[i], "time", label_path);
+      scene.add_label(time, stored_text(required(labels[i], "name", label_path), label_path + ".name").c_str());
     }
     const Json& layers = array_at(required(value, "layers", path), path + ".layers");
     for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -692,16 +741,17 @@ class ProjectBuilderC : private ImportInterfaceC {
       scene.set_name(stored_text(*name, path + ".name").c_str());
     }
     if (const Json* size = member(value, "size")) {
-      expect(size->is_array() && size->size() == 2, *size, path + ".size", "[width, height]");
-      scene.set_layout_size(
-          static_cast<i32>(integer_at((*size)[0], path + ".size[0]", 1, 16384)),
-          static_cast<i32>(integer_at((*size)[1], path + ".size[1]", 1, 16384)));
+      expect(size->is_array() && size->size() == 2, *size, path + ".size", "an array of 2 numbers");
+      const auto width = static_cast<i32>(integer_at((*size)[0], path + ".size[0]", 1, 16384));
+      const auto height = static_cast<i32>(integer_at((*size)[1], path + ".size[1]", 1, 16384));
+      scene.set_layout_size(width, height);
     }
     if (const Json* tempo = member(value, "tempo")) {
       if (tempo->is_array()) {
         expect(tempo->size() == 2, *tempo, path + ".tempo", "beats per minute or [beats per minute, subdivision]");
-        scene.set_tempo(static_cast<i32>(integer_at((*tempo)[0], path + ".tempo[0]", 1, 1000)),
-                        static_cast<i32>(integer_at((*tempo)[1], path + ".tempo[1]", 1, 64)));
+        const auto beats_per_minute = static_cast<i32>(integer_at((*tempo)[0], path + ".tempo[0]", 1, 1000));
+        const auto subdivision = static_cast<i32>(integer_at((*tempo)[1], path + ".tempo[1]", 1, 64));
+        scene.set_tempo(beats_per_minute, subdivision);
       } else {
         scene.set_tempo(static_cast<i32>(integer_at(*tempo, path + ".tempo", 1, 1000)), 4);
       }
@@ -816,7 +866,7 @@ class ProjectBuilderC : private ImportInterfaceC {
   ModuleObjectC* create_class(const std::string& name, std::int32_t kind, const std::string& path) {
     PluginClass::ClassDescC* desc = find_class(name, kind);
     if (desc == nullptr) {
-      fail(path, "no loaded class \"" + name + "\"");
+      fail(path, "no loaded class \"" + name + "\"" + name_choices(trimmed(name), class_names(kind), "there are"));
     }
     ModuleObjectC* object = registry_.create_instance(desc->get_class_id());
     if (object == nullptr) {
@@ -843,6 +893,18 @@ class ProjectBuilderC : private ImportInterfaceC {
     return nullptr;
   }
 
+  // The names of the loaded classes of a kind, without their surrounding blanks.
+  std::vector<std::string> class_names(std::int32_t kind) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < registry_.get_class_count(); ++i) {
+      PluginClass::ClassDescC* desc = registry_.get_classdesc_at(static_cast<u32>(i));
+      if (desc != nullptr && kind_matches(desc->get_class_type(), kind)) {
+        names.push_back(trimmed(desc->get_class_name()));
+      }
+    }
+    return names;
+  }
+
   // The importer is the named class, or the first loaded one whose extension matches.
   FileHandleC* import_file(const std::string& relative, const Json* class_name,
                            const std::string& path, const std::string& class_path) {
@@ -858,7 +920,9 @@ class ProjectBuilderC : private ImportInterfaceC {
     if (class_name != nullptr) {
       PluginClass::ClassDescC* desc = find_class(text_at(*class_name, class_path), CLASS_TYPE_IMPORTER);
       if (desc == nullptr) {
-        fail(class_path, "no loaded importer class \"" + class_name->get<std::string>() + "\"");
+        fail(class_path, "no loaded importer class \"" + class_name->get<std::string>() + "\"" +
+                             name_choices(trimmed(class_name->get<std::string>()), class_names(CLASS_TYPE_IMPORTER),
+                                          "there are"));
       }
       candidates.push_back(desc);
     } else {
@@ -1109,32 +1173,33 @@ class ProjectBuilderC : private ImportInterfaceC {
   }
 
   static GizmoBaseC* find_gizmo(EffectBaseC* effect, const std::string& name, const std::string& path) {
-    std::string names;
+    std::vector<std::string> names;
     for (i32 i = 0; i < effect->get_gizmo_count(); ++i) {
       GizmoBaseC* gizmo = effect->get_gizmo(i);
       if (gizmo != nullptr && name == gizmo->get_name()) {
         return gizmo;
       }
       if (gizmo != nullptr) {
-        names += std::string(names.empty() ? "" : ", ") + gizmo->get_name();
+        names.emplace_back(gizmo->get_name());
       }
     }
-    fail(path, std::string("no gizmo \"") + name + "\" in " + effect->get_class_name() + " (it has: " + names + ")");
+    fail(path, "no gizmo \"" + name + "\" in " + trimmed(effect->get_class_name()) +
+                   name_choices(name, names, "it has"));
   }
 
   static ParameterBaseC* find_parameter(GizmoBaseC* gizmo, const std::string& name, const std::string& path) {
-    std::string names;
+    std::vector<std::string> names;
     for (i32 i = 0; i < gizmo->get_parameter_count(); ++i) {
       ParameterBaseC* parameter = gizmo->get_parameter(i);
       if (parameter != nullptr && name == parameter->get_name()) {
         return parameter;
       }
       if (parameter != nullptr) {
-        names += std::string(names.empty() ? "" : ", ") + parameter->get_name();
+        names.emplace_back(parameter->get_name());
       }
     }
     fail(path, std::string("no parameter \"") + name + "\" in gizmo " + gizmo->get_name() +
-                   " (it has: " + names + ")");
+                   name_choices(name, names, "it has"));
   }
 
   // A value, or {"keys": [[time, value, "linear"|"smooth"|"hold"], ...], "before", "after"}.
@@ -1242,18 +1307,32 @@ class ProjectBuilderC : private ImportInterfaceC {
     }
   }
 
-  // An int is a number or, for a parameter with labels, one of their names.
+  // An int is a number or, for a parameter with labels, one of their names; a name
+  // that differs only in letter case from exactly one label is that label.
   static i32 int_value(ParameterBaseC* parameter, const Json& value, const std::string& path) {
     auto* integer = dynamic_cast<IntParamC*>(parameter);
-    if (value.is_string() && integer != nullptr) {
-      std::string names;
+    if (value.is_string() && integer != nullptr && integer->get_label_count() > 0) {
+      const std::string text = value.get<std::string>();
+      std::vector<std::string> names;
+      std::vector<i32> likely;
       for (i32 i = 0; i < integer->get_label_count(); ++i) {
-        if (value.get<std::string>() == integer->get_label_name(i)) {
+        const std::string name = integer->get_label_name(i);
+        if (text == name) {
           return integer->get_label_value(i);
         }
-        names += std::string(names.empty() ? "" : ", ") + "\"" + integer->get_label_name(i) + "\"";
+        if (same_ignoring_case(text, name)) {
+          likely.push_back(integer->get_label_value(i));
+        }
+        names.push_back(name);
       }
-      fail(path, "expected a whole number" + (names.empty() ? std::string() : " or one of " + names));
+      if (likely.size() == 1) {
+        return likely.front();
+      }
+      std::string quoted;
+      for (const std::string& name : names) {
+        quoted += std::string(quoted.empty() ? "" : ", ") + "\"" + name + "\"";
+      }
+      fail(path, "expected a whole number or one of " + quoted + likely_names(text, names));
     }
     return int32_at(value, path);
   }
