@@ -38,6 +38,7 @@
 #include "engine/document/document_writer.h"
 #include "engine/document/layer.h"
 #include "engine/registry/class_registry.h"
+#include "platform/printable_text.h"
 #include "scenes/importers/scene_importer.h"
 #include "scenes/importers/scene_to_image_importer.h"
 #include "tools/korv/document_json.h"
@@ -93,6 +94,10 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
+
+// A name from a text or a module, quoted and safe to print.
+std::string quoted(const std::string& text) { return "\"" + korv::printable_text(text) + "\""; }
+std::string quoted(const char* text) { return quoted(std::string(text != nullptr ? text : "")); }
 
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
@@ -718,6 +723,7 @@ class ProjectBuilderC : private ImportInterfaceC {
     document_.get_device_list()->add_device(device);
     if (const Json* music = member(project, "music")) {
       document_.set_music_file_name(stored_text(*music, "$.music"));
+      note_music(document_.get_music_file_name());
     }
     read_creator(project);
     // The scene's settings first: the files' nested scenes and every time need them.
@@ -725,11 +731,42 @@ class ProjectBuilderC : private ImportInterfaceC {
     short_files_ = member(project, "files");
     if (short_files_ != nullptr) {
       array_at(*short_files_, "$.files");
+      note_duplicate_names(*short_files_);
       for (std::size_t i = 0; i < short_files_->size(); ++i) {
         short_file(i);
       }
     }
     read_short_layers(*document_.get_scene(), project, "$");
+  }
+
+  // The player finds its music beside the document it plays, by this name.
+  void note_music(const std::string& name) {
+    if (name.empty()) {
+      return;
+    }
+    const fs::path music(name);
+    std::error_code error;
+    if (music.is_absolute() || (!music.empty() && *music.lexically_normal().begin() == "..")) {
+      warnings_.push_back("$.music: " + quoted(name) + " is not beside the project");
+    } else if (!fs::is_regular_file(folder_ / music, error)) {
+      warnings_.push_back("$.music: no file " + quoted(name) + " beside the project");
+    }
+  }
+
+  // Files are referred to by name and the first of a name is taken.
+  void note_duplicate_names(const Json& files) {
+    std::map<std::string, std::size_t> first;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const Json* name = files[i].is_object() ? member(files[i], "name") : nullptr;
+      if (name == nullptr || !name->is_string()) {
+        continue;
+      }
+      const auto [found, added] = first.emplace(name->get<std::string>(), i);
+      if (!added) {
+        warnings_.push_back(item_path("$.files", i) + ".name: " + quoted(found->first) + " is also the name of " +
+                            item_path("$.files", found->second) + ", which is the one used");
+      }
+    }
   }
 
   void read_short_settings(SceneC& scene, const Json& value, const std::string& path) {
@@ -831,6 +868,10 @@ class ProjectBuilderC : private ImportInterfaceC {
     } else if (const Json* source = member(entry, "image_of")) {
       const std::string source_path = path + ".image_of";
       FileHandleC* scene_file = named_file(text_at(*source, source_path), source_path);
+      if (!is_scene_file(scene_file)) {
+        warnings_.push_back(source_path + ": " + quoted(source->get<std::string>()) + " is " +
+                            file_description(scene_file) + ", not a scene: the image shows nothing");
+      }
       ModulePtr<SceneToImageImporterC> importer(static_cast<SceneToImageImporterC*>(
           create_class(kSceneToImageImporterClassName, CLASS_TYPE_SCENE_TO_IMAGE, path)));
       importer->set_scene_file(scene_file);
@@ -845,6 +886,12 @@ class ProjectBuilderC : private ImportInterfaceC {
     }
     short_handles_[index] = handle;
     return handle;
+  }
+
+  bool is_scene_file(FileHandleC* handle) {
+    ImportableBaseC* importer = handle != nullptr ? handle->get_importable() : nullptr;
+    PluginClass::ClassDescC* desc = importer != nullptr ? registry_.find_classdesc(importer->get_class_id()) : nullptr;
+    return desc != nullptr && desc->get_class_type() == CLASS_TYPE_SCENE;
   }
 
   FileHandleC* nested_scene_file(const Json& value, const std::string& path) {
@@ -1158,18 +1205,84 @@ class ProjectBuilderC : private ImportInterfaceC {
     short_segment(effect->get_time_segment(), from, to, path);
     if (const Json* params = member(entry, "params")) {
       object_at(*params, path + ".params");
-      for (const auto& gizmo_item : params->items()) {
-        const std::string gizmo_path = path + ".params." + gizmo_item.key();
-        GizmoBaseC* gizmo = find_gizmo(effect.get(), gizmo_item.key(), gizmo_path);
-        object_at(gizmo_item.value(), gizmo_path);
-        for (const auto& param_item : gizmo_item.value().items()) {
-          const std::string param_path = gizmo_path + "." + param_item.key();
-          ParameterBaseC* parameter = find_parameter(gizmo, param_item.key(), param_path);
-          short_parameter(parameter, param_item.value(), param_path);
+      // Files first: a file can bring gizmos and change the others' ranges and labels
+      // (a 3D scene lists its lights' gizmos and names its cameras), so the values
+      // written beside it are taken as the file has them, whatever their order.
+      for (const bool files : {true, false}) {
+        for (const auto& gizmo_item : params->items()) {
+          const std::string gizmo_path = path + ".params." + gizmo_item.key();
+          GizmoBaseC* gizmo = files ? gizmo_named(effect.get(), gizmo_item.key())
+                                    : find_gizmo(effect.get(), gizmo_item.key(), gizmo_path);
+          if (gizmo == nullptr) {
+            continue;
+          }
+          object_at(gizmo_item.value(), gizmo_path);
+          for (const auto& param_item : gizmo_item.value().items()) {
+            const std::string param_path = gizmo_path + "." + param_item.key();
+            ParameterBaseC* parameter = files ? parameter_named(gizmo, param_item.key())
+                                              : find_parameter(gizmo, param_item.key(), param_path);
+            if (parameter != nullptr && (parameter->get_type() == PARAM_TYPE_FILE) == files) {
+              short_parameter(parameter, param_item.value(), param_path);
+            }
+          }
         }
       }
     }
+    note_missing_camera(effect.get(), path);
     return effect.release();
+  }
+
+  static GizmoBaseC* gizmo_named(EffectBaseC* effect, const std::string& name) {
+    for (i32 i = 0; i < effect->get_gizmo_count(); ++i) {
+      GizmoBaseC* gizmo = effect->get_gizmo(i);
+      if (gizmo != nullptr && name == gizmo->get_name()) {
+        return gizmo;
+      }
+    }
+    return nullptr;
+  }
+
+  static ParameterBaseC* parameter_named(GizmoBaseC* gizmo, const std::string& name) {
+    for (i32 i = 0; i < gizmo->get_parameter_count(); ++i) {
+      ParameterBaseC* parameter = gizmo->get_parameter(i);
+      if (parameter != nullptr && name == parameter->get_name()) {
+        return parameter;
+      }
+    }
+    return nullptr;
+  }
+
+  // A scene effect chooses its camera with an int parameter "Camera" whose labels name
+  // the cameras of the file beside it; with a file and no label, there is no camera to
+  // draw the scene through.
+  void note_missing_camera(EffectBaseC* effect, const std::string& path) {
+    for (i32 g = 0; g < effect->get_gizmo_count(); ++g) {
+      GizmoBaseC* gizmo = effect->get_gizmo(g);
+      auto* camera = gizmo != nullptr ? dynamic_cast<IntParamC*>(parameter_named(gizmo, "Camera")) : nullptr;
+      if (camera == nullptr || camera->get_label_count() > 0) {
+        continue;
+      }
+      for (i32 p = 0; p < gizmo->get_parameter_count(); ++p) {
+        auto* file = dynamic_cast<FileParamC*>(gizmo->get_parameter(p));
+        FileHandleC* handle = file != nullptr ? file->get_file(0) : nullptr;
+        if (handle != nullptr) {
+          warnings_.push_back(path + ": the scene " + file_description(handle) + " has no camera: the " +
+                              trimmed(effect->get_class_name()) + " draws nothing of it");
+          return;
+        }
+      }
+    }
+  }
+
+  // "scene.wzr (WZR 3D Scene)" for messages.
+  static std::string file_description(FileHandleC* handle) {
+    ImportableBaseC* importer = handle->get_importable();
+    if (importer == nullptr) {
+      return std::string("folder ") + (handle->get_name() != nullptr ? handle->get_name() : "");
+    }
+    const char* name = importer->get_filename();
+    return std::string(name != nullptr && *name != '\0' ? name : "(nested)") + " (" +
+           trimmed(importer->get_class_name()) + ")";
   }
 
   static GizmoBaseC* find_gizmo(EffectBaseC* effect, const std::string& name, const std::string& path) {
@@ -1207,6 +1320,10 @@ class ProjectBuilderC : private ImportInterfaceC {
     if (!value.is_object()) {
       parameter->remove_flags(PARAM_FLAG_ANIMATED);
       set_value(parameter, value, path, false);
+      if (parameter->get_type() != PARAM_TYPE_TEXT && parameter->get_type() != PARAM_TYPE_FILE) {
+        note_value(parameter, key_values(parameter, value, path, channels_of(parameter->get_type())), path,
+                   "becomes");
+      }
       return;
     }
     check_keys(value, path, {"keys", "before", "after"});
@@ -1236,6 +1353,7 @@ class ProjectBuilderC : private ImportInterfaceC {
       }
       previous = time;
       std::vector<float> values = key_values(parameter, key[1], key_path + "[1]", channels);
+      note_value(parameter, values, key_path + "[1]", "reads as");
       u32 flags = parameter->get_type() == PARAM_TYPE_INT ? KEY_HOLD : KEY_SMOOTH;
       if (key.size() == 3) {
         const std::string interpolation = text_at(key[2], key_path + "[2]");
@@ -1258,6 +1376,61 @@ class ProjectBuilderC : private ImportInterfaceC {
     }
     controller->update_tangents();
     parameter->add_flags(PARAM_FLAG_ANIMATED);
+  }
+
+  // What will not be used as written: a value outside the parameter's range (clamped
+  // when set or read) and a number that none of an int parameter's labels names.
+  void note_value(ParameterBaseC* parameter, const std::vector<float>& given, const std::string& path,
+                  const char* becomes) {
+    float min[4] = {};
+    float max[4] = {};
+    const bool ranged = parameter->get_min_max(min, max);
+    if (given.empty() || given.size() > 4) {
+      return;
+    }
+    std::vector<float> clamped = given;
+    for (std::size_t i = 0; ranged && i < clamped.size(); ++i) {
+      clamped[i] = std::min(std::max(clamped[i], min[i]), max[i]);
+    }
+    const std::size_t count = given.size();
+    std::string note;
+    if (clamped != given) {
+      const bool colour = parameter->get_type() == PARAM_TYPE_COLOR;
+      note = numbers_text(given.data(), count) + " is outside the range " +
+             (colour ? std::string("0 to 1") : numbers_text(min, count) + " to " + numbers_text(max, count)) +
+             ": it " + becomes + " " + numbers_text(clamped.data(), count);
+    }
+    auto* integer = dynamic_cast<IntParamC*>(parameter);
+    if (integer != nullptr && integer->get_label_count() > 0) {
+      const auto number = static_cast<i32>(clamped[0]);
+      std::string labels;
+      bool labelled = false;
+      for (i32 i = 0; i < integer->get_label_count(); ++i) {
+        labelled = labelled || integer->get_label_value(i) == number;
+        labels += std::string(labels.empty() ? "" : ", ") + std::to_string(integer->get_label_value(i)) + " " +
+                  quoted(integer->get_label_name(i));
+      }
+      if (!labelled) {
+        note += (note.empty() ? std::to_string(number) + " is" : ", which is") + " not one of the labels of " +
+                quoted(parameter->get_name()) + " (" + labels + ")";
+      }
+    }
+    if (!note.empty()) {
+      warnings_.push_back(path + ": " + note);
+    }
+  }
+
+  // Numbers as the dump writes them: one, or a list.
+  static std::string numbers_text(const float* values, std::size_t count) {
+    JsonValueC json = JsonValueC::array();
+    for (std::size_t i = 0; i < count; ++i) {
+      json.push(values[i]);
+    }
+    std::string text = (count == 1 ? JsonValueC(values[0]) : json).to_json();
+    while (!text.empty() && text.back() == '\n') {
+      text.pop_back();
+    }
+    return text;
   }
 
   std::vector<float> key_values(ParameterBaseC* parameter, const Json& value, const std::string& path,
@@ -1382,8 +1555,14 @@ class ProjectBuilderC : private ImportInterfaceC {
         break;
       case PARAM_TYPE_FILE:
         if (auto* p = dynamic_cast<FileParamC*>(parameter)) {
-          p->set_file(0, dump ? file_at(value, path)
-                              : (value.is_null() ? nullptr : named_file(text_at(value, path), path)));
+          FileHandleC* file = dump ? file_at(value, path)
+                                   : (value.is_null() ? nullptr : named_file(text_at(value, path), path));
+          p->set_file(0, file);
+          if (file != nullptr && p->get_file(0) == nullptr) {
+            warnings_.push_back(path + ": " + quoted(value.get<std::string>()) + " is " +
+                                file_description(file) + ", which " + quoted(parameter->get_name()) +
+                                " does not take (it takes " + accepted_files(p) + "): it stays empty");
+          }
           return;
         }
         break;
@@ -1391,6 +1570,23 @@ class ProjectBuilderC : private ImportInterfaceC {
         break;
     }
     fail(path, "the parameter's type cannot be set");
+  }
+
+  // The loaded importer classes a file parameter's filters let through.
+  std::string accepted_files(FileParamC* parameter) {
+    const ClassIdentifierC class_filter = parameter->get_class_filter();
+    const u32 super_filter = parameter->get_super_class_filter().get_id();
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < registry_.get_class_count(); ++i) {
+      PluginClass::ClassDescC* desc = registry_.get_classdesc_at(static_cast<u32>(i));
+      if (desc == nullptr || !kind_matches(desc->get_class_type(), CLASS_TYPE_IMPORTER) ||
+          (super_filter != 0 && desc->get_super_class_id().get_id() != super_filter) ||
+          (!(class_filter == ClassIdentifierC()) && !(desc->get_class_id() == class_filter))) {
+        continue;
+      }
+      names.push_back(trimmed(desc->get_class_name()));
+    }
+    return names.empty() ? "no loaded class's files" : joined(names) + " files";
   }
 
   // The dump form's file references: an index of the file list, or null. Resolved
