@@ -42,6 +42,7 @@
 #include "scenes/importers/scene_importer.h"
 #include "scenes/importers/scene_to_image_importer.h"
 #include "tools/korv/document_json.h"
+#include "tools/korv/scene_notes.h"
 #include "tools/korv/toolbox.h"
 
 namespace fs = std::filesystem;
@@ -1229,7 +1230,47 @@ class ProjectBuilderC : private ImportInterfaceC {
       }
     }
     note_missing_camera(effect.get(), path);
+    note_nodes_without_material(effect.get(), path);
     return effect.release();
+  }
+
+  // Mesh nodes without a material are drawn in none of a 3D scene effect's modes.
+  void note_nodes_without_material(EffectBaseC* effect, const std::string& path) {
+    for (i32 g = 0; g < effect->get_gizmo_count(); ++g) {
+      GizmoBaseC* gizmo = effect->get_gizmo(g);
+      for (i32 p = 0; gizmo != nullptr && p < gizmo->get_parameter_count(); ++p) {
+        auto* file = dynamic_cast<FileParamC*>(gizmo->get_parameter(p));
+        FileHandleC* handle = file != nullptr ? file->get_file(0) : nullptr;
+        const std::vector<std::string> nodes =
+            nodes_without_material(handle != nullptr ? handle->get_importable() : nullptr);
+        if (nodes.empty()) {
+          continue;
+        }
+        std::string mode;
+        if (auto* mode_param = dynamic_cast<IntParamC*>(parameter_named(gizmo, "Mode"))) {
+          i32 value = 0;
+          mode_param->get_val(0, &value);
+          mode = " (here " + std::to_string(value);
+          for (i32 i = 0; i < mode_param->get_label_count(); ++i) {
+            if (mode_param->get_label_value(i) == value) {
+              mode += std::string(" ") + quoted(mode_param->get_label_name(i));
+            }
+          }
+          mode += ")";
+        }
+        constexpr std::size_t kNamesShown = 5;
+        std::string names;
+        for (std::size_t i = 0; i < nodes.size() && i < kNamesShown; ++i) {
+          names += std::string(i == 0 ? "" : ", ") + quoted(nodes[i]);
+        }
+        if (nodes.size() > kNamesShown) {
+          names += " and " + std::to_string(nodes.size() - kNamesShown) + " more";
+        }
+        warnings_.push_back(path + ": " + std::to_string(nodes.size()) + " node" + (nodes.size() == 1 ? "" : "s") +
+                            " of " + file_description(handle) + " without a material, which every drawing mode" +
+                            mode + " needs, will not be drawn: " + names);
+      }
+    }
   }
 
   static GizmoBaseC* gizmo_named(EffectBaseC* effect, const std::string& name) {
