@@ -16,7 +16,8 @@ struct ProjectBuildC {
   std::vector<std::uint8_t> bytes;  // the document, when error is empty
   // "<file>: <JSON path>: <what was expected>" on failure.
   std::string error;
-  // Things the build went on without: "<scene file>: texture T not found; ...".
+  // Things the build went on without ("<scene file>: texture T not found; ...") and
+  // what will draw nothing or not as written ("$.<JSON path>: ..."), in the order found.
   std::vector<std::string> warnings;
   // Every file the build read: the project text (when built from a file) and the files
   // it imported, textures included. What korv play --watch looks at.
