@@ -271,4 +271,22 @@ TEST_F(KorvBuildMessagesTest, WarningsForWhatDrawsNothingOrNotAsWritten) {
   }
 }
 
+// A scene export nobody here wrote: a rotating cube with neither a camera nor a material.
+TEST_F(KorvBuildMessagesTest, ARealSceneWithoutCameraOrMaterialIsWarnedOf) {
+  const fs::path cube = KORV_SOURCE_DIR "/../shared/corpus/ase/assimp_assimp__test__models__ASE__RotatingCube.ASE";
+  if (!fs::is_regular_file(cube)) {
+    GTEST_SKIP() << "no corpus file " << cube;
+  }
+  fs::copy_file(cube, folder_ / "cube.ase");
+  write("p.json", project(R"({"name": "set", "path": "cube.ase", "class": "WZR 3D Scene"})",
+                          player(R"(, "Mode": "VA Material")")));
+  const e2e::ProcessResultC run = korv({"build", "p.json", "-o", "p.dmo"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "korv build: warning: $.layers[0].effects[0]: the scene cube.ase (WZR 3D Scene) has no camera: the WZR "
+            "Player draws nothing of it\n"
+            "korv build: warning: $.layers[0].effects[0]: 1 node of cube.ase (WZR 3D Scene) without a material, which "
+            "every drawing mode (here 3 \"VA Material\") needs, will not be drawn: \"Box01\"\n");
+}
+
 }  // namespace

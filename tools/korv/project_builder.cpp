@@ -1209,6 +1209,7 @@ class ProjectBuilderC : private ImportInterfaceC {
       // Files first: a file can bring gizmos and change the others' ranges and labels
       // (a 3D scene lists its lights' gizmos and names its cameras), so the values
       // written beside it are taken as the file has them, whatever their order.
+      std::set<std::string> applied;
       for (const bool files : {true, false}) {
         for (const auto& gizmo_item : params->items()) {
           const std::string gizmo_path = path + ".params." + gizmo_item.key();
@@ -1222,7 +1223,8 @@ class ProjectBuilderC : private ImportInterfaceC {
             const std::string param_path = gizmo_path + "." + param_item.key();
             ParameterBaseC* parameter = files ? parameter_named(gizmo, param_item.key())
                                               : find_parameter(gizmo, param_item.key(), param_path);
-            if (parameter != nullptr && (parameter->get_type() == PARAM_TYPE_FILE) == files) {
+            if (parameter != nullptr && (!files || parameter->get_type() == PARAM_TYPE_FILE) &&
+                applied.insert(param_path).second) {
               short_parameter(parameter, param_item.value(), param_path);
             }
           }
