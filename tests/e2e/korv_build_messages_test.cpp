@@ -232,6 +232,10 @@ TEST_F(KorvBuildMessagesTest, WarningsForWhatDrawsNothingOrNotAsWritten) {
                                          R"({"class": "WZR Player", "params": {"Attributes": {"Scene": "pic"}}})"),
        {attributes + ".Scene: \"pic\" is pic.png (PNG Image), which \"Scene\" does not take (it takes WZR 3D Scene "
                      "files): it stays empty"}},
+      {"a nested scene as the 3D scene", project(R"({"name": "nest", "scene": {"length": "1s"}})",
+                                                 R"({"class": "WZR Player", "params": {"Attributes": {"Scene": "nest"}}})"),
+       {attributes + ".Scene: \"nest\" is a Scene file, which \"Scene\" does not take (it takes WZR 3D Scene "
+                     "files): it stays empty"}},
       {"a 3D scene as the image", project(kScene, R"({"class": "X-Image", "params": {"Image": {"Image": "set"}}})"),
        {effect + ".params.Image.Image: \"set\" is scene.wzr (WZR 3D Scene), which \"Image\" does not take (it takes "
                  "TGA Image, JPG Image, PNG Image, Scene to Image files): it stays empty"}},

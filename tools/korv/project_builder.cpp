@@ -1317,15 +1317,18 @@ class ProjectBuilderC : private ImportInterfaceC {
     }
   }
 
-  // "scene.wzr (WZR 3D Scene)" for messages.
+  // "scene.wzr (WZR 3D Scene)", or "a Scene file" for one read from no file.
   static std::string file_description(FileHandleC* handle) {
     ImportableBaseC* importer = handle->get_importable();
     if (importer == nullptr) {
-      return std::string("folder ") + (handle->get_name() != nullptr ? handle->get_name() : "");
+      return "folder " + quoted(handle->get_name());
     }
     const char* name = importer->get_filename();
-    return std::string(name != nullptr && *name != '\0' ? name : "(nested)") + " (" +
-           trimmed(importer->get_class_name()) + ")";
+    const std::string class_name = trimmed(importer->get_class_name());
+    if (name == nullptr || *name == '\0') {
+      return "a " + class_name + " file";
+    }
+    return korv::printable_text(name) + " (" + class_name + ")";
   }
 
   static GizmoBaseC* find_gizmo(EffectBaseC* effect, const std::string& name, const std::string& path) {
