@@ -97,6 +97,8 @@ class KorvBuildMessagesTest : public ::testing::Test {
     write("nocam.wzr", kSceneWithoutCamera);
     write("bare.wzr", kSceneWithoutMaterial);
     write("song.mp3", "");
+    fs::create_directories(folder_ / "sounds");
+    write("sounds/theme.mp3", "");
     fs::copy_file(KORV_SOURCE_DIR "/tests/fixtures/wzr/custom_attributes.wzr", folder_ / "lit.wzr");
   }
   void TearDown() override { fs::remove_all(folder_); }
@@ -255,8 +257,11 @@ TEST_F(KorvBuildMessagesTest, WarningsForWhatDrawsNothingOrNotAsWritten) {
        {"$.files[1].name: \"set\" is also the name of $.files[0], which is the one used"}},
       {"music that is not there", project(kScene, player(""), R"("music": "none.mp3", )"),
        {"$.music: no file \"none.mp3\" beside the project"}},
-      {"music outside the project", project(kScene, player(""), R"("music": "../song.mp3", )"),
-       {"$.music: \"../song.mp3\" is not beside the project"}},
+      // The music is looked for by its file name beside the document.
+      {"music in a folder of the project", project(kScene, player(""), R"("music": "sounds/theme.mp3", )"),
+       {"$.music: no file \"theme.mp3\" beside the project"}},
+      {"music named by a path that ends beside the project", project(kScene, player(""), R"("music": "../song.mp3", )"),
+       {}},
       {"an image of a picture", project(kScene + R"(, {"name": "pic", "path": "pic.png"}, {"name": "shot", "image_of": "pic"})", player("")),
        {"$.files[2].image_of: \"pic\" is pic.png (PNG Image), not a scene: the image shows nothing"}},
   };

@@ -740,17 +740,17 @@ class ProjectBuilderC : private ImportInterfaceC {
     read_short_layers(*document_.get_scene(), project, "$");
   }
 
-  // The player finds its music beside the document it plays, by this name.
+  // The music is looked for by its file name beside the document that names it (korv
+  // render), or in the folder the player runs in: the project's folder is that place.
   void note_music(const std::string& name) {
-    if (name.empty()) {
+    const std::size_t separator = name.find_last_of("/\\");
+    const std::string bare = separator == std::string::npos ? name : name.substr(separator + 1);
+    if (bare.empty()) {
       return;
     }
-    const fs::path music(name);
     std::error_code error;
-    if (music.is_absolute() || (!music.empty() && *music.lexically_normal().begin() == "..")) {
-      warnings_.push_back("$.music: " + quoted(name) + " is not beside the project");
-    } else if (!fs::is_regular_file(folder_ / music, error)) {
-      warnings_.push_back("$.music: no file " + quoted(name) + " beside the project");
+    if (bare == "." || bare == ".." || !fs::is_regular_file(folder_ / bare, error)) {
+      warnings_.push_back("$.music: no file " + quoted(bare) + " beside the project");
     }
   }
 
