@@ -90,6 +90,7 @@ class DocumentC {
   bool has_creator() const { return creator_.has_value(); }
   const std::string& get_creator() const;
   void set_creator(std::string creator) { creator_ = std::move(creator); }
+  void clear_creator() { creator_.reset(); }
   // The editing host's state record (0x6000) as it was read, written back unchanged;
   // new documents have none.
   const std::optional<StoredRecordC>& get_host_state() const { return host_state_; }

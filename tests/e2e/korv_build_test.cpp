@@ -140,6 +140,7 @@ TEST_F(KorvBuildTest, CustomAttributesShowByNameAndSurviveTheRoundTrip) {
 
 TEST_F(KorvBuildTest, ShortFormProjectEvaluatesAsWritten) {
   write("project.json", kProject);
+  write("song.mp3", "");  // its music is beside it, so the build has nothing to warn of
   const e2e::ProcessResultC built = korv({"build", "project.json", "-o", "check.dmo"});
   ASSERT_EQ(built.exit_code, 0) << built.err;
   EXPECT_EQ(built.err, "");

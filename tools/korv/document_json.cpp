@@ -245,6 +245,7 @@ JsonValueC files_json(FileListC* list, const FileIndexC& files) {
     JsonValueC entry = JsonValueC::object();
     entry.set("index", i);
     entry.set("parent", handle->get_parent());
+    entry.set("flags", handle->get_flags());
     ImportableBaseC* importer = handle->get_importable();
     if ((handle->get_flags() & FILE_HANDLE_FOLDER) != 0 || importer == nullptr) {
       entry.set("folder", handle->get_name());
@@ -359,6 +360,16 @@ void add_document_json(JsonValueC& json, DocumentC& document) {
     list->get_file(i)->set_file_index(static_cast<std::int32_t>(i));
   }
   const FileIndexC files(document.get_file_list());
+  // The records the player skips, as the writer stores them again.
+  json.set("creator", document.has_creator() ? JsonValueC(document.get_creator()) : JsonValueC(nullptr));
+  if (const auto& host_state = document.get_host_state()) {
+    JsonValueC record = JsonValueC::object();
+    record.set("version", class_id_half_text(host_state->version));
+    record.set("stored", encode_base64(host_state->data));
+    json.set("host_state", std::move(record));
+  } else {
+    json.set("host_state", nullptr);
+  }
   json.set("music", document.get_music_file_name());
   JsonValueC default_device = JsonValueC::object();
   default_device.set("class", class_id_json(document.get_default_device_class()));

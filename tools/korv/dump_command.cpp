@@ -56,18 +56,6 @@ JsonValueC classes_json(const std::vector<ClassReferenceC>& classes, ClassRegist
   return json;
 }
 
-// The creator text of record 0x3000, which the reader skips; null when there is none.
-JsonValueC creator_text(const ChunkTreeC& tree) {
-  for (std::size_t i = 0; i < tree.chunks.size(); ++i) {
-    const JsonValueC* fields = tree.chunks.item(i).member("fields");
-    const JsonValueC* creator = fields != nullptr ? fields->member("creator") : nullptr;
-    if (creator != nullptr) {
-      return *creator;
-    }
-  }
-  return nullptr;
-}
-
 void print(const JsonValueC& json, bool as_json) {
   const std::string text = as_json ? json.to_json() : json.to_outline();
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -131,7 +119,6 @@ int run_dump(const CommandArgumentsC& arguments) {
   json.set("modules", std::move(modules));
   const ChunkTreeC tree = read_chunk_tree(bytes);
   json.set("classes", classes_json(tree.classes, toolbox.registry()));
-  json.set("creator", creator_text(tree));
   add_document_json(json, document);
   print(json, as_json);
 

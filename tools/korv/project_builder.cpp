@@ -42,6 +42,7 @@
 #include "scenes/importers/scene_importer.h"
 #include "scenes/importers/scene_to_image_importer.h"
 #include "tools/korv/document_json.h"
+#include "tools/korv/scene_notes.h"
 #include "tools/korv/texture_lookup.h"
 #include "tools/korv/time_text.h"
 #include "tools/korv/toolbox.h"
@@ -74,7 +75,7 @@ std::string item_path(const std::string& path, std::size_t index) {
   return path + "[" + std::to_string(index) + "]";
 }
 
-const char* kind_name(const Json& value) {
+std::string kind_name(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
       return "null";
@@ -83,12 +84,56 @@ const char* kind_name(const Json& value) {
     case Json::value_t::string:
       return "a string";
     case Json::value_t::array:
-      return "an array";
+      return "an array of " + std::to_string(value.size());
     case Json::value_t::object:
       return "an object";
     default:
       return "a number";
   }
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A name from a text or a module, quoted and safe to print.
+std::string quoted(const std::string& text) { return "\"" + korv::printable_text(text) + "\""; }
+std::string quoted(const char* text) { return quoted(std::string(text != nullptr ? text : "")); }
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += std::string(text.empty() ? "" : ", ") + name;
+  }
+  return text;
+}
+
+// The names that differ from one that matched nothing only in letter case: the likely
+// ones, named at the end of the message.
+std::string likely_names(const std::string& name, const std::vector<std::string>& names) {
+  std::vector<std::string> likely;
+  for (const std::string& candidate : names) {
+    if (same_ignoring_case(candidate, name)) {
+      likely.push_back(candidate);
+    }
+  }
+  if (likely.empty()) {
+    return "";
+  }
+  std::string text = "; did you mean ";
+  for (std::size_t i = 0; i < likely.size(); ++i) {
+    text += std::string(i == 0 ? "" : " or ") + "\"" + likely[i] + "\"";
+  }
+  return text + "?";
+}
+
+// " (there are: A, B, C)", and the likely ones.
+std::string name_choices(const std::string& name, const std::vector<std::string>& names,
+                         const char* list_lead) {
+  return " (" + std::string(list_lead) + ": " + (names.empty() ? "none" : joined(names)) + ")" +
+         likely_names(name, names);
 }
 
 void expect(bool ok, const Json& value, const std::string& path, const char* expected) {
@@ -194,6 +239,9 @@ std::int32_t int32_at(const Json& value, const std::string& path) {
 u32 uint32_at(const Json& value, const std::string& path) {
   return static_cast<u32>(integer_at(value, path, 0, UINT32_MAX));
 }
+std::int32_t int32_member(const Json& object, const char* key, const std::string& path) {
+  return int32_at(required(object, key, path), member_path(path, key));
+}
 
 // "0x18da039d" as the dump writes identifier halves.
 u32 hex_at(const Json& value, const std::string& path) {
@@ -207,7 +255,8 @@ u32 hex_at(const Json& value, const std::string& path) {
 
 ClassIdentifierC class_id_at(const Json& value, const std::string& path) {
   expect(value.is_array() && value.size() == 2, value, path, "a class identifier [\"0x...\", \"0x...\"]");
-  return ClassIdentifierC(hex_at(value[0], item_path(path, 0)), hex_at(value[1], item_path(path, 1)));
+  const u32 first = hex_at(value[0], item_path(path, 0));
+  return ClassIdentifierC(first, hex_at(value[1], item_path(path, 1)));
 }
 
 std::vector<float> floats_at(const Json& value, const std::string& path, std::size_t count) {
@@ -223,17 +272,6 @@ std::vector<float> floats_at(const Json& value, const std::string& path, std::si
   }
   return out;
 }
-
-template <typename T>
-struct ReleaseC {
-  void operator()(T* object) const {
-    if (object != nullptr) {
-      object->release();
-    }
-  }
-};
-template <typename T>
-using OwnedC = std::unique_ptr<T, ReleaseC<T>>;
 
 std::size_t channels_of(std::int32_t type) {
   switch (type) {
@@ -286,17 +324,26 @@ class ProjectBuilderC : private ImportInterfaceC {
   // ---- the dump form ----
 
   void build_dump_form(const Json& project) {
-    if (const Json* creator = member(project, "creator")) {
-      document_.set_creator(stored_text(*creator, "$.creator"));
+    read_creator(project);
+    if (const Json* host_state = member(project, "host_state"); host_state != nullptr && !host_state->is_null()) {
+      const std::string path = "$.host_state";
+      object_at(*host_state, path);
+      StoredRecordC record;
+      record.version = hex_at(required(*host_state, "version", path), path + ".version");
+      const std::string stored_path = path + ".stored";
+      if (!decode_base64(text_at(required(*host_state, "stored", path), stored_path), record.data)) {
+        fail(stored_path, "expected base64 text");
+      }
+      document_.set_host_state(std::move(record));
     }
     document_.set_music_file_name(stored_text(required(project, "music", "$"), "$.music"));
     const Json& devices = array_at(project["devices"], "$.devices");
     for (std::size_t i = 0; i < devices.size(); ++i) {
       const std::string path = item_path("$.devices", i);
       const Json& entry = object_at(devices[i], path);
-      auto* device = static_cast<DeviceObjectC*>(
-          restore_object(entry, path, CLASS_TYPE_DEVICE, "a device"));
-      document_.get_device_list()->add_device(device);
+      ModulePtr<DeviceObjectC> device =
+          restore_object<DeviceObjectC>(entry, path, CLASS_TYPE_DEVICE, "a device");
+      document_.get_device_list()->add_device(device.release());
     }
     const Json& files = array_at(required(project, "files", "$"), "$.files");
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -307,9 +354,8 @@ class ProjectBuilderC : private ImportInterfaceC {
         handle = document_.get_file_list()->add_folder(
             stored_text(*folder, member_path(path, "folder")).c_str(), 0);
       } else {
-        auto* importer = static_cast<ImportableBaseC*>(
-            restore_object(entry, path, CLASS_TYPE_IMPORTER, "an importer"));
-        handle = document_.get_file_list()->add_file(importer, 0);
+        handle = add_importer(
+            restore_object<ImportableBaseC>(entry, path, CLASS_TYPE_IMPORTER, "an importer"), path);
       }
       if (handle == nullptr) {
         fail(path, "the file could not be added");
@@ -317,46 +363,56 @@ class ProjectBuilderC : private ImportInterfaceC {
       if (const Json* parent = member(entry, "parent")) {
         handle->set_parent(int32_at(*parent, member_path(path, "parent")));
       }
+      stored_file_flags_.push_back(std::nullopt);
+      if (const Json* flags = member(entry, "flags")) {
+        // Bit 0 tells a folder record from a file record: it has to say what the entry is.
+        const u32 value = uint32_at(*flags, member_path(path, "flags"));
+        const bool folder = member(entry, "folder") != nullptr;
+        if (((value & FILE_RECORD_FOLDER) != 0) != folder) {
+          fail(member_path(path, "flags"), folder ? "expected bit 0 set, as a folder's flags have it"
+                                                  : "expected bit 0 clear, as a file's flags have it");
+        }
+        stored_file_flags_.back() = value;
+      }
     }
     apply_patches();
     file_index_ = std::make_unique<FileIndexC>(document_.get_file_list());
     read_dump_scene(*document_.get_scene(), required(project, "scene", "$"), "$.scene");
   }
 
-  // Creates the object the entry's class names and restores it from "stored".
-  ModuleObjectC* restore_object(const Json& entry, const std::string& path, std::int32_t kind,
-                                const char* what) {
+  // Creates the object the entry's class names and restores it from "stored". The
+  // returned owner is the object's only one until the caller hands it on, so a failure
+  // anywhere releases it once.
+  template <typename Restored>
+  ModulePtr<Restored> restore_object(const Json& entry, const std::string& path, std::int32_t kind,
+                                     const char* what) {
     const ClassIdentifierC id = class_id_at(required(entry, "class", path), member_path(path, "class"));
     PluginClass::ClassDescC* desc = registry_.find_classdesc(id);
     if (desc == nullptr || !kind_matches(desc->get_class_type(), kind)) {
       fail(member_path(path, "class"), std::string("expected the identifier of a loaded class of ") + what);
     }
-    ModuleObjectC* object = registry_.create_instance(id);
+    ModulePtr<Restored> object(static_cast<Restored*>(registry_.create_instance(id)));
     if (object == nullptr) {
       fail(member_path(path, "class"), "the class did not create an object");
     }
-    // Until it is handed back, a failure below ends the object with the error.
-    struct ReleaseOnFailureS {
-      ModuleObjectC* object;
-      ~ReleaseOnFailureS() {
-        if (object != nullptr) {
-          object->release();
-        }
-      }
-    } pending{object};
     const std::string stored_path = member_path(path, "stored");
     const Json& stored = required(entry, "stored", path);
     std::vector<std::uint8_t> bytes;
     if (!decode_base64(text_at(stored, stored_path), bytes)) {
       fail(stored_path, "expected base64 text");
     }
-    if (kind == CLASS_TYPE_DEVICE) {
-      load_stored(static_cast<DeviceObjectC*>(object), bytes, stored_path);
-    } else {
-      load_stored(static_cast<RestorableC*>(object), bytes, stored_path);
-    }
-    pending.object = nullptr;
+    load_stored(object.get(), bytes, stored_path);
     return object;
+  }
+
+  // The file list takes the importer only when it made a handle for it.
+  FileHandleC* add_importer(ModulePtr<ImportableBaseC> importer, const std::string& path) {
+    FileHandleC* handle = document_.get_file_list()->add_file(importer.get(), 0);
+    if (handle == nullptr) {
+      fail(path, "the file could not be added");
+    }
+    importer.release();
+    return handle;
   }
 
   static bool kind_matches(std::int32_t type, std::int32_t wanted) {
@@ -390,7 +446,6 @@ class ProjectBuilderC : private ImportInterfaceC {
       result = object->load(&loader);
     }
     if (result != CHUNK_OK || loader.get_error_count() > 0) {
-      object->release();
       fail(path, "the stored bytes do not load (result " + std::to_string(result) + ")" +
                      (loader.get_error_count() > 0 ? std::string(": ") + loader.get_error(0) : ""));
     }
@@ -404,14 +459,18 @@ class ProjectBuilderC : private ImportInterfaceC {
   void read_dump_scene(SceneC& scene, const Json& value, const std::string& path) {
     object_at(value, path);
     scene.set_name(stored_text(required(value, "name", path), member_path(path, "name")).c_str());
-    scene.set_layout_size(int32_at(required(value, "layout_width", path), path + ".layout_width"),
-                          int32_at(required(value, "layout_height", path), path + ".layout_height"));
-    scene.set_length(int32_at(required(value, "length", path), path + ".length"));
-    scene.set_tempo(int32_at(required(value, "beats_per_minute", path), path + ".beats_per_minute"),
-                    int32_at(required(value, "beat_subdivision", path), path + ".beat_subdivision"));
-    scene.set_time_settings(int32_at(required(value, "time_setting_a", path), path + ".time_setting_a"),
-                            int32_at(required(value, "time_setting_b", path), path + ".time_setting_b"));
-    scene.set_scene_option(int32_at(required(value, "option", path), path + ".option"));
+    // One at a time, in the text's order, so a mistake names the first wrong member.
+    const std::int32_t width = int32_member(value, "layout_width", path);
+    const std::int32_t height = int32_member(value, "layout_height", path);
+    scene.set_layout_size(width, height);
+    scene.set_length(int32_member(value, "length", path));
+    const std::int32_t beats_per_minute = int32_member(value, "beats_per_minute", path);
+    const std::int32_t subdivision = int32_member(value, "beat_subdivision", path);
+    scene.set_tempo(beats_per_minute, subdivision);
+    const std::int32_t setting_a = int32_member(value, "time_setting_a", path);
+    const std::int32_t setting_b = int32_member(value, "time_setting_b", path);
+    scene.set_time_settings(setting_a, setting_b);
+    scene.set_scene_option(int32_member(value, "option", path));
     const std::vector<float> background =
         floats_at(required(value, "background", path), path + ".background", 4);
     scene.set_background_colour(background[0], background[1], background[2], background[3]);
@@ -419,8 +478,8 @@ class ProjectBuilderC : private ImportInterfaceC {
     for (std::size_t i = 0; i < labels.size(); ++i) {
       const std::string label_path = item_path(path + ".labels", i);
       object_at(labels[i], label_path);
-      scene.add_label(int32_at(required(labels[i], "time", label_path), label_path + ".time"),
-                      stored_text(required(labels[i], "name", label_path), label_path + ".name").c_str());
+      const std::int32_t time = int32_member(labels[i], "time", label_path);
+      scene.add_label(time, stored_text(required(labels[i], "name", label_path), label_path + ".name").c_str());
     }
     const Json& layers = array_at(required(value, "layers", path), path + ".layers");
     for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -437,8 +496,9 @@ class ProjectBuilderC : private ImportInterfaceC {
       for (std::size_t e = effects.size(); e-- > 0;) {
         const std::string effect_path = item_path(layer_path + ".effects", e);
         const Json& effect_entry = object_at(effects[e], effect_path);
-        auto* effect = static_cast<EffectBaseC*>(
-            restore_object(effect_entry, effect_path, CLASS_TYPE_EFFECT, "an effect"));
+        EffectBaseC* effect =
+            restore_object<EffectBaseC>(effect_entry, effect_path, CLASS_TYPE_EFFECT, "an effect")
+                .release();
         layer->add_effect(effect);
         apply_patches();
         apply_dump_effect(effect, effect_entry, effect_path);
@@ -666,20 +726,50 @@ class ProjectBuilderC : private ImportInterfaceC {
     document_.get_device_list()->add_device(device);
     if (const Json* music = member(project, "music")) {
       document_.set_music_file_name(stored_text(*music, "$.music"));
+      note_music(document_.get_music_file_name());
     }
-    if (const Json* creator = member(project, "creator")) {
-      document_.set_creator(stored_text(*creator, "$.creator"));
-    }
+    read_creator(project);
     // The scene's settings first: the files' nested scenes and every time need them.
     read_short_settings(*document_.get_scene(), project, "$");
     short_files_ = member(project, "files");
     if (short_files_ != nullptr) {
       array_at(*short_files_, "$.files");
+      note_duplicate_names(*short_files_);
       for (std::size_t i = 0; i < short_files_->size(); ++i) {
         short_file(i);
       }
     }
     read_short_layers(*document_.get_scene(), project, "$");
+  }
+
+  // The music is looked for by its file name beside the document that names it (korv
+  // render), or in the folder the player runs in: the project's folder is that place.
+  void note_music(const std::string& name) {
+    const std::size_t separator = name.find_last_of("/\\");
+    const std::string bare = separator == std::string::npos ? name : name.substr(separator + 1);
+    if (bare.empty()) {
+      return;
+    }
+    std::error_code error;
+    if (bare == "." || bare == ".." || !fs::is_regular_file(folder_ / bare, error)) {
+      warnings_.push_back("$.music: no file " + quoted(bare) + " beside the project");
+    }
+  }
+
+  // Files are referred to by name and the first of a name is taken.
+  void note_duplicate_names(const Json& files) {
+    std::map<std::string, std::size_t> first;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const Json* name = files[i].is_object() ? member(files[i], "name") : nullptr;
+      if (name == nullptr || !name->is_string()) {
+        continue;
+      }
+      const auto [found, added] = first.emplace(name->get<std::string>(), i);
+      if (!added) {
+        warnings_.push_back(item_path("$.files", i) + ".name: " + quoted(found->first) + " is also the name of " +
+                            item_path("$.files", found->second) + ", which is the one used");
+      }
+    }
   }
 
   void read_short_settings(SceneC& scene, const Json& value, const std::string& path) {
@@ -691,16 +781,17 @@ class ProjectBuilderC : private ImportInterfaceC {
       scene.set_name(stored_text(*name, path + ".name").c_str());
     }
     if (const Json* size = member(value, "size")) {
-      expect(size->is_array() && size->size() == 2, *size, path + ".size", "[width, height]");
-      scene.set_layout_size(
-          static_cast<i32>(integer_at((*size)[0], path + ".size[0]", 1, 16384)),
-          static_cast<i32>(integer_at((*size)[1], path + ".size[1]", 1, 16384)));
+      expect(size->is_array() && size->size() == 2, *size, path + ".size", "an array of 2 numbers");
+      const auto width = static_cast<i32>(integer_at((*size)[0], path + ".size[0]", 1, 16384));
+      const auto height = static_cast<i32>(integer_at((*size)[1], path + ".size[1]", 1, 16384));
+      scene.set_layout_size(width, height);
     }
     if (const Json* tempo = member(value, "tempo")) {
       if (tempo->is_array()) {
         expect(tempo->size() == 2, *tempo, path + ".tempo", "beats per minute or [beats per minute, subdivision]");
-        scene.set_tempo(static_cast<i32>(integer_at((*tempo)[0], path + ".tempo[0]", 1, 1000)),
-                        static_cast<i32>(integer_at((*tempo)[1], path + ".tempo[1]", 1, 64)));
+        const auto beats_per_minute = static_cast<i32>(integer_at((*tempo)[0], path + ".tempo[0]", 1, 1000));
+        const auto subdivision = static_cast<i32>(integer_at((*tempo)[1], path + ".tempo[1]", 1, 64));
+        scene.set_tempo(beats_per_minute, subdivision);
       } else {
         scene.set_tempo(static_cast<i32>(integer_at(*tempo, path + ".tempo", 1, 1000)), 4);
       }
@@ -773,7 +864,11 @@ class ProjectBuilderC : private ImportInterfaceC {
     } else if (const Json* source = member(entry, "image_of")) {
       const std::string source_path = path + ".image_of";
       FileHandleC* scene_file = named_file(text_at(*source, source_path), source_path);
-      OwnedC<SceneToImageImporterC> importer(static_cast<SceneToImageImporterC*>(
+      if (!is_scene_file(scene_file)) {
+        warnings_.push_back(source_path + ": " + quoted(source->get<std::string>()) + " is " +
+                            file_description(scene_file) + ", not a scene: the image shows nothing");
+      }
+      ModulePtr<SceneToImageImporterC> importer(static_cast<SceneToImageImporterC*>(
           create_class(kSceneToImageImporterClassName, CLASS_TYPE_SCENE_TO_IMAGE, path)));
       importer->set_scene_file(scene_file);
       handle = document_.get_file_list()->add_file(importer.release(), 0);
@@ -789,13 +884,19 @@ class ProjectBuilderC : private ImportInterfaceC {
     return handle;
   }
 
+  bool is_scene_file(FileHandleC* handle) {
+    ImportableBaseC* importer = handle != nullptr ? handle->get_importable() : nullptr;
+    PluginClass::ClassDescC* desc = importer != nullptr ? registry_.find_classdesc(importer->get_class_id()) : nullptr;
+    return desc != nullptr && desc->get_class_type() == CLASS_TYPE_SCENE;
+  }
+
   FileHandleC* nested_scene_file(const Json& value, const std::string& path) {
     if (scene_stack_.size() >= kMaxSceneDepth) {
       fail(path, "scenes nested too deeply");
     }
     object_at(value, path);
     check_keys(value, path, {"name", "size", "length", "tempo", "background", "labels", "layers"});
-    OwnedC<SceneImporterC> importer(
+    ModulePtr<SceneImporterC> importer(
         static_cast<SceneImporterC*>(create_class(kSceneImporterClassName, CLASS_TYPE_SCENE, path)));
     SceneC& scene = *importer->get_scene();
     read_short_settings(scene, value, path);
@@ -808,7 +909,7 @@ class ProjectBuilderC : private ImportInterfaceC {
   ModuleObjectC* create_class(const std::string& name, std::int32_t kind, const std::string& path) {
     PluginClass::ClassDescC* desc = find_class(name, kind);
     if (desc == nullptr) {
-      fail(path, "no loaded class \"" + name + "\"");
+      fail(path, "no loaded class \"" + name + "\"" + name_choices(trimmed(name), class_names(kind), "there are"));
     }
     ModuleObjectC* object = registry_.create_instance(desc->get_class_id());
     if (object == nullptr) {
@@ -833,6 +934,18 @@ class ProjectBuilderC : private ImportInterfaceC {
       }
     }
     return nullptr;
+  }
+
+  // The names of the loaded classes of a kind, without their surrounding blanks.
+  std::vector<std::string> class_names(std::int32_t kind) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < registry_.get_class_count(); ++i) {
+      PluginClass::ClassDescC* desc = registry_.get_classdesc_at(static_cast<u32>(i));
+      if (desc != nullptr && kind_matches(desc->get_class_type(), kind)) {
+        names.push_back(trimmed(desc->get_class_name()));
+      }
+    }
+    return names;
   }
 
   // The importer is the named class, or the first loaded one whose extension matches.
@@ -865,7 +978,9 @@ class ProjectBuilderC : private ImportInterfaceC {
     if (class_name != nullptr) {
       PluginClass::ClassDescC* desc = find_class(text_at(*class_name, class_path), CLASS_TYPE_IMPORTER);
       if (desc == nullptr) {
-        fail(class_path, "no loaded importer class \"" + class_name->get<std::string>() + "\"");
+        fail(class_path, "no loaded importer class \"" + class_name->get<std::string>() + "\"" +
+                             name_choices(trimmed(class_name->get<std::string>()), class_names(CLASS_TYPE_IMPORTER),
+                                          "there are"));
       }
       candidates.push_back(desc);
     } else {
@@ -924,7 +1039,7 @@ class ProjectBuilderC : private ImportInterfaceC {
                            const fs::path& full, const std::string& path) {
     std::string reason;
     for (PluginClass::ClassDescC* desc : candidates) {
-      OwnedC<ImportableBaseC> importer(
+      ModulePtr<ImportableBaseC> importer(
           static_cast<ImportableBaseC*>(registry_.create_instance(desc->get_class_id())));
       if (importer == nullptr) {
         continue;
@@ -1047,7 +1162,7 @@ class ProjectBuilderC : private ImportInterfaceC {
       }
       std::string reason;
       for (PluginClass::ClassDescC* desc : candidates) {
-        OwnedC<ImportableBaseC> importer(
+        ModulePtr<ImportableBaseC> importer(
             static_cast<ImportableBaseC*>(registry_.create_instance(desc->get_class_id())));
         load_failure_.clear();
         if (importer != nullptr && importer->load_file(stored_file_name(candidate).c_str(), this)) {
@@ -1130,7 +1245,7 @@ class ProjectBuilderC : private ImportInterfaceC {
   EffectBaseC* short_effect(const Json& entry, const std::string& path, std::int32_t layer_length) {
     object_at(entry, path);
     check_keys(entry, path, {"class", "name", "from", "to", "params"});
-    OwnedC<EffectBaseC> effect(static_cast<EffectBaseC*>(
+    ModulePtr<EffectBaseC> effect(static_cast<EffectBaseC*>(
         create_class(text_at(required(entry, "class", path), path + ".class"), CLASS_TYPE_EFFECT,
                      path + ".class")));
     if (const Json* name = member(entry, "name")) {
@@ -1141,47 +1256,159 @@ class ProjectBuilderC : private ImportInterfaceC {
     short_segment(effect->get_time_segment(), from, to, path);
     if (const Json* params = member(entry, "params")) {
       object_at(*params, path + ".params");
-      for (const auto& gizmo_item : params->items()) {
-        const std::string gizmo_path = path + ".params." + gizmo_item.key();
-        GizmoBaseC* gizmo = find_gizmo(effect.get(), gizmo_item.key(), gizmo_path);
-        object_at(gizmo_item.value(), gizmo_path);
-        for (const auto& param_item : gizmo_item.value().items()) {
-          const std::string param_path = gizmo_path + "." + param_item.key();
-          ParameterBaseC* parameter = find_parameter(gizmo, param_item.key(), param_path);
-          short_parameter(parameter, param_item.value(), param_path);
+      // Files first: a file can bring gizmos and change the others' ranges and labels
+      // (a 3D scene lists its lights' gizmos and names its cameras), so the values
+      // written beside it are taken as the file has them, whatever their order.
+      std::set<std::string> applied;
+      for (const bool files : {true, false}) {
+        for (const auto& gizmo_item : params->items()) {
+          const std::string gizmo_path = path + ".params." + gizmo_item.key();
+          GizmoBaseC* gizmo = files ? gizmo_named(effect.get(), gizmo_item.key())
+                                    : find_gizmo(effect.get(), gizmo_item.key(), gizmo_path);
+          if (gizmo == nullptr) {
+            continue;
+          }
+          object_at(gizmo_item.value(), gizmo_path);
+          for (const auto& param_item : gizmo_item.value().items()) {
+            const std::string param_path = gizmo_path + "." + param_item.key();
+            ParameterBaseC* parameter = files ? parameter_named(gizmo, param_item.key())
+                                              : find_parameter(gizmo, param_item.key(), param_path);
+            if (parameter != nullptr && (!files || parameter->get_type() == PARAM_TYPE_FILE) &&
+                applied.insert(param_path).second) {
+              short_parameter(parameter, param_item.value(), param_path);
+            }
+          }
         }
       }
     }
+    note_missing_camera(effect.get(), path);
+    note_nodes_without_material(effect.get(), path);
     return effect.release();
   }
 
+  // Mesh nodes without a material are drawn in none of a 3D scene effect's modes.
+  void note_nodes_without_material(EffectBaseC* effect, const std::string& path) {
+    for (i32 g = 0; g < effect->get_gizmo_count(); ++g) {
+      GizmoBaseC* gizmo = effect->get_gizmo(g);
+      for (i32 p = 0; gizmo != nullptr && p < gizmo->get_parameter_count(); ++p) {
+        auto* file = dynamic_cast<FileParamC*>(gizmo->get_parameter(p));
+        FileHandleC* handle = file != nullptr ? file->get_file(0) : nullptr;
+        const std::vector<std::string> nodes =
+            nodes_without_material(handle != nullptr ? handle->get_importable() : nullptr);
+        if (nodes.empty()) {
+          continue;
+        }
+        std::string mode;
+        if (auto* mode_param = dynamic_cast<IntParamC*>(parameter_named(gizmo, "Mode"))) {
+          i32 value = 0;
+          mode_param->get_val(0, &value);
+          mode = " (here " + std::to_string(value);
+          for (i32 i = 0; i < mode_param->get_label_count(); ++i) {
+            if (mode_param->get_label_value(i) == value) {
+              mode += std::string(" ") + quoted(mode_param->get_label_name(i));
+            }
+          }
+          mode += ")";
+        }
+        constexpr std::size_t kNamesShown = 5;
+        std::string names;
+        for (std::size_t i = 0; i < nodes.size() && i < kNamesShown; ++i) {
+          names += std::string(i == 0 ? "" : ", ") + quoted(nodes[i]);
+        }
+        if (nodes.size() > kNamesShown) {
+          names += " and " + std::to_string(nodes.size() - kNamesShown) + " more";
+        }
+        warnings_.push_back(path + ": " + std::to_string(nodes.size()) + " node" + (nodes.size() == 1 ? "" : "s") +
+                            " of " + file_description(handle) + " without a material, which every drawing mode" +
+                            mode + " needs, will not be drawn: " + names);
+      }
+    }
+  }
+
+  static GizmoBaseC* gizmo_named(EffectBaseC* effect, const std::string& name) {
+    for (i32 i = 0; i < effect->get_gizmo_count(); ++i) {
+      GizmoBaseC* gizmo = effect->get_gizmo(i);
+      if (gizmo != nullptr && name == gizmo->get_name()) {
+        return gizmo;
+      }
+    }
+    return nullptr;
+  }
+
+  static ParameterBaseC* parameter_named(GizmoBaseC* gizmo, const std::string& name) {
+    for (i32 i = 0; i < gizmo->get_parameter_count(); ++i) {
+      ParameterBaseC* parameter = gizmo->get_parameter(i);
+      if (parameter != nullptr && name == parameter->get_name()) {
+        return parameter;
+      }
+    }
+    return nullptr;
+  }
+
+  // A scene effect chooses its camera with an int parameter "Camera" whose labels name
+  // the cameras of the file beside it; with a file and no label, there is no camera to
+  // draw the scene through.
+  void note_missing_camera(EffectBaseC* effect, const std::string& path) {
+    for (i32 g = 0; g < effect->get_gizmo_count(); ++g) {
+      GizmoBaseC* gizmo = effect->get_gizmo(g);
+      auto* camera = gizmo != nullptr ? dynamic_cast<IntParamC*>(parameter_named(gizmo, "Camera")) : nullptr;
+      if (camera == nullptr || camera->get_label_count() > 0) {
+        continue;
+      }
+      for (i32 p = 0; p < gizmo->get_parameter_count(); ++p) {
+        auto* file = dynamic_cast<FileParamC*>(gizmo->get_parameter(p));
+        FileHandleC* handle = file != nullptr ? file->get_file(0) : nullptr;
+        if (handle != nullptr) {
+          warnings_.push_back(path + ": the scene " + file_description(handle) + " has no camera: the " +
+                              trimmed(effect->get_class_name()) + " draws nothing of it");
+          return;
+        }
+      }
+    }
+  }
+
+  // "scene.wzr (WZR 3D Scene)", or "a Scene file" for one read from no file.
+  static std::string file_description(FileHandleC* handle) {
+    ImportableBaseC* importer = handle->get_importable();
+    if (importer == nullptr) {
+      return "folder " + quoted(handle->get_name());
+    }
+    const char* name = importer->get_filename();
+    const std::string class_name = trimmed(importer->get_class_name());
+    if (name == nullptr || *name == '\0') {
+      return "a " + class_name + " file";
+    }
+    return korv::printable_text(name) + " (" + class_name + ")";
+  }
+
   static GizmoBaseC* find_gizmo(EffectBaseC* effect, const std::string& name, const std::string& path) {
-    std::string names;
+    std::vector<std::string> names;
     for (i32 i = 0; i < effect->get_gizmo_count(); ++i) {
       GizmoBaseC* gizmo = effect->get_gizmo(i);
       if (gizmo != nullptr && name == gizmo->get_name()) {
         return gizmo;
       }
       if (gizmo != nullptr) {
-        names += std::string(names.empty() ? "" : ", ") + gizmo->get_name();
+        names.emplace_back(gizmo->get_name());
       }
     }
-    fail(path, std::string("no gizmo \"") + name + "\" in " + effect->get_class_name() + " (it has: " + names + ")");
+    fail(path, "no gizmo \"" + name + "\" in " + trimmed(effect->get_class_name()) +
+                   name_choices(name, names, "it has"));
   }
 
   static ParameterBaseC* find_parameter(GizmoBaseC* gizmo, const std::string& name, const std::string& path) {
-    std::string names;
+    std::vector<std::string> names;
     for (i32 i = 0; i < gizmo->get_parameter_count(); ++i) {
       ParameterBaseC* parameter = gizmo->get_parameter(i);
       if (parameter != nullptr && name == parameter->get_name()) {
         return parameter;
       }
       if (parameter != nullptr) {
-        names += std::string(names.empty() ? "" : ", ") + parameter->get_name();
+        names.emplace_back(parameter->get_name());
       }
     }
     fail(path, std::string("no parameter \"") + name + "\" in gizmo " + gizmo->get_name() +
-                   " (it has: " + names + ")");
+                   name_choices(name, names, "it has"));
   }
 
   // A value, or {"keys": [[time, value, "linear"|"smooth"|"hold"], ...], "before", "after"}.
@@ -1189,6 +1416,10 @@ class ProjectBuilderC : private ImportInterfaceC {
     if (!value.is_object()) {
       parameter->remove_flags(PARAM_FLAG_ANIMATED);
       set_value(parameter, value, path, false);
+      if (parameter->get_type() != PARAM_TYPE_TEXT && parameter->get_type() != PARAM_TYPE_FILE) {
+        note_value(parameter, key_values(parameter, value, path, channels_of(parameter->get_type())), path,
+                   "becomes");
+      }
       return;
     }
     check_keys(value, path, {"keys", "before", "after"});
@@ -1218,6 +1449,7 @@ class ProjectBuilderC : private ImportInterfaceC {
       }
       previous = time;
       std::vector<float> values = key_values(parameter, key[1], key_path + "[1]", channels);
+      note_value(parameter, values, key_path + "[1]", "reads as");
       u32 flags = parameter->get_type() == PARAM_TYPE_INT ? KEY_HOLD : KEY_SMOOTH;
       if (key.size() == 3) {
         const std::string interpolation = text_at(key[2], key_path + "[2]");
@@ -1240,6 +1472,61 @@ class ProjectBuilderC : private ImportInterfaceC {
     }
     controller->update_tangents();
     parameter->add_flags(PARAM_FLAG_ANIMATED);
+  }
+
+  // What will not be used as written: a value outside the parameter's range (clamped
+  // when set or read) and a number that none of an int parameter's labels names.
+  void note_value(ParameterBaseC* parameter, const std::vector<float>& given, const std::string& path,
+                  const char* becomes) {
+    float min[4] = {};
+    float max[4] = {};
+    const bool ranged = parameter->get_min_max(min, max);
+    if (given.empty() || given.size() > 4) {
+      return;
+    }
+    std::vector<float> clamped = given;
+    for (std::size_t i = 0; ranged && i < clamped.size(); ++i) {
+      clamped[i] = std::min(std::max(clamped[i], min[i]), max[i]);
+    }
+    const std::size_t count = given.size();
+    std::string note;
+    if (clamped != given) {
+      const bool colour = parameter->get_type() == PARAM_TYPE_COLOR;
+      note = numbers_text(given.data(), count) + " is outside the range " +
+             (colour ? std::string("0 to 1") : numbers_text(min, count) + " to " + numbers_text(max, count)) +
+             ": it " + becomes + " " + numbers_text(clamped.data(), count);
+    }
+    auto* integer = dynamic_cast<IntParamC*>(parameter);
+    if (integer != nullptr && integer->get_label_count() > 0) {
+      const auto number = static_cast<i32>(clamped[0]);
+      std::string labels;
+      bool labelled = false;
+      for (i32 i = 0; i < integer->get_label_count(); ++i) {
+        labelled = labelled || integer->get_label_value(i) == number;
+        labels += std::string(labels.empty() ? "" : ", ") + std::to_string(integer->get_label_value(i)) + " " +
+                  quoted(integer->get_label_name(i));
+      }
+      if (!labelled) {
+        note += (note.empty() ? std::to_string(number) + " is" : ", which is") + " not one of the labels of " +
+                quoted(parameter->get_name()) + " (" + labels + ")";
+      }
+    }
+    if (!note.empty()) {
+      warnings_.push_back(path + ": " + note);
+    }
+  }
+
+  // Numbers as the dump writes them: one, or a list.
+  static std::string numbers_text(const float* values, std::size_t count) {
+    JsonValueC json = JsonValueC::array();
+    for (std::size_t i = 0; i < count; ++i) {
+      json.push(values[i]);
+    }
+    std::string text = (count == 1 ? JsonValueC(values[0]) : json).to_json();
+    while (!text.empty() && text.back() == '\n') {
+      text.pop_back();
+    }
+    return text;
   }
 
   std::vector<float> key_values(ParameterBaseC* parameter, const Json& value, const std::string& path,
@@ -1289,18 +1576,32 @@ class ProjectBuilderC : private ImportInterfaceC {
     }
   }
 
-  // An int is a number or, for a parameter with labels, one of their names.
+  // An int is a number or, for a parameter with labels, one of their names; a name
+  // that differs only in letter case from exactly one label is that label.
   static i32 int_value(ParameterBaseC* parameter, const Json& value, const std::string& path) {
     auto* integer = dynamic_cast<IntParamC*>(parameter);
-    if (value.is_string() && integer != nullptr) {
-      std::string names;
+    if (value.is_string() && integer != nullptr && integer->get_label_count() > 0) {
+      const std::string text = value.get<std::string>();
+      std::vector<std::string> names;
+      std::vector<i32> likely;
       for (i32 i = 0; i < integer->get_label_count(); ++i) {
-        if (value.get<std::string>() == integer->get_label_name(i)) {
+        const std::string name = integer->get_label_name(i);
+        if (text == name) {
           return integer->get_label_value(i);
         }
-        names += std::string(names.empty() ? "" : ", ") + "\"" + integer->get_label_name(i) + "\"";
+        if (same_ignoring_case(text, name)) {
+          likely.push_back(integer->get_label_value(i));
+        }
+        names.push_back(name);
       }
-      fail(path, "expected a whole number" + (names.empty() ? std::string() : " or one of " + names));
+      if (likely.size() == 1) {
+        return likely.front();
+      }
+      std::string quoted;
+      for (const std::string& name : names) {
+        quoted += std::string(quoted.empty() ? "" : ", ") + "\"" + name + "\"";
+      }
+      fail(path, "expected a whole number or one of " + quoted + likely_names(text, names));
     }
     return int32_at(value, path);
   }
@@ -1350,8 +1651,14 @@ class ProjectBuilderC : private ImportInterfaceC {
         break;
       case PARAM_TYPE_FILE:
         if (auto* p = dynamic_cast<FileParamC*>(parameter)) {
-          p->set_file(0, dump ? file_at(value, path)
-                              : (value.is_null() ? nullptr : named_file(text_at(value, path), path)));
+          FileHandleC* file = dump ? file_at(value, path)
+                                   : (value.is_null() ? nullptr : named_file(text_at(value, path), path));
+          p->set_file(0, file);
+          if (file != nullptr && p->get_file(0) == nullptr) {
+            warnings_.push_back(path + ": " + quoted(value.get<std::string>()) + " is " +
+                                file_description(file) + ", which " + quoted(parameter->get_name()) +
+                                " does not take (it takes " + accepted_files(p) + "): it stays empty");
+          }
           return;
         }
         break;
@@ -1359,6 +1666,23 @@ class ProjectBuilderC : private ImportInterfaceC {
         break;
     }
     fail(path, "the parameter's type cannot be set");
+  }
+
+  // The loaded importer classes a file parameter's filters let through.
+  std::string accepted_files(FileParamC* parameter) {
+    const ClassIdentifierC class_filter = parameter->get_class_filter();
+    const u32 super_filter = parameter->get_super_class_filter().get_id();
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < registry_.get_class_count(); ++i) {
+      PluginClass::ClassDescC* desc = registry_.get_classdesc_at(static_cast<u32>(i));
+      if (desc == nullptr || !kind_matches(desc->get_class_type(), CLASS_TYPE_IMPORTER) ||
+          (super_filter != 0 && desc->get_super_class_id().get_id() != super_filter) ||
+          (!(class_filter == ClassIdentifierC()) && !(desc->get_class_id() == class_filter))) {
+        continue;
+      }
+      names.push_back(trimmed(desc->get_class_name()));
+    }
+    return names.empty() ? "no loaded class's files" : joined(names) + " files";
   }
 
   // The dump form's file references: an index of the file list, or null. Resolved
@@ -1375,6 +1699,17 @@ class ProjectBuilderC : private ImportInterfaceC {
   }
 
   // ---- both forms ----
+
+  // The creator text: ours when the text has none, no record for null.
+  void read_creator(const Json& project) {
+    if (const Json* creator = member(project, "creator")) {
+      if (creator->is_null()) {
+        document_.clear_creator();
+      } else {
+        document_.set_creator(stored_text(*creator, "$.creator"));
+      }
+    }
+  }
 
   // File references read from stored bytes point at the document's handles.
   void apply_patches() {
@@ -1410,7 +1745,13 @@ class ProjectBuilderC : private ImportInterfaceC {
       fail("$", "the built document does not load (result " + std::to_string(report.result) + ")" +
                     (report.errors.empty() ? "" : ": " + report.errors.front()));
     }
-    check.set_creator(document_.get_creator());
+    // The file records' flags of the dump form, which a new document would not keep.
+    FileListC* checked_files = check.get_file_list();
+    for (std::size_t i = 0; i < stored_file_flags_.size() && i < checked_files->get_file_count(); ++i) {
+      if (stored_file_flags_[i]) {
+        checked_files->get_file(static_cast<u32>(i))->set_flags(*stored_file_flags_[i]);
+      }
+    }
     std::vector<std::uint8_t> stable = write_document_to_memory(check);
     if (stable.empty()) {
       fail("$", "the document could not be written");
@@ -1428,6 +1769,8 @@ class ProjectBuilderC : private ImportInterfaceC {
   fs::path folder_;
   DocumentC document_;
   std::vector<PatchC> patches_;
+  // One per file of the dump form: the flags its record is to carry, when the text says.
+  std::vector<std::optional<u32>> stored_file_flags_;
   std::unique_ptr<FileIndexC> file_index_ = std::make_unique<FileIndexC>(document_.get_file_list());
   std::vector<SceneC*> scene_stack_;
   const Json* short_files_ = nullptr;

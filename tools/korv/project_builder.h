@@ -16,7 +16,8 @@ struct ProjectBuildC {
   std::vector<std::uint8_t> bytes;  // the document, when error is empty
   // "<file>: <JSON path>: <what was expected>" on failure.
   std::string error;
-  // Things the build went on without: "<scene file>: texture T not found; ...".
+  // Things the build went on without ("<scene file>: texture T not found; ...") and
+  // what will draw nothing or not as written ("$.<JSON path>: ..."), in the order found.
   std::vector<std::string> warnings;
   // Every file the build read or looked for, also when it failed: the project text
   // (when built from a file), the files it imports and every place a texture was
