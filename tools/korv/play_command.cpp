@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "animation/sound/music_file.h"
 #include "engine/document/scene.h"
 #include "gldevice/frame_image.h"
 #include "gldevice/opengl_device.h"
+#include "platform/printable_text.h"
+#include "platform/regular_file.h"
 #include "player/core/player.h"
 #include "player/window/viewer_input.h"
 #include "tools/korv/command.h"
@@ -40,15 +40,6 @@ constexpr OptionSpecC kOptions[] = {
 // While paused nothing moves: frames come at about 30 a second instead of flat out.
 constexpr auto kPausedFrameInterval = std::chrono::milliseconds(33);
 constexpr auto kTitleInterval = std::chrono::milliseconds(100);
-
-bool read_file(const std::string& path, std::vector<char>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad() && bytes.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-}
 
 bool is_project_text(const std::string& path) {
   return path.size() > 5 && path.compare(path.size() - 5, 5, ".json") == 0;
@@ -261,9 +252,16 @@ int run_play(const CommandArgumentsC& arguments) {
     }
   }
   std::vector<char> music;
-  const std::string* music_path = arguments.value("music");
-  if (music_path != nullptr && (!read_file(*music_path, music) || music.empty())) {
-    return korv_fail("play", "cannot read the music file " + *music_path);
+  if (const std::string* music_path = arguments.value("music")) {
+    std::string error;
+    if (!korv::read_regular_file(music_path->c_str(), kMusicFileLimit, music, error)) {
+      return korv_fail("play", "cannot read the music file " + korv::printable_text(*music_path) +
+                                   ": " + error);
+    }
+    if (music.empty()) {
+      return korv_fail("play", "the music file " + korv::printable_text(*music_path) +
+                                   " is empty");
+    }
   }
 
   PlayerC player;
@@ -295,8 +293,12 @@ int run_play(const CommandArgumentsC& arguments) {
           ? player.load_document_file(path.c_str())
           : player.load_document_memory(build.bytes.data(), static_cast<i32>(build.bytes.size()));
   if (loaded != 0) {
-    return korv_fail("play", "loading " + path + " failed: " +
-                                 (messages.empty() ? std::string("no document") : messages.back()));
+    // A file that could not be opened says why; other failures show the box's text.
+    const std::vector<std::string>& errors = player.last_load_errors();
+    const std::string reason = loaded == CHUNK_NOT_OPEN && !errors.empty() ? errors.front()
+                               : messages.empty() ? std::string("no document")
+                                                  : messages.back();
+    return korv_fail("play", "loading " + korv::printable_text(path) + " failed: " + reason);
   }
   messages.clear();
   const auto started = SteadyClock::now();
