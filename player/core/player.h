@@ -61,6 +61,9 @@ class PlayerC {
   i32 load_document_file(const char* path);
   // 3 at once, without a box and leaving no document, for null bytes or size 0.
   i32 load_document_memory(const void* data, i32 size);
+  // Why the music given does not play, after start_playback (empty when it plays or
+  // there is none): the demo then runs on the steady clock.
+  const std::string& music_failure() const { return music_.failure(); }
   // The texts the last load collected: for a file that could not be opened, why
   // ("not a regular file: a FIFO").
   const std::vector<std::string>& last_load_errors() const { return last_load_errors_; }

@@ -306,6 +306,12 @@ int run_play(const CommandArgumentsC& arguments) {
     return korv_fail("play", messages.empty() ? std::string("playback could not start")
                                               : messages.back());
   }
+  if (!player.music_failure().empty()) {
+    const std::string* music_path = arguments.value("music");
+    std::fprintf(stderr, "korv play: %s%s\n",
+                 music_path != nullptr ? (korv::printable_text(*music_path) + ": ").c_str() : "",
+                 player.music_failure().c_str());
+  }
   PlaySessionC session(player, path, watch);
   session.watch_files(build.inputs);
   const std::uint64_t frames = session.play();
