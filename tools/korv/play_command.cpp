@@ -293,12 +293,7 @@ int run_play(const CommandArgumentsC& arguments) {
           ? player.load_document_file(path.c_str())
           : player.load_document_memory(build.bytes.data(), static_cast<i32>(build.bytes.size()));
   if (loaded != 0) {
-    // A file that could not be opened says why; other failures show the box's text.
-    const std::vector<std::string>& errors = player.last_load_errors();
-    const std::string reason = loaded == CHUNK_NOT_OPEN && !errors.empty() ? errors.front()
-                               : messages.empty() ? std::string("no document")
-                                                  : messages.back();
-    return korv_fail("play", "loading " + korv::printable_text(path) + " failed: " + reason);
+    return korv_fail("play", document_load_failure(player, path, loaded, messages));
   }
   messages.clear();
   const auto started = SteadyClock::now();

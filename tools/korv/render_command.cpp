@@ -366,9 +366,8 @@ int run_render(const CommandArgumentsC& arguments) {
   }
   player.initialise(nullptr, false);
   player.set_window_size(steps.width, steps.height);
-  if (player.load_document_file(path.c_str()) != 0) {
-    return korv_fail("render", "loading " + path + " failed: " +
-                                   (messages.empty() ? std::string("no document") : messages.back()));
+  if (const i32 loaded = player.load_document_file(path.c_str()); loaded != 0) {
+    return korv_fail("render", document_load_failure(player, path, loaded, messages));
   }
   if (video == nullptr) {
     return render_frames(player, *out, steps, "render");
