@@ -15,8 +15,9 @@ constexpr unsigned int kStreamBareNameMode = 0x2002B;
 // The channel's pan: both sides as they are.
 constexpr int kPanAsIs = -1;
 constexpr std::int64_t kLargestPosition = 0xffffffffLL;
-// The library's error code for a file that is not there.
+// The library's error codes for a file that is not there and for bytes that are no MP3.
 constexpr int kFileNotFound = 9;
+constexpr int kUnknownFormat = 10;
 
 std::string printable_name(const std::string& name) {
   return "the music file " + korv::printable_text(name);
@@ -37,8 +38,9 @@ void MusicC::close_stream() {
 }
 
 void MusicC::note_failure(const std::string& subject, int code) {
-  failure_ = subject + " does not decode (" + fsound_error_text(code) +
-             "): playing on the steady clock, without sound";
+  // 10: bytes that hold no MP3 audio; anything else kept the library from reading them.
+  failure_ = subject + (code == kUnknownFormat ? " does not decode (" : " cannot be played (") +
+             fsound_error_text(code) + "): playing on the steady clock, without sound";
   korv::debug_logf("%s\n", failure_.c_str());
 }
 

@@ -37,10 +37,12 @@ class MusicC {
   void close();
 
   // Why the music given does not play, when it was there but the library could not
-  // open it as music (garbage, zeros, an MP3 of no frames, a file that cannot be read):
-  // "the music does not decode (Unknown file format): ...". open() writes it to the debug
-  // log once; the demo then plays on the steady clock. Empty when the music plays, when
-  // there is none, and when a named music file is not there (no word, as before).
+  // open it as music: "the music does not decode (Unknown file format): ..." for
+  // garbage, zeros or an MP3 of no frames, "... cannot be played (Error loading file):
+  // ..." for a file it cannot read (a FIFO, a device, one larger than music may be).
+  // open() writes it to the debug log once; the demo then plays on the steady clock.
+  // Empty when the music plays, when there is none, and when a named music file is not
+  // there (no word, as before).
   const std::string& failure() const { return failure_; }
 
   // True while the library is initialised and a stream is open: the demo clock then

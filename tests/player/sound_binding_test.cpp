@@ -182,8 +182,8 @@ TEST_F(SoundBinding, MusicThatDoesNotDecodeSaysWhyAndLeavesTheSteadyClock) {
   const std::string steady = ": playing on the steady clock, without sound";
   const CaseC cases[] = {
       {"garbage given as bytes", true, {}, 10, "the music does not decode (Unknown file format)" + steady},
-      {"a named file that is no music", false, {}, 11,
-       "the music file sub/tune.mp3 does not decode (Error loading file)" + steady},
+      {"a named file that cannot be read", false, {}, 11,
+       "the music file sub/tune.mp3 cannot be played (Error loading file)" + steady},
       {"a named file that is not there", false, {}, 9, ""},
       {"music that plays", false, {"sub/tune.mp3"}, 0, ""},
   };
