@@ -192,7 +192,6 @@ TEST_F(RegularFileTest, WhatIsNotAReadableRegularFileIsRefusedWithoutWaiting) {
       {"a folder", (folder_ / "folder.mp3").string(), FailureE::folder,
        "not a regular file: a folder"},
       {"an endless device", "/dev/zero", FailureE::special, "not a regular file: a character device"},
-      {"an empty device", "/dev/null", FailureE::special, "not a regular file: a character device"},
       {"a file far over the limit", huge.string(), FailureE::too_large,
        "too large for music: 3 GiB (at most 256 MiB)"},
       {"a missing file", (folder_ / "missing.mp3").string(), FailureE::missing,
@@ -201,6 +200,13 @@ TEST_F(RegularFileTest, WhatIsNotAReadableRegularFileIsRefusedWithoutWaiting) {
        "not a directory"},
       {"no name at all", "", FailureE::missing, "no file name"},
   };
+  // Reads at once as empty: a reader that looked only at the size would take it.
+  if (fs::is_character_file("/dev/null")) {
+    cases.push_back({"an empty device", "/dev/null", FailureE::special,
+                     "not a regular file: a character device"});
+  } else {
+    std::printf("/dev/null is no device on this machine: that case is left out\n");
+  }
   if (socket_made) {
     cases.push_back({"a socket", socket_path.string(), FailureE::special, "not a regular file: a socket"});
   }
