@@ -29,7 +29,7 @@ const char* kind_of(mode_t mode) {
   if (S_ISCHR(mode)) return "a character device";
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISSOCK(mode)) return "a socket";
-  return "not a file";
+  return "something other than a file";
 }
 
 void keep_state(const struct stat& info, std::int64_t (&state)[5]) {
