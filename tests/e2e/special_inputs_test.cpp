@@ -108,6 +108,14 @@ class SpecialInputs : public ::testing::Test {
     write_bytes(root_ / "good.dmo", player_test::write_player_document(plan));
     fs::copy_file(fs::path(KORV_SOURCE_DIR) / "tests/fixtures/sound/chirp_1500ms.mp3",
                   root_ / "good.mp3");
+    // A player carrying its modules, for /sm: its music and document come from files.
+    fs::create_directories(root_ / "packed");
+    const ProcessResultC packed = e2e::run_process(
+        root_, (root_ / "korv").string(),
+        {"pack", "--player", "demo", "--doc", "good.dmo", "--music", "good.mp3", "--modules",
+         root_.string(), "-o", "packed/demo"},
+        e2e::headless_env());
+    EXPECT_EQ(packed.exit_code, 0) << packed.err;
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
 
@@ -145,6 +153,8 @@ struct ReaderC {
   // The lines expected on stderr: "%" stands for the special file's reason.
   std::vector<std::string> lines;
   const char* too_large;  // the reason for the huge file
+  // demo's fixed lines say no reason: the debug log has this line ("%" as above).
+  const char* debug_line = "";
 };
 
 const ReaderC kReaders[] = {
@@ -168,10 +178,18 @@ const ReaderC kReaders[] = {
      {"render", "good.dmo", "--video", "video.mp4", "--music", "@"}, 1,
      {"korv render: cannot read the music file input.mp3: %"},
      "too large for music: 3 GiB (at most 256 MiB)"},
-    {"demo's music.mp3", "demo", "music.mp3", {"/sa"}, 10, {"Fatal Error: loading music failed."},
-     ""},
-    {"demo's demo.dmo", "demo", "demo.dmo", {"/sa"}, 10,
-     {"Load Error: Cannot open file for input.", "Fatal Error: loading demo failed."}, ""},
+    {"demo /sa's music.mp3", "demo", "music.mp3", {"/sa"}, 10,
+     {"Fatal Error: loading music failed."}, "too large for music: 3 GiB (at most 256 MiB)",
+     "music.mp3: %"},
+    {"demo /sa's demo.dmo", "demo", "demo.dmo", {"/sa"}, 10,
+     {"Load Error: Cannot open file for input.", "Fatal Error: loading demo failed."},
+     "too large for a document: 3 GiB (at most 1 GiB)", "Load: demo.dmo: %"},
+    {"packed demo /sm's music.mp3", "packed/demo", "music.mp3", {"/sm"}, 10,
+     {"Fatal Error: loading music failed."}, "too large for music: 3 GiB (at most 256 MiB)",
+     "music.mp3: %"},
+    {"packed demo /sm's demo.dmo", "packed/demo", "demo.dmo", {"/sm"}, 10,
+     {"Load Error: Cannot open file for input.", "Fatal Error: loading demo failed."},
+     "too large for a document: 3 GiB (at most 1 GiB)", "Load: demo.dmo: %"},
 };
 
 void PrintTo(const ReaderC& reader, std::ostream* out) { *out << reader.name; }
@@ -202,6 +220,13 @@ TEST_P(SpecialInputsOfOneReader, GiveOneLineAtOnce) {
     }
     EXPECT_EQ(e2e::text_lines(result.err), expected);
     EXPECT_FALSE(fs::exists(root_ / "probe.log")) << "nothing was played";
+    if (std::string debug_line = reader.debug_line; !debug_line.empty()) {
+      debug_line.replace(debug_line.find('%'), 1, reason);
+      const ProcessResultC debug = run(reader.program, arguments, true);
+      ASSERT_FALSE(debug.timed_out) << reader.name << " blocked";
+      const std::vector<std::string> lines = e2e::text_lines(debug.err);
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), debug_line), 1) << debug.err;
+    }
     fs::remove_all(root_ / reader.input);
   }
 }
