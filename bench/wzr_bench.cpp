@@ -23,7 +23,7 @@
 #include "wzr/scene/mesh.h"
 #include "wzr/scene/scene_item.h"
 #include "wzr/scene_file.h"
-#include "wzr/text/file_bytes.h"
+#include "platform/file_bytes.h"
 
 namespace {
 
@@ -265,8 +265,8 @@ void time_the_phases() {
   double reporting = 1e9;
   for (int round = 0; round < 3; ++round) {
     std::clock_t start = std::clock();
-    FileBytesC file;
-    if (!file.read(path.c_str())) {
+    korv::FileBytesC file;
+    if (!file.read(path.c_str(), kSceneFileLimit)) {
       std::printf("cannot read %s: %s\n", path.c_str(), file.error().c_str());
       return;
     }

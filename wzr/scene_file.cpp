@@ -10,10 +10,10 @@
 #include "animation/math/matrix3.h"
 #include "animation/math/quat.h"
 #include "platform/debug_log.h"
+#include "platform/file_bytes.h"
 #include "wzr/attributes/attribute_state.h"
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
-#include "wzr/text/file_bytes.h"
 #include "wzr/text/line_scan.h"
 #include "wzr/tracks/float_track.h"
 #include "wzr/tracks/morph_track.h"
@@ -381,8 +381,8 @@ std::unique_ptr<WzrSceneC> SceneFileC::take_scene() {
 }
 
 bool SceneFileC::load_file(const char* path, ImportInterfaceC* import_interface) {
-  FileBytesC file;
-  if (!file.read(path)) {
+  korv::FileBytesC file;
+  if (!file.read(path, kSceneFileLimit)) {
     reader_.add_message(file.error());
     return false;
   }

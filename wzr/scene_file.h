@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "wzr/attributes/attribute_builder.h"
 #include "wzr/scene/scene_tree.h"
 #include "wzr/scene/wzr_scene.h"
@@ -24,6 +25,10 @@ class MaterialC;
 class MeshC;
 class SceneItemC;
 
+// Scene files larger than this are refused before they are read (the largest real
+// exports are some hundred megabytes).
+inline constexpr korv::FileLimitC kSceneFileLimit{std::uint64_t{2} << 30, "a scene file"};
+
 class SceneFileC {
  public:
   SceneFileC();
@@ -31,8 +36,9 @@ class SceneFileC {
 
   // Reads the file at path; the import interface turns texture paths into file
   // handles (it may be null: textures then stay without handle). False when the file
-  // cannot be read or is no scene text at all (empty, or UTF-16); a file that merely
-  // ends early gives true with what was read.
+  // cannot be read (not a regular file, larger than kSceneFileLimit: the first message
+  // says why) or is no scene text at all (empty, or UTF-16); a file that merely ends
+  // early gives true with what was read.
   bool load_file(const char* path, ImportInterfaceC* import_interface);
   // The same for a file already in memory.
   bool read_text(std::string_view bytes, ImportInterfaceC* import_interface);

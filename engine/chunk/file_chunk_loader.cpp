@@ -20,41 +20,32 @@ constexpr u32 kHeaderSize = FileChunkLoaderC::kChunkHeaderSize;
 
 FileChunkLoaderC::FileChunkLoaderC(ClassRegistryC* registry) : registry_(registry) {}
 
-FileChunkLoaderC::~FileChunkLoaderC() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-  }
-}
+FileChunkLoaderC::~FileChunkLoaderC() = default;
+
+static_assert(FileChunkLoaderC::kFileLimit.max_bytes <= std::numeric_limits<u32>::max(),
+              "positions in a chunk file are 32-bit");
 
 u32 FileChunkLoaderC::open(const char* file_name, const char* magic, u32 magic_length) {
-  if (file_ != nullptr || file_name == nullptr) {
+  open_error_.clear();
+  if (file_.is_open()) {
+    open_error_ = "another file is open";
     return CHUNK_NOT_OPEN;
   }
-  std::FILE* file = std::fopen(file_name, "rb");
-  if (file == nullptr) {
+  if (file_name == nullptr) {
+    open_error_ = "no file name";
     return CHUNK_NOT_OPEN;
   }
-  // Reads go through buffer_; a second stdio buffer would only add a copy.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    size = std::ftell(file);
-  }
-  if (size < 0 || static_cast<unsigned long>(size) > std::numeric_limits<u32>::max() ||
-      std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
+  if (!file_.open(file_name, kFileLimit)) {
+    open_error_ = file_.error();
     return CHUNK_NOT_OPEN;
   }
-
-  file_ = file;
-  source_size_ = static_cast<u32>(size);
+  source_size_ = static_cast<u32>(file_.size());
   if (!buffer_) {
     buffer_ = std::make_unique<unsigned char[]>(kBufferSize);
   }
   buffer_start_ = 0;
   buffer_fill_ = 0;
   cursor_ = 0;
-  file_position_ = 0;
   end_of_file_ = false;
 
   bool matches = magic_length <= source_size_ && (magic_length == 0 || magic != nullptr);
@@ -72,16 +63,12 @@ u32 FileChunkLoaderC::open(const char* file_name, const char* magic, u32 magic_l
 }
 
 u32 FileChunkLoaderC::close() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  file_.close();
   buffer_.reset();
   source_size_ = 0;
   buffer_start_ = 0;
   buffer_fill_ = 0;
   cursor_ = 0;
-  file_position_ = 0;
   end_of_file_ = false;
   // Records of a closed source would describe positions in whatever is opened next.
   chunks_.clear();
@@ -92,7 +79,7 @@ u32 FileChunkLoaderC::open_chunk() {
   if (status_ != CHUNK_OK) {
     return status_;
   }
-  if (file_ == nullptr) {
+  if (!file_.is_open()) {
     return CHUNK_NOT_OPEN;
   }
   const u32 at = position();
@@ -132,7 +119,7 @@ u32 FileChunkLoaderC::pop_chunk() {
   if (status_ != CHUNK_OK) {
     return status_;
   }
-  if (file_ == nullptr || chunks_.empty()) {
+  if (!file_.is_open() || chunks_.empty()) {
     return CHUNK_NOT_OPEN;
   }
   seek(chunks_.back().end_position);
@@ -164,7 +151,7 @@ u32 FileChunkLoaderC::read(void* buffer, u32 size) {
   if (status_ != CHUNK_OK) {
     return status_;
   }
-  if (file_ == nullptr || chunks_.empty()) {
+  if (!file_.is_open() || chunks_.empty()) {
     return CHUNK_NOT_OPEN;
   }
   if (size == 0 || read_bytes(buffer, size) == size) {
@@ -229,7 +216,7 @@ void FileChunkLoaderC::add_error(const char* text) { errors_.emplace_back(text ?
 
 u32 FileChunkLoaderC::get_size() { return source_size_; }
 
-u32 FileChunkLoaderC::get_position() { return file_ != nullptr ? position() : 0; }
+u32 FileChunkLoaderC::get_position() { return file_.is_open() ? position() : 0; }
 
 void FileChunkLoaderC::start_reading() {
   chunks_.clear();
@@ -275,19 +262,12 @@ bool FileChunkLoaderC::refill() {
   if (start >= source_size_) {
     return false;
   }
-  if (file_position_ != start) {
-    if (std::fseek(file_, static_cast<long>(start), SEEK_SET) != 0) {
-      return false;
-    }
-    file_position_ = start;
-  }
   // Never past the size taken at open, so positions stay within 32 bits even if the
   // file grows meanwhile.
   const u32 wanted = std::min(kBufferSize, source_size_ - start);
-  const std::size_t got = std::fread(buffer_.get(), 1, wanted, file_);
+  const std::int64_t got = file_.read_at(start, buffer_.get(), wanted);
   buffer_start_ = start;
-  buffer_fill_ = static_cast<u32>(got);
+  buffer_fill_ = got > 0 ? static_cast<u32>(got) : 0;
   cursor_ = 0;
-  file_position_ = start + buffer_fill_;
   return got > 0;
 }

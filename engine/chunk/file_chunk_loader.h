@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,21 +12,28 @@
 #include <vector>
 
 #include "animation/chunk/chunk_loader.h"
+#include "platform/regular_file.h"
 
 class FileChunkLoaderC : public ChunkLoaderC {
  public:
   static constexpr u32 kChunkHeaderSize = 12;  // id, version, size
+  // Chunk files (documents) larger than this are refused at open, before anything is
+  // read: real documents are tens of megabytes, and positions are 32-bit.
+  static constexpr korv::FileLimitC kFileLimit{std::uint64_t{1} << 30, "a document"};
 
   explicit FileChunkLoaderC(ClassRegistryC* registry);
   FileChunkLoaderC(const FileChunkLoaderC&) = delete;
   FileChunkLoaderC& operator=(const FileChunkLoaderC&) = delete;
 
   ~FileChunkLoaderC() override;
-  // 3 when a file is already open, the file cannot be opened or it is larger than
-  // positions can express (4 GB); 6 when the magic does not match. Success starts a
+  // 3 when a file is already open, the file cannot be opened, is not a regular file
+  // (a FIFO, a device, a folder: refused without waiting) or is larger than kFileLimit,
+  // with open_error() saying why; 6 when the magic does not match. Success starts a
   // fresh read (empty stack, status 0), so a reader that finished one source can
   // read another instead of reporting the old end at once.
   u32 open(const char* file_name, const char* magic, u32 magic_length) override;
+  // Why the last open returned 3 ("not a regular file: a FIFO"); empty otherwise.
+  const std::string& open_error() const { return open_error_; }
   u32 close() override;
   u32 open_chunk() override;
   u32 get_chunk_id() override;
@@ -116,13 +122,13 @@ class FileChunkLoaderC : public ChunkLoaderC {
   bool refill();
   u32 position() const { return buffer_start_ + cursor_; }
 
-  std::FILE* file_ = nullptr;
+  korv::RegularFileC file_;
+  std::string open_error_;
   u32 source_size_ = 0;
   std::unique_ptr<unsigned char[]> buffer_;
   u32 buffer_start_ = 0;    // source position of buffer_[0]
   u32 buffer_fill_ = 0;     // valid bytes in buffer_
   u32 cursor_ = 0;          // read index in buffer_
-  u32 file_position_ = 0;   // where the next fread would start
   bool end_of_file_ = false;
 
   ClassRegistryC* registry_;

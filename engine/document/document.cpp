@@ -295,7 +295,13 @@ DocumentLoadReportC DocumentC::load_file(const char* path, ClassRegistryC* regis
   new_document();
   FileChunkLoaderC loader(registry);
   const u32 opened = loader.open(path, kDocumentMagic, kDocumentMagicLength);
-  return finish_load(opened, &loader);
+  DocumentLoadReportC report = finish_load(opened, &loader);
+  // The box keeps its fixed text; the reason ("not a regular file: a FIFO") goes with
+  // the load's texts.
+  if (!loader.open_error().empty()) {
+    report.errors.push_back(loader.open_error());
+  }
+  return report;
 }
 
 DocumentLoadReportC DocumentC::load_memory(const void* data, u32 size, ClassRegistryC* registry) {

@@ -1,9 +1,6 @@
 #include "modules/fmod/mp3_decoder.h"
 
-#include <fcntl.h>
 #include <mpg123.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +8,7 @@
 #include <limits>
 #include <mutex>
 
+#include "animation/sound/music_file.h"
 #include "modules/fmod/fsound_error.h"
 
 namespace {
@@ -27,18 +25,6 @@ constexpr long SEEK_PREROLL_FRAMES = 32;
 void init_library_once() {
   static std::once_flag once;
   std::call_once(once, [] { mpg123_init(); });
-}
-
-mpg123_ssize_t read_fd(void* handle, void* buffer, std::size_t size) {
-  const int fd = *static_cast<int*>(handle);
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, size);
-    if (got >= 0 || errno != EINTR) return got;
-  }
-}
-
-off_t seek_fd(void* handle, off_t offset, int whence) {
-  return ::lseek(*static_cast<int*>(handle), offset, whence);
 }
 
 // How far into a stream the info frame is looked for: past any ID3v2 tag, which the
@@ -113,6 +99,36 @@ struct Mp3DecoderC::MemorySourceS {
   }
 };
 
+// A music file read at a position of its own, never past the size it had when opened.
+struct Mp3DecoderC::FileSourceS {
+  korv::RegularFileC file;
+  std::uint64_t pos = 0;
+
+  static mpg123_ssize_t read(void* handle, void* buffer, std::size_t size) {
+    auto* self = static_cast<FileSourceS*>(handle);
+    const std::int64_t got = self->file.read_at(self->pos, buffer, size);
+    if (got > 0) self->pos += static_cast<std::uint64_t>(got);
+    return static_cast<mpg123_ssize_t>(got);
+  }
+
+  static off_t seek(void* handle, off_t offset, int whence) {
+    auto* self = static_cast<FileSourceS*>(handle);
+    off_t base = 0;
+    switch (whence) {
+      case SEEK_SET: base = 0; break;
+      case SEEK_CUR: base = static_cast<off_t>(self->pos); break;
+      case SEEK_END: base = static_cast<off_t>(self->file.size()); break;
+      default: errno = EINVAL; return -1;
+    }
+    if ((offset > 0 && base > std::numeric_limits<off_t>::max() - offset) || base + offset < 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    self->pos = static_cast<std::uint64_t>(base + offset);
+    return base + offset;
+  }
+};
+
 Mp3DecoderC::Mp3DecoderC(int rate) : rate_(rate) { init_library_once(); }
 
 Mp3DecoderC::~Mp3DecoderC() { close(); }
@@ -124,10 +140,7 @@ void Mp3DecoderC::close() {
     handle_ = nullptr;
   }
   memory_.reset();
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  file_.reset();
   length_ = 0;
   position_ = 0;
   finished_ = true;
@@ -146,30 +159,20 @@ int Mp3DecoderC::open_memory(std::vector<std::uint8_t> bytes) {
 int Mp3DecoderC::open_file(const char* path) {
   close();
   if (path == nullptr || path[0] == '\0') return FSOUND_ERR_FILE_NOTFOUND;
-  // Non-blocking, so that a FIFO named as music cannot hang the open; it is refused below.
-  fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) {
-    return (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) ? FSOUND_ERR_FILE_NOTFOUND
-                                                                          : FSOUND_ERR_FILE_BAD;
-  }
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const int error = S_ISDIR(info.st_mode) ? FSOUND_ERR_FILE_NOTFOUND : FSOUND_ERR_FILE_BAD;
+  file_ = std::make_unique<FileSourceS>();
+  if (!file_->file.open(path, kMusicFileLimit)) {
+    using FailureE = korv::RegularFileC::FailureE;
+    const FailureE failure = file_->file.failure();
     close();
-    return error;
+    return failure == FailureE::missing || failure == FailureE::folder ? FSOUND_ERR_FILE_NOTFOUND
+                                                                        : FSOUND_ERR_FILE_BAD;
   }
-  std::vector<std::uint8_t> head(static_cast<std::size_t>(
-      std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), INFO_FRAME_SEARCH_BYTES)));
-  std::size_t got = 0;
-  while (got < head.size()) {
-    const ssize_t part = ::pread(fd_, head.data() + got, head.size() - got, static_cast<off_t>(got));
-    if (part < 0 && errno == EINTR) continue;
-    if (part <= 0) break;
-    got += static_cast<std::size_t>(part);
-  }
-  const bool ignore_info =
-      info_frame_count_is_impossible(head.data(), got, static_cast<std::uint64_t>(info.st_size));
-  return open_source(&fd_, false, ignore_info);
+  const std::uint64_t size = file_->file.size();
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, INFO_FRAME_SEARCH_BYTES)));
+  const std::int64_t got = file_->file.read_at(0, head.data(), head.size());
+  const bool ignore_info = info_frame_count_is_impossible(
+      head.data(), got > 0 ? static_cast<std::size_t>(got) : 0, size);
+  return open_source(file_.get(), false, ignore_info);
 }
 
 int Mp3DecoderC::open_source(void* source, bool from_memory, bool ignore_info_frame) {
@@ -193,7 +196,7 @@ int Mp3DecoderC::open_source(void* source, bool from_memory, bool ignore_info_fr
   }
   const bool replaced = from_memory
       ? mpg123_replace_reader_handle(handle_, &MemorySourceS::read, &MemorySourceS::seek, nullptr) == MPG123_OK
-      : mpg123_replace_reader_handle(handle_, &read_fd, &seek_fd, nullptr) == MPG123_OK;
+      : mpg123_replace_reader_handle(handle_, &FileSourceS::read, &FileSourceS::seek, nullptr) == MPG123_OK;
   if (!replaced || mpg123_open_handle(handle_, source) != MPG123_OK) {
     close();
     return FSOUND_ERR_FILE_FORMAT;

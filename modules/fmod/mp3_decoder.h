@@ -21,7 +21,8 @@ class Mp3DecoderC {
   Mp3DecoderC& operator=(const Mp3DecoderC&) = delete;
 
   // Both return an FSoundErrorE code, 0 on success. The decoder keeps its own copy of
-  // the bytes; a file is read while decoding.
+  // the bytes; a file is read while decoding. A file that is not a regular file (a
+  // FIFO is refused without waiting) or is larger than music may be is refused.
   int open_memory(std::vector<std::uint8_t> bytes);
   int open_file(const char* path);
 
@@ -42,13 +43,14 @@ class Mp3DecoderC {
 
  private:
   struct MemorySourceS;
+  struct FileSourceS;
   int open_source(void* source, bool from_memory, bool ignore_info_frame);
   void close();
 
   int rate_;
   mpg123_handle_struct* handle_ = nullptr;
   std::unique_ptr<MemorySourceS> memory_;
-  int fd_ = -1;
+  std::unique_ptr<FileSourceS> file_;
   std::int64_t length_ = 0;
   std::int64_t position_ = 0;
   bool finished_ = true;

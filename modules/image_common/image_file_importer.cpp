@@ -1,8 +1,6 @@
 #include "modules/image_common/image_file_importer.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <span>
 
 #include "animation/device/device_list.h"
@@ -10,6 +8,7 @@
 #include "animation/chunk/chunk_records.h"
 #include "animation/files/import_interface.h"
 #include "modules/image_common/image_limits.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -26,26 +25,7 @@ std::string info_text(const DecodedImageC& image) {
 
 bool read_image_file(const std::string& path, std::vector<std::uint8_t>& bytes,
                      std::string& error) {
-  std::error_code code;
-  if (!std::filesystem::is_regular_file(path, code)) {
-    error = "not a readable file";
-    return false;
-  }
-  const std::uintmax_t size = std::filesystem::file_size(path, code);
-  if (code || size > kMaxImageFileBytes) {
-    error = code ? std::string("cannot read the file")
-                 : "the file is too large (" + std::to_string(size) + " bytes; at most " +
-                       std::to_string(kMaxImageFileBytes) + ")";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  bytes.resize(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    error = "cannot read the file";
-    bytes.clear();
-    return false;
-  }
-  return true;
+  return korv::read_regular_file(path.c_str(), kImageFileLimit, bytes, error);
 }
 
 ImageFileImporterC::ImageFileImporterC(const ImageFormatC& format) : format_(format) {}

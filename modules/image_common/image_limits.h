@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/regular_file.h"
+
 inline constexpr std::uint64_t kMaxImageFileBytes = 256ull * 1024 * 1024;
+// Picture files larger than that are refused before a byte is read.
+inline constexpr korv::FileLimitC kImageFileLimit{kMaxImageFileBytes, "a picture"};
 inline constexpr std::uint32_t kMaxImageSide = 16384;
 inline constexpr std::uint64_t kMaxImagePixels = 8192ull * 8192;
 

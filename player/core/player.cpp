@@ -10,6 +10,7 @@
 #include "animation/time/time_base.h"
 #include "gldevice/opengl_device.h"
 #include "platform/debug_log.h"
+#include "platform/printable_text.h"
 #include "player/window/device_window.h"
 #include "player/window/player_message.h"
 
@@ -82,9 +83,16 @@ DocumentC& PlayerC::document() {
   return *document_;
 }
 
-void PlayerC::show_load_failure(const DocumentLoadReportC& report) {
+void PlayerC::show_load_failure(const DocumentLoadReportC& report, const std::string& source) {
+  last_load_errors_ = report.errors;
   if (report.result != CHUNK_OK && !report.failure_text.empty()) {
     show_message(report.failure_text.c_str(), "Load Error");
+    // Why the file could not be opened is no part of the box's fixed text.
+    if (report.result == CHUNK_NOT_OPEN) {
+      for (const std::string& text : report.errors) {
+        korv::debug_logf("Load: %s: %s\n", korv::printable_text(source).c_str(), text.c_str());
+      }
+    }
     return;
   }
   // A load that succeeded shows no box; what it skipped goes to the debug log.
@@ -96,7 +104,7 @@ void PlayerC::show_load_failure(const DocumentLoadReportC& report) {
 i32 PlayerC::load_document_file(const char* path) {
   const DocumentLoadReportC report = document().load_file(path, &registry_);
   document_present_ = true;
-  show_load_failure(report);
+  show_load_failure(report, path != nullptr ? path : "");
   return static_cast<i32>(report.result);
 }
 
@@ -109,7 +117,7 @@ i32 PlayerC::load_document_memory(const void* data, i32 size) {
   const DocumentLoadReportC report =
       document().load_memory(data, static_cast<u32>(size), &registry_);
   document_present_ = true;
-  show_load_failure(report);
+  show_load_failure(report, "the document in memory");
   return static_cast<i32>(report.result);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/document/document.h"
 #include "engine/document/document_access.h"
@@ -60,6 +61,12 @@ class PlayerC {
   i32 load_document_file(const char* path);
   // 3 at once, without a box and leaving no document, for null bytes or size 0.
   i32 load_document_memory(const void* data, i32 size);
+  // Why the music given does not play, after start_playback (empty when it plays or
+  // there is none): the demo then runs on the steady clock.
+  const std::string& music_failure() const { return music_.failure(); }
+  // The texts the last load collected: for a file that could not be opened, why
+  // ("not a regular file: a FIFO").
+  const std::vector<std::string>& last_load_errors() const { return last_load_errors_; }
 
   // Plays the loaded document once from the start position to the scene's length, or
   // until the device window asks to quit; then releases the document and closes the
@@ -103,7 +110,7 @@ class PlayerC {
   double scene_ticks_per_second() const;
   bool start_devices();
   i32 ticks_at(i32 milliseconds) const;
-  void show_load_failure(const DocumentLoadReportC& report);
+  void show_load_failure(const DocumentLoadReportC& report, const std::string& source);
   void show_message(const char* text, const char* caption) const;
   DocumentC& document();
 
@@ -114,6 +121,7 @@ class PlayerC {
   ClassRegistryC registry_;
   std::unique_ptr<DocumentC> document_;
   bool document_present_ = false;
+  std::vector<std::string> last_load_errors_;
   std::unique_ptr<TimeBaseC> time_base_;
   DocumentAccessC access_;
   // The music before the clock that follows it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/debug_log.h"
+#include "platform/printable_text.h"
 #include "player/sound/sound_binding.h"
 #include "player/window/player_message.h"
 
@@ -14,6 +15,13 @@ constexpr unsigned int kStreamBareNameMode = 0x2002B;
 // The channel's pan: both sides as they are.
 constexpr int kPanAsIs = -1;
 constexpr std::int64_t kLargestPosition = 0xffffffffLL;
+// The library's error codes for a file that is not there and for bytes that are no MP3.
+constexpr int kFileNotFound = 9;
+constexpr int kUnknownFormat = 10;
+
+std::string printable_name(const std::string& name) {
+  return "the music file " + korv::printable_text(name);
+}
 
 }  // namespace
 
@@ -29,7 +37,15 @@ void MusicC::close_stream() {
   }
 }
 
+void MusicC::note_failure(const std::string& subject, int code) {
+  // 10: bytes that hold no MP3 audio; anything else kept the library from reading them.
+  failure_ = subject + (code == kUnknownFormat ? " does not decode (" : " cannot be played (") +
+             fsound_error_text(code) + "): playing on the steady clock, without sound";
+  korv::debug_logf("%s\n", failure_.c_str());
+}
+
 bool MusicC::open(const void* data, std::int32_t size, const std::string& music_file_name) {
+  failure_.clear();
   if (!sound_library_bound()) {
     korv::debug_log("no sound library bound: playing without music\n");
     return false;
@@ -44,6 +60,9 @@ bool MusicC::open(const void* data, std::int32_t size, const std::string& music_
     korv::debug_log("load music data from memory\n");
     stream_ = sound_call::stream_open(static_cast<const char*>(data),
                                       kStreamFileMode | FSOUND_LOADMEMORY, size);
+    if (stream_ == nullptr) {
+      note_failure("the music", sound_call::get_error());
+    }
     return stream_ != nullptr;
   }
   if (music_file_name.empty()) {
@@ -54,9 +73,21 @@ bool MusicC::open(const void* data, std::int32_t size, const std::string& music_
   if (stream_ != nullptr) {
     return true;
   }
+  const int stored_name_error = sound_call::get_error();
   const std::string bare = bare_file_name(music_file_name);
   stream_ = sound_call::stream_open(bare.c_str(), kStreamBareNameMode, 0);
-  return stream_ != nullptr;
+  if (stream_ != nullptr) {
+    return true;
+  }
+  // A file that is there but is no music says so; one that is not there, as stored
+  // or by its bare name, plays without sound and without a word.
+  const int bare_name_error = sound_call::get_error();
+  if (stored_name_error != kFileNotFound) {
+    note_failure(printable_name(music_file_name), stored_name_error);
+  } else if (bare_name_error != kFileNotFound) {
+    note_failure(printable_name(bare), bare_name_error);
+  }
+  return false;
 }
 
 void MusicC::start() {

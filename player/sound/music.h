@@ -36,6 +36,15 @@ class MusicC {
   // Closes the stream and the library when the library had been initialised.
   void close();
 
+  // Why the music given does not play, when it was there but the library could not
+  // open it as music: "the music does not decode (Unknown file format): ..." for
+  // garbage, zeros or an MP3 of no frames, "... cannot be played (Error loading file):
+  // ..." for a file it cannot read (a FIFO, a device, one larger than music may be).
+  // open() writes it to the debug log once; the demo then plays on the steady clock.
+  // Empty when the music plays, when there is none, and when a named music file is not
+  // there (no word, as before).
+  const std::string& failure() const { return failure_; }
+
   // True while the library is initialised and a stream is open: the demo clock then
   // follows the music.
   bool clock_running() const { return sound_initialised_ && stream_ != nullptr; }
@@ -50,8 +59,11 @@ class MusicC {
 
  private:
   void close_stream();
+  // Keeps and logs why the music does not play (code: the library's error).
+  void note_failure(const std::string& subject, int code);
 
   bool sound_initialised_ = false;
+  std::string failure_;
   FSOUND_STREAM* stream_ = nullptr;
   int channel_ = -1;
 };

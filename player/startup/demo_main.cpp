@@ -1,16 +1,17 @@
 #include "player/startup/demo_main.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "animation/sound/music_file.h"
 #include "gldevice/headless.h"
 #include "gldevice/opengl_device_desc.h"
 #include "platform/debug_log.h"
 #include "platform/executable.h"
 #include "platform/folder.h"
+#include "platform/regular_file.h"
 #include "player/core/player.h"
 #include "player/resources.h"
 #include "player/startup/command_line.h"
@@ -25,26 +26,13 @@ namespace {
 // "music.mp3" of the file modes; the player reads it in place for the whole run.
 std::vector<char> music_file_bytes;
 
-// Reads "music.mp3" from the current folder whole, or ends the process.
+// Reads "music.mp3" from the current folder whole, or ends the process: a missing file,
+// one that is no regular file (a FIFO never blocks here) and one larger than music may
+// be all end the same way, with the reason in the debug log.
 void read_music_file() {
-  std::FILE* file = std::fopen("music.mp3", "rb");
-  if (file == nullptr) {
-    fatal_exit("loading music failed.", 10);
-  }
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    size = std::ftell(file);
-  }
-  // The stream's length travels as a 32-bit count.
-  if (size < 0 || size > std::numeric_limits<std::int32_t>::max() ||
-      std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    fatal_exit("loading music failed.", 10);
-  }
-  music_file_bytes.resize(static_cast<std::size_t>(size));
-  const std::size_t read = std::fread(music_file_bytes.data(), 1, music_file_bytes.size(), file);
-  std::fclose(file);
-  if (read != music_file_bytes.size()) {
+  std::string error;
+  if (!korv::read_regular_file("music.mp3", kMusicFileLimit, music_file_bytes, error)) {
+    korv::debug_logf("music.mp3: %s\n", error.c_str());
     fatal_exit("loading music failed.", 10);
   }
 }

@@ -154,7 +154,8 @@ TEST_F(KorvPlayback, PlayRefusesWhatItCannotUse) {
   EXPECT_EQ(korv({"play", document("refused.dmo", 10), "--window", "20x20", "--fullscreen"}).exit_code, 2);
   const ProcessResultC missing = korv({"play", (root_ / "nothing.dmo").string()});
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_NE(missing.err.find("Cannot open file for input."), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("nothing.dmo failed: no such file or directory"), std::string::npos)
+      << missing.err;
   EXPECT_EQ(e2e::text_lines(missing.err).size(), 1u) << missing.err;
 }
 

@@ -311,8 +311,8 @@ TEST_F(Korv, DamagedDocuments) {
       {"wrong magic, raw", {"dump", wrong, "--raw"}, "korv dump: " + wrong + ": the document does not begin with \"VARNO|KORVALIN\" (it begins with 58 41 52 4e 4f 7c 4b 4f 52 56 41 4c 49 4e" + raw_tail + ")"},
       {"truncated", {"dump", truncated}, "korv dump: loading " + truncated + " failed (result 5): Loading file failed."},
       {"truncated, eval", {"eval", truncated, "--at", "0"}, "korv eval: loading " + truncated + " failed (result 5): Loading file failed."},
-      {"no such file", {"dump", missing}, "korv dump: cannot open " + missing + " for input"},
-      {"no such file, eval", {"eval", missing, "--at", "0"}, "korv eval: loading " + missing + " failed (result 3): Cannot open file for input."},
+      {"no such file", {"dump", missing}, "korv dump: cannot read " + missing + ": no such file or directory"},
+      {"no such file, eval", {"eval", missing, "--at", "0"}, "korv eval: loading " + missing + " failed (result 3): no such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

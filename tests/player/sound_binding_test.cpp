@@ -171,6 +171,35 @@ TEST_F(SoundBinding, MusicFileIsTriedAsStoredThenByItsBareName) {
   EXPECT_FALSE(music.clock_running());
 }
 
+TEST_F(SoundBinding, MusicThatDoesNotDecodeSaysWhyAndLeavesTheSteadyClock) {
+  struct CaseC {
+    const char* what;
+    bool from_memory;
+    std::vector<std::string> openable;
+    int error;  // what the library says after a failed open
+    std::string failure;
+  };
+  const std::string steady = ": playing on the steady clock, without sound";
+  const CaseC cases[] = {
+      {"garbage given as bytes", true, {}, 10, "the music does not decode (Unknown file format)" + steady},
+      {"a named file that cannot be read", false, {}, 11,
+       "the music file sub/tune.mp3 cannot be played (Error loading file)" + steady},
+      {"a named file that is not there", false, {}, 9, ""},
+      {"music that plays", false, {"sub/tune.mp3"}, 0, ""},
+  };
+  for (const CaseC& c : cases) {
+    SCOPED_TRACE(c.what);
+    library.open_memory = false;
+    library.openable = c.openable;
+    library.error = c.error;
+    const bool opened = c.from_memory ? music.open("junk", 4, "") : music.open(nullptr, 0, "sub/tune.mp3");
+    EXPECT_EQ(opened, c.failure.empty() && c.error == 0);
+    EXPECT_EQ(music.failure(), c.failure);
+    EXPECT_EQ(music.clock_running(), opened) << "without a stream the counter runs the demo";
+    music.close();
+  }
+}
+
 TEST_F(SoundBinding, NoMusicAtAllIsSuccessWithoutAStream) {
   EXPECT_TRUE(music.open(nullptr, 0, ""));
   EXPECT_FALSE(music.clock_running()) << "the counter clock runs the demo";

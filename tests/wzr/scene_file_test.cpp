@@ -578,6 +578,24 @@ TEST(SceneFile, RejectsWhatIsNoSceneText) {
   EXPECT_FALSE(missing.get_messages().empty());
 }
 
+TEST(SceneFile, TheFirstMessageSaysWhyAFileDoesNotRead) {
+  struct CaseC {
+    const char* path;
+    const char* message;
+  };
+  const CaseC cases[] = {
+      {"/nonexistent/scene.wzr", "no such file or directory"},
+      {"/dev/zero", "not a regular file: a character device"},  // endless: never read
+      {"/", "not a regular file: a folder"},
+  };
+  for (const CaseC& c : cases) {
+    SceneFileC file;
+    EXPECT_FALSE(file.load_file(c.path, nullptr)) << c.path;
+    ASSERT_FALSE(file.get_messages().empty()) << c.path;
+    EXPECT_EQ(file.get_messages().front(), c.message);
+  }
+}
+
 std::string utf16(const std::string& text, bool big_endian, bool odd_byte) {
   std::string bytes = big_endian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
   for (const char c : text) {

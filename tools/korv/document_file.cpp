@@ -1,24 +1,14 @@
 #include "tools/korv/document_file.h"
 
-#include <fstream>
-#include <limits>
+#include "engine/chunk/file_chunk_loader.h"
+#include "platform/printable_text.h"
+#include "platform/regular_file.h"
 
 bool read_document_bytes(const std::string& path, std::vector<std::uint8_t>& bytes,
                          std::string& error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    error = "cannot open " + path + " for input";
-    return false;
-  }
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::uint64_t>(size) > std::numeric_limits<std::uint32_t>::max()) {
-    error = path + " is not a readable document file";
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    error = "cannot read " + path;
+  std::string reason;
+  if (!korv::read_regular_file(path.c_str(), FileChunkLoaderC::kFileLimit, bytes, reason)) {
+    error = "cannot read " + korv::printable_text(path) + ": " + reason;
     return false;
   }
   return true;

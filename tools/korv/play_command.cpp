@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "animation/sound/music_file.h"
 #include "engine/document/scene.h"
 #include "gldevice/frame_image.h"
 #include "gldevice/opengl_device.h"
+#include "platform/printable_text.h"
+#include "platform/regular_file.h"
 #include "player/core/player.h"
 #include "player/window/viewer_input.h"
 #include "tools/korv/command.h"
@@ -43,15 +43,6 @@ constexpr OptionSpecC kOptions[] = {
 // watched files this often. Short enough that a key shows at once.
 constexpr auto kIdleWait = std::chrono::milliseconds(10);
 constexpr auto kTitleInterval = std::chrono::milliseconds(100);
-
-bool read_file(const std::string& path, std::vector<char>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad() && bytes.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-}
 
 bool is_project_text(const std::string& path) {
   return path.size() > 5 && path.compare(path.size() - 5, 5, ".json") == 0;
@@ -272,9 +263,16 @@ int run_play(const CommandArgumentsC& arguments) {
     }
   }
   std::vector<char> music;
-  const std::string* music_path = arguments.value("music");
-  if (music_path != nullptr && (!read_file(*music_path, music) || music.empty())) {
-    return korv_fail("play", "cannot read the music file " + *music_path);
+  if (const std::string* music_path = arguments.value("music")) {
+    std::string error;
+    if (!korv::read_regular_file(music_path->c_str(), kMusicFileLimit, music, error)) {
+      return korv_fail("play", "cannot read the music file " + korv::printable_text(*music_path) +
+                                   ": " + error);
+    }
+    if (music.empty()) {
+      return korv_fail("play", "the music file " + korv::printable_text(*music_path) +
+                                   " is empty");
+    }
   }
 
   PlayerC player;
@@ -305,8 +303,7 @@ int run_play(const CommandArgumentsC& arguments) {
           ? player.load_document_file(path.c_str())
           : player.load_document_memory(build.bytes.data(), static_cast<i32>(build.bytes.size()));
   if (loaded != 0) {
-    return korv_fail("play", "loading " + path + " failed: " +
-                                 (messages.empty() ? std::string("no document") : messages.back()));
+    return korv_fail("play", document_load_failure(player, path, loaded, messages));
   }
   messages.clear();
   // Seconds, beats and labels are the document's own: read once it is loaded.
@@ -323,6 +320,12 @@ int run_play(const CommandArgumentsC& arguments) {
   if (player.start_playback(true) != 0) {
     return korv_fail("play", messages.empty() ? std::string("playback could not start")
                                               : messages.back());
+  }
+  if (!player.music_failure().empty()) {
+    const std::string* music_path = arguments.value("music");
+    std::fprintf(stderr, "korv play: %s%s\n",
+                 music_path != nullptr ? (korv::printable_text(*music_path) + ": ").c_str() : "",
+                 player.music_failure().c_str());
   }
   PlaySessionC session(player, path, watch);
   session.watch_files(build.inputs);

@@ -8,6 +8,7 @@
 #include "gldevice/opengl_device_desc.h"
 #include "platform/executable.h"
 #include "platform/folder.h"
+#include "platform/printable_text.h"
 #include "player/core/player.h"
 #include "player/startup/module_loading.h"
 
@@ -21,6 +22,15 @@ bool file_exists(const std::string& path) {
 }
 
 }  // namespace
+
+std::string document_load_failure(const PlayerC& player, const std::string& path,
+                                  std::int32_t result, const std::vector<std::string>& messages) {
+  const std::vector<std::string>& errors = player.last_load_errors();
+  const std::string reason = result == CHUNK_NOT_OPEN && !errors.empty() ? errors.front()
+                             : messages.empty() ? std::string("no document")
+                                                : messages.back();
+  return "loading " + korv::printable_text(path) + " failed: " + reason;
+}
 
 PlaybackSetupC set_up_player(PlayerC& player, bool with_sound, std::string folder) {
   PlaybackSetupC setup;

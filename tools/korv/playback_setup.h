@@ -20,6 +20,12 @@ struct PlaybackSetupC {
 // empty means korv's own folder.
 PlaybackSetupC set_up_player(PlayerC& player, bool with_sound, std::string folder = {});
 
+// The one line korv play and korv render print when player.load_document_file(path)
+// returned result: "loading PATH failed: " and why (a file that could not be opened
+// says why; otherwise the last message box's text, from messages).
+std::string document_load_failure(const PlayerC& player, const std::string& path,
+                                  std::int32_t result, const std::vector<std::string>& messages);
+
 // "640x480" -> 640, 480; false for anything else or a side outside 1..16384.
 bool parse_size(const std::string& text, std::int32_t& width, std::int32_t& height);
 // A whole number of ticks ("-5", "+20", "2048").

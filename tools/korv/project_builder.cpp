@@ -39,6 +39,7 @@
 #include "engine/document/layer.h"
 #include "engine/registry/class_registry.h"
 #include "platform/printable_text.h"
+#include "platform/regular_file.h"
 #include "scenes/importers/scene_importer.h"
 #include "scenes/importers/scene_to_image_importer.h"
 #include "tools/korv/document_json.h"
@@ -1874,24 +1875,14 @@ ProjectBuildC build_project_text(const std::string& text, const std::string& fol
 ProjectBuildC build_project(const std::string& project_path, ClassRegistryC& registry) {
   ProjectBuildC result;
   result.inputs.push_back(project_path);
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(project_path, error);
-  if (error || !fs::is_regular_file(project_path, error)) {
-    result.error = project_path + ": cannot be read";
+  std::string text;
+  std::string error;
+  if (!korv::read_regular_file(project_path.c_str(), {kMaxProjectSize, "a project text"}, text,
+                               error)) {
+    result.error = korv::printable_text(project_path) + ": " + error;
     return result;
   }
-  if (size > kMaxProjectSize) {
-    result.error = project_path + ": too large for a project text";
-    return result;
-  }
-  std::ifstream in(project_path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) {
-    result.error = project_path + ": cannot be read";
-    return result;
-  }
-  result = build_project_text(text.str(), fs::path(project_path).parent_path().string(),
+  result = build_project_text(text, fs::path(project_path).parent_path().string(),
                               project_path, registry);
   result.inputs.insert(result.inputs.begin(), project_path);
   return result;

@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "animation/sound/music_file.h"
 #include "gldevice/frame_image.h"
 #include "gldevice/opengl_device.h"
+#include "platform/printable_text.h"
+#include "platform/regular_file.h"
 #include "player/core/player.h"
 #include "player/sound/music.h"
 #include "player/window/device_window.h"
@@ -313,8 +316,11 @@ bool choose_music(const CommandArgumentsC& arguments, const std::string& documen
   namespace fs = std::filesystem;
   std::error_code status;
   if (const std::string* given = arguments.value("music")) {
-    if (!fs::is_regular_file(*given, status)) {
-      error = "cannot read the music file " + *given;
+    // ffmpeg reads it by name: it is looked at here first, so that a FIFO, a device or
+    // a file larger than music may be is one line instead of an encoder that waits.
+    korv::RegularFileC file;
+    if (!file.open(given->c_str(), kMusicFileLimit)) {
+      error = "cannot read the music file " + korv::printable_text(*given) + ": " + file.error();
       return false;
     }
     music = *given;
@@ -325,11 +331,16 @@ bool choose_music(const CommandArgumentsC& arguments, const std::string& documen
     return true;
   }
   const fs::path beside = fs::path(document_path).parent_path() / bare;
-  if (fs::is_regular_file(beside, status)) {
+  korv::RegularFileC file;
+  if (file.open(beside.c_str(), kMusicFileLimit)) {
     music = beside.string();
-  } else {
+  } else if (!fs::exists(fs::symlink_status(beside, status))) {
     std::fprintf(stderr, "korv render: the music file %s is not beside the document: the "
                          "video has no sound\n", korv::printable_text(bare).c_str());
+  } else {
+    std::fprintf(stderr, "korv render: the music file %s beside the document cannot be read (%s): "
+                         "the video has no sound\n", korv::printable_text(bare).c_str(),
+                 file.error().c_str());
   }
   return true;
 }
@@ -380,9 +391,8 @@ int run_render(const CommandArgumentsC& arguments) {
   }
   player.initialise(nullptr, false);
   player.set_window_size(steps.width, steps.height);
-  if (player.load_document_file(path.c_str()) != 0) {
-    return korv_fail("render", "loading " + path + " failed: " +
-                                   (messages.empty() ? std::string("no document") : messages.back()));
+  if (const i32 loaded = player.load_document_file(path.c_str()); loaded != 0) {
+    return korv_fail("render", document_load_failure(player, path, loaded, messages));
   }
   if (const std::string wrong = resolve_frame_times(steps, *player.get_document()->get_scene());
       !wrong.empty()) {

@@ -1,10 +1,13 @@
 #include "modules/fmod/mp3_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "modules/fmod/fsound_error.h"
@@ -185,11 +188,21 @@ TEST(Mp3Decoder, StreamsOfMixedRatesDecodeToAnEnd) {
 }
 
 TEST(Mp3Decoder, FilesThatCannotBeReadGiveAnErrorCode) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                       ("mp3_decoder_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string fifo = (folder / "fifo.mp3").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // never gets a writer: opening must not wait
+  const std::string huge = (folder / "huge.mp3").string();
+  std::ofstream(huge, std::ios::binary) << "ID3";
+  std::filesystem::resize_file(huge, std::uintmax_t{300} << 20);  // sparse, over the limit
   const std::pair<std::string, int> cases[] = {
       {"/nonexistent/music.mp3", FSOUND_ERR_FILE_NOTFOUND},
       {"", FSOUND_ERR_FILE_NOTFOUND},
       {KORV_SOURCE_DIR "/tests", FSOUND_ERR_FILE_NOTFOUND},  // a folder
       {"/dev/zero", FSOUND_ERR_FILE_BAD},                    // endless, not a file
+      {fifo, FSOUND_ERR_FILE_BAD},
+      {huge, FSOUND_ERR_FILE_BAD},
       {KORV_SOURCE_DIR "/CMakeLists.txt", FSOUND_ERR_FILE_FORMAT},
   };
   for (const auto& [path, error] : cases) {
@@ -197,6 +210,7 @@ TEST(Mp3Decoder, FilesThatCannotBeReadGiveAnErrorCode) {
     Mp3DecoderC decoder(44100);
     EXPECT_EQ(decoder.open_file(path.c_str()), error);
   }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Mp3Decoder, BrokenVectorsFromTheCorpusFailCleanlyOrPlayWhatTheyCan) {

@@ -117,8 +117,8 @@ TEST(ImageImporter, AFileThatDoesNotDecodeLeavesNoPictureAndSaysWhy) {
   const Case cases[] = {
       {png_desc, kCorpus / "jpeg" / "ljt_testorig.jpg", "error: not a PNG file"},
       {jpg_desc, kCorpus / "jpeg" / "pil_truncated_jpeg.jpg", "error: the JPEG data ends early"},
-      {jpg_desc, kCorpus / "jpeg", "error: not a readable file"},
-      {png_desc, kCorpus / "no such file.png", "error: not a readable file"},
+      {jpg_desc, kCorpus / "jpeg", "error: not a regular file: a folder"},
+      {png_desc, kCorpus / "no such file.png", "error: no such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.filename().string());
