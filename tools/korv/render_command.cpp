@@ -214,7 +214,7 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
     if (!out.empty()) {
       const std::string file = (std::filesystem::path(out) / frame_file_name(k)).string();
       if (!frame.write_png(file, &write_error)) {
-        failure = "cannot write " + file + ": " + write_error;
+        failure = write_error;
         return false;
       }
     }
@@ -258,6 +258,11 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
     }
   }
   player.finish_playback();
+  // A video replaces the old one only with every frame in it.
+  if (failure.empty() && video != nullptr && drawn != frame_count) {
+    failure = "only " + std::to_string(drawn) + " of " + std::to_string(frame_count) +
+              " frames were drawn: the video is not written";
+  }
   if (failure.empty() && video != nullptr && !encoder.finish(failure) && failure.empty()) {
     failure = "ffmpeg failed";
   }
