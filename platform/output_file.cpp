@@ -1,6 +1,7 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -241,17 +242,30 @@ bool OutputFileC::open(const std::string& target, std::string& error, unsigned m
   const std::string stem = name.size() > kLongestStem ? name.substr(0, kLongestStem) : name;
   const std::string prefix = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                              "." + stem + ".";
+  // SIGINT and SIGTERM wait until the new file is registered for removal.
+  sigset_t blocked;
+  sigset_t previous;
+  sigemptyset(&blocked);
+  for (const int signal_number : kSignals) {
+    sigaddset(&blocked, signal_number);
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = prefix + random_suffix() + (extension.size() < 16 ? extension : "");
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     const int descriptor =
         ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                static_cast<mode_t>(mode & 07777));
+    const int open_error = errno;
     if (descriptor >= 0) {
       descriptor_ = descriptor;
       temporary_ = candidate;
       slot_ = register_temporary(candidate);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (descriptor >= 0) {
       return true;
     }
+    errno = open_error;
     if (errno != EEXIST) {
       error = failure(error_cause(errno));
       return false;
