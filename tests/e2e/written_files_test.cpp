@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -56,6 +57,15 @@ std::vector<std::string> temporaries_of(const fs::path& target) {
       names.push_back(entry.path().filename().string());
     }
   }
+  return names;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -156,8 +166,11 @@ class WrittenFiles : public ::testing::Test {
     e2e::FolderWatchC watch(target.parent_path());
     StoppedRunC run;
     run.process = e2e::start_process(root_, (root_ / "korv").string(), arguments, env());
-    const std::string name =
-        watch.wait_for("." + target.filename().string() + ".", std::chrono::seconds(10));
+    // Whatever the writer makes beside the target is its temporary file.
+    std::string name = watch.wait_for("", std::chrono::seconds(10));
+    while (name == target.filename().string()) {
+      name = watch.wait_for("", std::chrono::seconds(10));
+    }
     kill(run.process, SIGSTOP);
     siginfo_t info{};
     waitid(P_PID, static_cast<id_t>(run.process), &info, WSTOPPED | WEXITED | WNOWAIT);
@@ -168,12 +181,14 @@ class WrittenFiles : public ::testing::Test {
   }
 
   // Delivers signal_number to a run stopped mid-write and waits for it to end. Runs
-  // that were too quick to be stopped are tried again, a few times.
+  // that were too quick to be stopped are tried again, a few times. video: the run's
+  // ffmpeg writes the temporary file.
   void interrupt_mid_write(const std::vector<std::string>& arguments, const fs::path& target,
-                           int signal_number, const std::string& label) {
+                           int signal_number, const std::string& label, bool video = false) {
     const std::string earlier = "an earlier " + target.filename().string();
     for (int attempt = 0; attempt < 10; ++attempt) {
       write_file(target, earlier);
+      const std::vector<std::string> before = names_in(target.parent_path());
       StoppedRunC run = start_and_stop_while_writing(arguments, target);
       kill(run.process, signal_number);
       kill(run.process, SIGCONT);
@@ -185,7 +200,7 @@ class WrittenFiles : public ::testing::Test {
       EXPECT_FALSE(result.timed_out) << label;
       EXPECT_EQ(read_file(target), earlier) << label << ": the earlier file was not kept whole";
       if (signal_number != SIGKILL) {
-        EXPECT_EQ(temporaries_of(target), std::vector<std::string>{}) << label;
+        EXPECT_EQ(names_in(target.parent_path()), before) << label << ": a temporary file was left";
       }
       // Nothing goes on writing the temporary file once korv is gone (ffmpeg dies with it).
       for (int wait = 0; wait < 100 && process_mentions(run.temporary); ++wait) {
@@ -193,6 +208,14 @@ class WrittenFiles : public ::testing::Test {
       }
       EXPECT_FALSE(process_mentions(run.temporary)) << label << ": still written by a process";
       EXPECT_EQ(read_file(target), earlier) << label;
+      // ffmpeg was killed with korv, not left to finish a short video (its index, the
+      // "moov" box, is written last).
+      if (video) {
+        for (const std::string& left : temporaries_of(target)) {
+          EXPECT_EQ(read_file(target.parent_path() / left).find("moov"), std::string::npos)
+              << label << ": ffmpeg finished " << left;
+        }
+      }
       return;
     }
     ADD_FAILURE() << label << ": never caught while writing";
@@ -309,7 +332,7 @@ TEST_F(WrittenFiles, KilledWritersKeepTheEarlierFile) {
     interrupt_mid_write(build, document, signal_number, "korv build, " + name);
     interrupt_mid_write(pack, player, signal_number, "korv pack, " + name);
     if (have_ffmpeg) {
-      interrupt_mid_write(render, video, signal_number, "korv render --video, " + name);
+      interrupt_mid_write(render, video, signal_number, "korv render --video, " + name, true);
     }
   }
 }
