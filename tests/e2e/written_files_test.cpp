@@ -238,6 +238,8 @@ TEST_F(WrittenFiles, LinksAndSpecialTargetsAreRefusedWithOneLine) {
     std::vector<std::string> arguments;
     const char* said;
   };
+  fs::create_directories(folder_ / "frames");
+  fs::create_symlink(victim, folder_ / "frames" / "frame_000000.png");
   const std::string link = (folder_ / "link.dmo").string();
   const CaseC cases[] = {
       {"build to a link", {"build", "first.json", "-o", link}, "symbolic link"},
@@ -245,6 +247,9 @@ TEST_F(WrittenFiles, LinksAndSpecialTargetsAreRefusedWithOneLine) {
       {"build to a folder", {"build", "first.json", "-o", (folder_ / "folder.dmo").string()}, "a folder"},
       {"build to a device", {"build", "first.json", "-o", "/dev/null"}, "a device"},
       {"pack to a link", pack_arguments(link), "symbolic link"},
+      {"render onto a planted frame link",
+       {"render", video_document().string(), "--out", (folder_ / "frames").string(), "--frames", "0"},
+       "frame_000000.png: it is a symbolic link"},
   };
   for (const CaseC& c : cases) {
     const ProcessResultC run = korv(c.arguments);
