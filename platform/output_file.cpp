@@ -86,12 +86,15 @@ void install_handlers() {
   }
 }
 
+// Only a handler that is still ours is put back: one the program set since stays.
 void restore_handlers() {
   for (int index = 0; index < 2; ++index) {
-    if (g_installed[index]) {
+    struct sigaction current {};
+    if (g_installed[index] && sigaction(kSignals[index], nullptr, &current) == 0 &&
+        (current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == remove_temporaries) {
       sigaction(kSignals[index], &g_previous[index], nullptr);
-      g_installed[index] = false;
     }
+    g_installed[index] = false;
   }
 }
 

@@ -355,6 +355,19 @@ TEST_F(OutputFileTest, HandlersAreRestoredAfterTheLastFile) {
   struct sigaction after {};
   sigaction(SIGTERM, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+
+  // A handler the program sets while a file is written is its own and stays.
+  void (*const own)(int) = [](int) {};
+  {
+    korv::OutputFileC file;
+    std::string error;
+    ASSERT_TRUE(file.open((folder_ / "target").string(), error)) << error;
+    signal(SIGTERM, own);
+  }
+  struct sigaction kept {};
+  sigaction(SIGTERM, nullptr, &kept);
+  EXPECT_EQ(kept.sa_handler, own);
+  sigaction(SIGTERM, &before, nullptr);
 }
 
 TEST(ErrorCauseTest, StartsLowerCaseAndKeepsAcronyms) {
