@@ -237,14 +237,15 @@ bool OutputFileC::open(const std::string& target, std::string& error, unsigned m
     return false;
   }
   std::string extension;
-  if (const std::size_t dot = name.rfind('.'); keep_extension && dot != std::string::npos && dot > 0) {
+  if (const std::size_t dot = name.rfind('.');
+      keep_extension && dot != std::string::npos && dot > 0) {
     extension = name.substr(dot);
   }
   // The temporary name stays within a file name's 255 bytes however long the target's is.
   constexpr std::size_t kLongestStem = 200;
   const std::string stem = name.size() > kLongestStem ? name.substr(0, kLongestStem) : name;
-  const std::string prefix = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                             "." + stem + ".";
+  const std::string prefix =
+      (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + stem + ".";
   // SIGINT and SIGTERM wait until the new file is registered for removal.
   sigset_t blocked;
   sigset_t previous;
@@ -253,7 +254,8 @@ bool OutputFileC::open(const std::string& target, std::string& error, unsigned m
     sigaddset(&blocked, signal_number);
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = prefix + random_suffix() + (extension.size() < 16 ? extension : "");
+    const std::string candidate =
+        prefix + random_suffix() + (extension.size() < 16 ? extension : "");
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     const int descriptor =
         ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

@@ -94,7 +94,8 @@ void small_file_size_limit() {
 class WrittenFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("written_files_e2e_" + std::to_string(std::random_device{}()));
+    root_ =
+        fs::temp_directory_path() / ("written_files_e2e_" + std::to_string(std::random_device{}()));
     fs::create_directories(root_ / "plugins");
     fs::copy_file(KORV_EXECUTABLE, root_ / "korv");
     fs::copy_file(FMOD_MODULE, root_ / "fmod.so");
@@ -146,12 +147,23 @@ class WrittenFiles : public ::testing::Test {
     const fs::path in = folder_ / "in";
     fs::create_directories(in);
     std::uint32_t seed = 1;
-    for (const char* name : {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so", "demo.dmo", "music.mp3"}) {
+    for (const char* name :
+         {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so", "demo.dmo", "music.mp3"}) {
       write_file(in / name, random_bytes(400000, seed++));
     }
-    return {"pack", "--player", DEMO_EXECUTABLE, "--doc", (in / "demo.dmo").string(), "--music",
-            (in / "music.mp3").string(), "--modules", in.string(), "--pictures",
-            KORV_SOURCE_DIR "/content/dialog", "-o", out.string()};
+    return {"pack",
+            "--player",
+            DEMO_EXECUTABLE,
+            "--doc",
+            (in / "demo.dmo").string(),
+            "--music",
+            (in / "music.mp3").string(),
+            "--modules",
+            in.string(),
+            "--pictures",
+            KORV_SOURCE_DIR "/content/dialog",
+            "-o",
+            out.string()};
   }
 
   // A korv run stopped (SIGSTOP) while the temporary file of target exists: the run
@@ -244,11 +256,14 @@ TEST_F(WrittenFiles, LinksAndSpecialTargetsAreRefusedWithOneLine) {
   const CaseC cases[] = {
       {"build to a link", {"build", "first.json", "-o", link}, "symbolic link"},
       {"build to a FIFO", {"build", "first.json", "-o", (folder_ / "fifo.dmo").string()}, "a FIFO"},
-      {"build to a folder", {"build", "first.json", "-o", (folder_ / "folder.dmo").string()}, "a folder"},
+      {"build to a folder",
+       {"build", "first.json", "-o", (folder_ / "folder.dmo").string()},
+       "a folder"},
       {"build to a device", {"build", "first.json", "-o", "/dev/null"}, "a device"},
       {"pack to a link", pack_arguments(link), "symbolic link"},
       {"render onto a planted frame link",
-       {"render", video_document().string(), "--out", (folder_ / "frames").string(), "--frames", "0"},
+       {"render", video_document().string(), "--out", (folder_ / "frames").string(), "--frames",
+        "0"},
        "frame_000000.png: it is a symbolic link"},
   };
   for (const CaseC& c : cases) {
@@ -287,7 +302,8 @@ TEST_F(WrittenFiles, FullDiskKeepsTheEarlierDocumentAndSaysWhy) {
   const fs::path out = folder_ / "out.dmo";
   ASSERT_GT(built("first").size(), 16u * 1024) << "the document must not fit under the limit";
   write_file(out, "an earlier document");
-  const ProcessResultC run = korv({"build", "first.json", "-o", out.string()}, small_file_size_limit);
+  const ProcessResultC run =
+      korv({"build", "first.json", "-o", out.string()}, small_file_size_limit);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find("cannot write " + out.string() + ": file too large"), std::string::npos)
       << run.err;
@@ -304,7 +320,8 @@ TEST_F(WrittenFiles, RacingBuildsLeaveOneWholeDocument) {
   const fs::path out = folder_ / "out.dmo";
   for (int attempt = 0; attempt < 10; ++attempt) {
     fs::remove(out);
-    StoppedRunC slow = start_and_stop_while_writing({"build", "first.json", "-o", out.string()}, out);
+    StoppedRunC slow =
+        start_and_stop_while_writing({"build", "first.json", "-o", out.string()}, out);
     if (slow.temporary.empty()) {
       kill(slow.process, SIGCONT);
       e2e::finish_process(root_, slow.process);
@@ -324,7 +341,8 @@ TEST_F(WrittenFiles, RacingBuildsLeaveOneWholeDocument) {
 }
 
 TEST_F(WrittenFiles, KilledWritersKeepTheEarlierFile) {
-  const bool have_ffmpeg = !e2e::run_process(root_, "/bin/sh", {"-c", "command -v ffmpeg"}, {}).out.empty();
+  const bool have_ffmpeg =
+      !e2e::run_process(root_, "/bin/sh", {"-c", "command -v ffmpeg"}, {}).out.empty();
   const fs::path document = folder_ / "out.dmo";
   const fs::path player = folder_ / "player";
   const fs::path video = folder_ / "out.mp4";
@@ -349,8 +367,8 @@ TEST_F(WrittenFiles, DemoExportsNeitherFollowLinksNorLoseFilesOnAFullDisk) {
   const fs::path elsewhere = folder_ / "elsewhere";
   fs::create_directories(elsewhere);
   auto run_demo = [&](const char* the_switch, void (*before_exec)()) {
-    return e2e::finish_process(elsewhere,
-                               e2e::start_process(elsewhere, player.string(), {the_switch}, env(), before_exec));
+    return e2e::finish_process(elsewhere, e2e::start_process(elsewhere, player.string(),
+                                                             {the_switch}, env(), before_exec));
   };
 
   // music.mp3 is a link to another file: refused, the other file untouched.

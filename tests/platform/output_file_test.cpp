@@ -111,7 +111,8 @@ TEST_F(OutputFileTest, WritesNewAndReplacesRegularFiles) {
 TEST_F(OutputFileTest, ModeIsTheCallersLessTheUmask) {
   const mode_t previous = umask(027);
   std::string error;
-  const bool written = korv::write_file_whole((folder_ / "player").string(), bytes_of("x"), error, 0777);
+  const bool written =
+      korv::write_file_whole((folder_ / "player").string(), bytes_of("x"), error, 0777);
   umask(previous);
   ASSERT_TRUE(written) << error;
   struct stat info {};
@@ -245,7 +246,8 @@ TEST_F(OutputFileTest, FailuresKeepTheEarlierFileAndNameTheCause) {
        }},
       {"full tmpfs", "no space left on device",
        [&earlier](const fs::path& folder) {
-         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         if (unshare(CLONE_NEWNS) != 0 ||
+             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
              mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=128k") != 0) {
            return false;
          }
@@ -254,7 +256,8 @@ TEST_F(OutputFileTest, FailuresKeepTheEarlierFileAndNameTheCause) {
        }},
       {"read-only file system", "read-only file system",
        [&earlier](const fs::path& folder) {
-         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         if (unshare(CLONE_NEWNS) != 0 ||
+             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
              mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0) {
            return false;
          }
@@ -330,7 +333,8 @@ TEST_F(OutputFileTest, SignalsRemoveTheTemporaryFile) {
       return std::string(handled != 0 ? "handled|" : "") + (committed ? "committed" : error);
     });
     if (c.ends_by_signal) {
-      EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == c.signal_number) << c.label;
+      EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == c.signal_number)
+          << c.label;
       EXPECT_EQ(read_all(folder_ / "target"), "earlier") << c.label;
     } else {
       EXPECT_TRUE(WIFEXITED(child.status)) << c.label;
