@@ -265,6 +265,9 @@ TEST_F(WrittenFiles, LinksAndSpecialTargetsAreRefusedWithOneLine) {
        {"render", video_document().string(), "--out", (folder_ / "frames").string(), "--frames",
         "0"},
        "frame_000000.png: it is a symbolic link"},
+      {"render into a folder that is a file",
+       {"render", video_document().string(), "--out", victim.string(), "--frames", "0"},
+       "victim.txt: not a directory"},
   };
   for (const CaseC& c : cases) {
     const ProcessResultC run = korv(c.arguments);

@@ -9,10 +9,14 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -127,6 +131,14 @@ TEST_F(OutputFileTest, RefusesTargetsThatAreNotRegularFiles) {
   fs::create_symlink(folder_ / "nowhere.txt", folder_ / "dangling.dmo");
   ASSERT_EQ(mkfifo((folder_ / "pipe.dmo").c_str(), 0600), 0);
   fs::create_directories(folder_ / "folder.dmo");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (folder_ / "socket.dmo").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(listener);
   struct CaseC {
     const char* label;
     std::string target;
@@ -138,6 +150,7 @@ TEST_F(OutputFileTest, RefusesTargetsThatAreNotRegularFiles) {
       {"FIFO (never opened, so no hang)", (folder_ / "pipe.dmo").string(), "a FIFO"},
       {"folder", (folder_ / "folder.dmo").string(), "a folder"},
       {"device", "/dev/null", "a device"},
+      {"socket", socket_path, "a socket"},
       {"name ending in a slash", (folder_ / "dir").string() + "/", "names a folder"},
       {"missing folder", (folder_ / "none" / "x.dmo").string(), "no such file or directory"},
       {"empty name", "", "no file name"},
@@ -152,7 +165,7 @@ TEST_F(OutputFileTest, RefusesTargetsThatAreNotRegularFiles) {
   EXPECT_TRUE(fs::is_symlink(folder_ / "link.dmo"));
   EXPECT_FALSE(fs::exists(folder_ / "nowhere.txt"));
   EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"dangling.dmo", "folder.dmo", "link.dmo",
-                                                         "pipe.dmo", "victim.txt"}));
+                                                         "pipe.dmo", "socket.dmo", "victim.txt"}));
 }
 
 // The fixed names older writers used, planted as links, are never written through.

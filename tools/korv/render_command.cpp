@@ -3,6 +3,7 @@
 // from + trunc(k x ticks per second / fps); each frame is drawn exactly once.
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 
 #include "gldevice/frame_image.h"
 #include "gldevice/opengl_device.h"
+#include "platform/output_file.h"
+#include "platform/printable_text.h"
 #include "player/core/player.h"
 #include "player/sound/music.h"
 #include "player/window/device_window.h"
@@ -157,8 +160,11 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
   std::error_code error;
   if (!out.empty()) {
     std::filesystem::create_directories(out, error);
+    const std::error_code made = error;
     if (!std::filesystem::is_directory(out, error)) {
-      return korv_fail(command, "cannot make the folder " + out);
+      const int cause = made ? made.value() : error ? error.value() : ENOTDIR;
+      return korv_fail(command, "cannot make the folder " + korv::printable_text(out) + ": " +
+                                    korv::error_cause(cause));
     }
   }
   SceneC* scene = player.get_document()->get_scene();
