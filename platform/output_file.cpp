@@ -259,7 +259,7 @@ bool OutputFileC::open(const std::string& target, std::string& error, unsigned m
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     const int descriptor =
         ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-               static_cast<mode_t>(mode & 07777));
+               static_cast<mode_t>(mode & 0777));
     const int open_error = errno;
     if (descriptor >= 0) {
       descriptor_ = descriptor;

@@ -21,9 +21,9 @@ class OutputFileC {
   // Without a successful commit the temporary file is removed and the target untouched.
   ~OutputFileC();
 
-  // Checks the target and makes the temporary file beside it, with mode (less the
-  // umask) for the new file. keep_extension ends the temporary name with the target's
-  // extension, for a program that picks a format from the name. False with error set
+  // Checks the target and makes the temporary file beside it, with the permission bits
+  // of mode (less the umask) for the new file. keep_extension ends the temporary name
+  // with the target's extension, for a program that picks a format from the name. False with error set
   // ("cannot write NAME: why") when the target is refused or nothing can be made.
   bool open(const std::string& target, std::string& error, unsigned mode = 0666,
             bool keep_extension = false);
