@@ -2,14 +2,12 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
+#include <cstdint>
+#include <vector>
+
+#include "platform/output_file.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 void set_error(std::string* error, const std::string& text) {
   if (error != nullptr) {
@@ -17,21 +15,22 @@ void set_error(std::string* error, const std::string& text) {
   }
 }
 
+void append_bytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  bytes->insert(bytes->end(), data, data + size);
+}
+
+void no_flush(png_structp) {}
+
 }  // namespace
 
-bool FrameImageC::write_png(const std::string& path, std::string* error) const {
+bool FrameImageC::encode_png(std::vector<std::uint8_t>& bytes, std::string* error) const {
   if (width <= 0 || height <= 0 ||
       rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
     set_error(error, "frame has no pixels");
     return false;
   }
-  std::FILE* raw = std::fopen(path.c_str(), "wb");
-  if (raw == nullptr) {
-    set_error(error, "cannot create " + path);
-    return false;
-  }
-  std::unique_ptr<std::FILE, FileCloser> file(raw);
-
+  bytes.clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
@@ -43,10 +42,10 @@ bool FrameImageC::write_png(const std::string& path, std::string* error) const {
   // libpng reports errors by longjmp; nothing with a destructor is created below.
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    set_error(error, "cannot write " + path);
+    set_error(error, "the picture could not be encoded");
     return false;
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &bytes, append_bytes, no_flush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -59,8 +58,17 @@ bool FrameImageC::write_png(const std::string& path, std::string* error) const {
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0) {
-    set_error(error, "cannot write " + path);
+  return true;
+}
+
+bool FrameImageC::write_png(const std::string& path, std::string* error) const {
+  std::vector<std::uint8_t> bytes;
+  if (!encode_png(bytes, error)) {
+    return false;
+  }
+  std::string write_error;
+  if (!korv::write_file_whole(path, bytes, write_error)) {
+    set_error(error, write_error);
     return false;
   }
   return true;

@@ -17,6 +17,9 @@ class FrameImageC {
     return rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
   }
 
-  // Writes an 8-bit RGBA PNG file. On failure returns false and says why in error.
+  // The frame as the bytes of an 8-bit RGBA PNG file.
+  bool encode_png(std::vector<std::uint8_t>& bytes, std::string* error) const;
+  // Writes the PNG file whole (a failure keeps an earlier file of that name). On
+  // failure returns false and says why in error ("cannot write NAME: why").
   bool write_png(const std::string& path, std::string* error) const;
 };

@@ -4,10 +4,10 @@
 // under the final name.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "engine/chunk/memory_chunk_saver.h"
+#include "platform/output_file.h"
 
 class FileChunkSaverC : public ChunkSaverC {
  public:
@@ -26,13 +26,14 @@ class FileChunkSaverC : public ChunkSaverC {
   u32 write(const void* data, u32 size) override;
   u32 write_string(const char* text) override;
   u32 get_status() override;
+  // Why the last open or close failed ("cannot write NAME: no space left on device").
+  const std::string& error() const { return error_; }
 
  private:
   void discard();
 
   MemoryChunkSaverC document_;
-  std::FILE* file_ = nullptr;
-  std::string final_name_;
-  std::string temporary_name_;
+  korv::OutputFileC file_;
+  std::string error_;
   u32 status_ = 0;
 };

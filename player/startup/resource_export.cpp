@@ -1,7 +1,9 @@
 #include "player/startup/resource_export.h"
 
-#include <cstdio>
+#include <cstdint>
 
+#include "platform/debug_log.h"
+#include "platform/output_file.h"
 #include "player/resources.h"
 #include "player/startup/fatal_exit.h"
 #include "player/startup/module_loading.h"
@@ -21,15 +23,12 @@ void export_resource(const std::string& folder, const char* type, const char* na
     export_failed(name);
   }
   const std::string path = folder + file_name;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    export_failed(name);
-  }
-  const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
-  // A short write (a full disk) must not pass for an export.
-  const bool closed = std::fclose(file) == 0;
-  if (written != bytes.size() || !closed) {
-    std::remove(path.c_str());
+  // Through a temporary file: a full disk or a kill keeps an earlier file whole, and a
+  // file name that is a link is refused rather than written through.
+  std::string error;
+  if (!korv::write_file_whole(
+          path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, error)) {
+    korv::debug_logf("%s\n", error.c_str());
     export_failed(name);
   }
 }

@@ -412,22 +412,35 @@ TEST_F(KorvVideo, FailsWithOneLineWhenFfmpegIsMissingOrFails) {
   EXPECT_NE(missing.err.find("ffmpeg"), std::string::npos) << missing.err;
   EXPECT_FALSE(fs::exists(root_ / "missing.mp4"));
 
-  // ffmpeg cannot write the file: it stops taking frames (more than a pipe holds) and
-  // korv reports it rather than dying of the broken pipe.
-  const ProcessResultC failed =
+  // A video that cannot be written is refused, with the cause, before ffmpeg starts.
+  const ProcessResultC unwritable =
       korv({"render", doc, "--video", (root_ / "no_folder" / "out.mp4").string()});
+  EXPECT_EQ(unwritable.exit_code, 1) << unwritable.err;
+  EXPECT_NE(unwritable.err.find("no_folder/out.mp4: no such file or directory"), std::string::npos)
+      << unwritable.err;
+
+  // ffmpeg knows no format by that name: it stops taking frames (more than a pipe holds)
+  // and korv reports it rather than dying of the broken pipe.
+  const ProcessResultC failed =
+      korv({"render", doc, "--video", (root_ / "out.nosuchformat").string()});
   EXPECT_EQ(failed.exit_code, 1) << "not a signal: " << failed.err;
   const std::vector<std::string> lines = e2e::text_lines(failed.err);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("korv render: ffmpeg", 0), 0u) << failed.err;
 
-  // A sound file ffmpeg cannot read.
+  // A sound file ffmpeg cannot read: the earlier video stays as it was.
   const fs::path not_sound = root_ / "not_sound.mp3";
   std::ofstream(not_sound) << "not a sound\n";
+  std::ofstream(root_ / "bad.mp4") << "an earlier video";
   const ProcessResultC bad_music =
       korv({"render", doc, "--video", (root_ / "bad.mp4").string(), "--music", not_sound.string()});
   EXPECT_EQ(bad_music.exit_code, 1) << bad_music.err;
   EXPECT_NE(bad_music.err.find("korv render: ffmpeg"), std::string::npos) << bad_music.err;
+  EXPECT_EQ(e2e::read_text_file(root_ / "bad.mp4"), "an earlier video");
+  for (const auto& entry : fs::directory_iterator(root_)) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".bad.mp4", 0), std::string::npos)
+        << "a temporary video was left: " << entry.path();
+  }
   const ProcessResultC no_music = korv(
       {"render", doc, "--video", (root_ / "bad.mp4").string(), "--music", (root_ / "none.mp3").string()});
   EXPECT_EQ(no_music.exit_code, 1);

@@ -46,10 +46,12 @@ inline std::vector<std::string> text_lines(const std::string& text) {
 }
 
 // Starts program in folder without waiting; finish_process waits for it. The process
-// id, or -1 when it could not start.
+// id, or -1 when it could not start. before_exec runs in the child just before the
+// program starts (a limit to set, a signal to ignore).
 inline pid_t start_process(const std::filesystem::path& folder, const std::string& program,
                            const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::optional<std::string>>& env) {
+                           const std::map<std::string, std::optional<std::string>>& env,
+                           void (*before_exec)() = nullptr) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
@@ -98,6 +100,9 @@ inline pid_t start_process(const std::filesystem::path& folder, const std::strin
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (before_exec != nullptr) {
+      before_exec();
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

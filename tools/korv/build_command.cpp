@@ -1,10 +1,9 @@
 // korv build: a project text (the short form, or what `korv dump --json` prints)
 // compiled into a document. Nothing is written unless the whole build succeeded.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "platform/output_file.h"
 #include "tools/korv/command.h"
 #include "tools/korv/project_builder.h"
 #include "tools/korv/toolbox.h"
@@ -14,32 +13,6 @@ namespace {
 constexpr OptionSpecC kOptions[] = {
     {"o", "DOC", "where the document is written"},
 };
-
-// Written beside the target and renamed over it, so a failed write leaves no part file.
-bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                      std::string& error) {
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      error = "cannot write " + path;
-      return false;
-    }
-  }
-  std::error_code renamed;
-  std::filesystem::rename(temporary, path, renamed);
-  if (renamed) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    error = "cannot write " + path + ": " + renamed.message();
-    return false;
-  }
-  return true;
-}
 
 int run_build(const CommandArgumentsC& arguments) {
   if (arguments.positional().size() != 1) {
@@ -61,7 +34,8 @@ int run_build(const CommandArgumentsC& arguments) {
     std::fprintf(stderr, "korv build: warning: %s\n", one_line(warning).c_str());
   }
   std::string error;
-  if (!write_whole_file(*output, build.bytes, error)) {
+  // A failed or interrupted write keeps the earlier document whole.
+  if (!korv::write_file_whole(*output, build.bytes, error)) {
     return korv_fail("build", error);
   }
   return KORV_EXIT_OK;

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "player/bundle/bundle_format.h"
 #include "player/bundle/bundle_writer.h"
 #include "player/bundle/resource_bundle.h"
@@ -62,41 +63,14 @@ bool read_player(const fs::path& path, std::vector<std::uint8_t>& bytes, std::st
   return true;
 }
 
-// Writes beside out and renames, so a failed run never leaves half a player and the
-// player being copied may itself be the output.
+// Written through a temporary file beside out, so a failed or interrupted run never
+// leaves half a player and the player being copied may itself be the output. The
+// player is executable by whoever the umask lets run it.
 bool write_player(const fs::path& out, const std::vector<std::uint8_t>& player,
                   const std::vector<std::uint8_t>& bundle, std::string& error) {
-  fs::path partial = out;
-  partial += ".partial";
-  {
-    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(player.data()),
-               static_cast<std::streamsize>(player.size()));
-    file.write(reinterpret_cast<const char*>(bundle.data()),
-               static_cast<std::streamsize>(bundle.size()));
-    file.close();
-    if (!file) {
-      std::error_code ignored;
-      fs::remove(partial, ignored);
-      error = "cannot write " + out.string();
-      return false;
-    }
-  }
-  std::error_code code;
-  fs::permissions(partial,
-                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                      fs::perms::others_read | fs::perms::others_exec,
-                  code);
-  if (!code) {
-    fs::rename(partial, out, code);
-  }
-  if (code) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-    error = "cannot write " + out.string() + ": " + code.message();
-    return false;
-  }
-  return true;
+  korv::OutputFileC file;
+  return file.open(out.string(), error, 0777) && file.write(player.data(), player.size(), error) &&
+         file.write(bundle.data(), bundle.size(), error) && file.commit(error);
 }
 
 // Adds the dialog's picture NAME.png from folder when it is one the player can show.

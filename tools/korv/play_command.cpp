@@ -183,13 +183,10 @@ class PlaySessionC {
       const std::string file =
           (std::filesystem::path(snapshot_folder_) / ("load_" + std::to_string(loads_) + ".png"))
               .string();
-      // Written aside and renamed, so a reader never sees half a file.
+      // Written whole through a temporary file, so a reader never sees half a file.
       std::string error;
-      std::error_code renamed;
-      if (!image.write_png(file + ".part", &error)) {
+      if (!image.write_png(file, &error)) {
         std::fprintf(stderr, "korv play: %s\n", error.c_str());
-      } else if (std::filesystem::rename(file + ".part", file, renamed); renamed) {
-        std::fprintf(stderr, "korv play: %s: %s\n", file.c_str(), renamed.message().c_str());
       }
       snapshots_taken_ = loads_ + 1;
     }

@@ -3,6 +3,7 @@
 // from + trunc(k x ticks per second / fps); each frame is drawn exactly once.
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "animation/sound/music_file.h"
 #include "gldevice/frame_image.h"
 #include "gldevice/opengl_device.h"
+#include "platform/output_file.h"
 #include "platform/printable_text.h"
 #include "platform/regular_file.h"
 #include "player/core/player.h"
@@ -193,8 +195,11 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
   std::error_code error;
   if (!out.empty()) {
     std::filesystem::create_directories(out, error);
+    const std::error_code made = error;
     if (!std::filesystem::is_directory(out, error)) {
-      return korv_fail(command, "cannot make the folder " + out);
+      const int cause = made ? made.value() : error ? error.value() : ENOTDIR;
+      return korv_fail(command, "cannot make the folder " + korv::printable_text(out) + ": " +
+                                    korv::error_cause(cause));
     }
   }
   const std::int64_t frame_count = frames_before(steps.from, to, ticks_per_second, steps.fps);
@@ -243,7 +248,7 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
     if (!out.empty()) {
       const std::string file = (std::filesystem::path(out) / frame_file_name(k)).string();
       if (!frame.write_png(file, &write_error)) {
-        failure = "cannot write " + file + ": " + write_error;
+        failure = write_error;
         return false;
       }
     }
@@ -286,6 +291,11 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
     }
   }
   player.finish_playback();
+  // A video replaces the old one only with every frame in it.
+  if (failure.empty() && video != nullptr && drawn != frame_count) {
+    failure = "only " + std::to_string(drawn) + " of " + std::to_string(frame_count) +
+              " frames were drawn: the video is not written";
+  }
   if (failure.empty() && video != nullptr && !encoder.finish(failure) && failure.empty()) {
     failure = "ffmpeg failed";
   }

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/output_file.h"
 
 extern char** environ;
 
@@ -149,34 +151,49 @@ bool VideoEncoderC::start(const VideoSettingsC& settings, std::string& error) {
     return false;
   }
 
-  std::vector<std::string> words = ffmpeg_arguments(program, settings);
+  // ffmpeg writes a temporary file beside the video (named with its extension, from
+  // which ffmpeg picks the format); only finish() puts it in the video's place.
+  if (!output_.open(settings.output, error, 0666, true)) {
+    close(ends[0]);
+    close(ends[1]);
+    return false;
+  }
+  VideoSettingsC encoded = settings;
+  encoded.output = output_.temporary_path();
+  std::vector<std::string> words = ffmpeg_arguments(program, encoded);
   std::vector<char*> argv;
   for (std::string& word : words) {
     argv.push_back(word.data());
   }
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, messages_, STDERR_FILENO);
-  // The child starts with the default SIGPIPE handling, whatever this process set.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  const int spawned =
-      posix_spawn(&child_, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = getpid();
+  const int input = ends[0];
+  const int messages = messages_;
+  child_ = fork();
+  if (child_ == 0) {
+    // Only calls that are safe between fork and exec. ffmpeg dies with this process,
+    // so a killed korv never leaves an encoder finishing a short video.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) {
+      _exit(127);
+    }
+    const int null_output = ::open("/dev/null", O_WRONLY);
+    if (null_output < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(null_output, STDOUT_FILENO) < 0 ||
+        dup2(messages, STDERR_FILENO) < 0) {
+      _exit(127);
+    }
+    // The child starts with the default SIGPIPE handling, whatever this process set.
+    signal(SIGPIPE, SIG_DFL);
+    execve(program.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  const int started = child_ < 0 ? errno : 0;
   close(ends[0]);
-  if (spawned != 0) {
+  if (child_ < 0) {
     child_ = -1;
     close(ends[1]);
-    error = "cannot start " + program + ": " + std::strerror(spawned);
+    output_.abandon();
+    error = "cannot start " + program + ": " + korv::error_cause(started);
     return false;
   }
   pipe_ = ends[1];
@@ -225,8 +242,9 @@ bool VideoEncoderC::finish(std::string& error) {
   }
   const int status = wait_child();
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    return true;
+    return output_.commit(error);
   }
+  output_.abandon();
   error = failure_text(WIFEXITED(status)
                            ? "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
                            : "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status)));

@@ -1,8 +1,9 @@
 // Encoding rendered frames into a video file with ffmpeg. ffmpeg runs as a child
-// process started with an argument vector (no shell); raw RGBA frames, rows top-down,
-// go to it through a pipe; it writes H.264 in yuv420p, with the music as AAC when
-// there is some. Its own messages are kept aside and the last one is reported when it
-// fails.
+// process started with an argument vector (no shell) that dies with korv; raw RGBA
+// frames, rows top-down, go to it through a pipe; it writes H.264 in yuv420p, with the
+// music as AAC when there is some, into a temporary file beside the video that replaces
+// the video only when ffmpeg succeeded. Its own messages are kept aside and the last
+// one is reported when it fails.
 #pragma once
 
 #include <sys/types.h>
@@ -13,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
+
 struct VideoSettingsC {
-  std::string output;            // the video file, written over when it exists
+  std::string output;            // the video file, replaced whole when the encoding succeeds
   std::int32_t width = 0;        // of every frame given
   std::int32_t height = 0;
   std::int32_t fps = 60;
@@ -38,7 +41,7 @@ class VideoEncoderC {
   VideoEncoderC() = default;
   VideoEncoderC(const VideoEncoderC&) = delete;
   VideoEncoderC& operator=(const VideoEncoderC&) = delete;
-  // Stops an unfinished ffmpeg and waits for it.
+  // Stops an unfinished ffmpeg, waits for it and removes what it wrote.
   ~VideoEncoderC();
 
   // Finds ffmpeg and starts it. False with error set when it is missing or cannot start.
@@ -46,13 +49,15 @@ class VideoEncoderC {
   // One frame of width x height x 4 bytes. False with error set when ffmpeg stopped
   // taking frames (it is then waited for and its own message reported).
   bool write_frame(const std::uint8_t* rgba, std::size_t bytes, std::string& error);
-  // Ends the input and waits for ffmpeg; false with error set when it failed.
+  // Ends the input, waits for ffmpeg and puts its video in place of the old one;
+  // false with error set when it failed (the old video is then kept).
   bool finish(std::string& error);
 
  private:
   std::string failure_text(const std::string& what);
   int wait_child();
 
+  korv::OutputFileC output_;  // the temporary file ffmpeg writes
   pid_t child_ = -1;
   int pipe_ = -1;
   int messages_ = -1;  // an unlinked file holding ffmpeg's stderr

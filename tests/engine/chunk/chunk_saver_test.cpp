@@ -191,4 +191,17 @@ TEST_F(FileChunkSaverTest, UnwritableFolderIsNotOpen) {
   EXPECT_EQ(saver.close(), CHUNK_NOT_OPEN);
 }
 
+// A target that is a link is refused, the linked file untouched, and the saver says why.
+TEST_F(FileChunkSaverTest, LinkedTargetIsRefusedWithItsCause) {
+  const fs::path victim = folder_ / "victim.kvd";
+  std::ofstream(victim, std::ios::binary) << "precious";
+  fs::create_symlink(victim, target_);
+  FileChunkSaverC saver;
+  EXPECT_EQ(saver.open(target_.c_str(), kMagic, kMagicLength), CHUNK_NOT_OPEN);
+  EXPECT_NE(saver.error().find("symbolic link"), std::string::npos) << saver.error();
+  std::ifstream in(victim, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            "precious");
+}
+
 }  // namespace
