@@ -347,9 +347,9 @@ TEST_F(DemoExport, PackCarriesTheDialogPictures) {
     return e2e::run_process(root_, KORV_EXECUTABLE, arguments, {});
   };
 
-  // By default the pictures beside the built player travel in the bundle.
+  // Only pictures named with --pictures travel in the bundle.
   const fs::path out = root_ / "pictures" / "demo";
-  const ProcessResultC packed = pack_with(DEMO_EXECUTABLE, {}, out);
+  const ProcessResultC packed = pack_with(DEMO_EXECUTABLE, {"--pictures", source.string()}, out);
   ASSERT_EQ(packed.exit_code, 0) << packed.err;
   EXPECT_EQ(packed.err, "");
   EXPECT_TRUE(contains(read_bytes(out), read_bytes(source / "setup.png")));
@@ -358,15 +358,24 @@ TEST_F(DemoExport, PackCarriesTheDialogPictures) {
   ASSERT_EQ(run(out, "/ea").exit_code, 0);
   EXPECT_FALSE(fs::exists(root_ / "pictures" / "setup.png"));
 
-  // A player alone in its folder: packed without pictures, with a note for each.
-  const fs::path alone = root_ / "pictures" / "alone";
-  fs::create_directories(alone);
-  fs::copy_file(DEMO_EXECUTABLE, alone / "demo");
-  const ProcessResultC bare = pack_with(alone / "demo", {}, root_ / "pictures" / "bare");
+  // Without it none does, though the project's pictures lie beside the built player:
+  // another production's dialog shows none of Kelp4's artwork.
+  ASSERT_TRUE(fs::exists(fs::path(DEMO_EXECUTABLE).parent_path() / "setup.png"));
+  const ProcessResultC bare = pack_with(DEMO_EXECUTABLE, {}, root_ / "pictures" / "bare");
   ASSERT_EQ(bare.exit_code, 0) << bare.err;
-  EXPECT_NE(bare.err.find("no setup.png beside the player"), std::string::npos) << bare.err;
-  EXPECT_NE(bare.err.find("no loading.png beside the player"), std::string::npos) << bare.err;
-  EXPECT_FALSE(contains(read_bytes(root_ / "pictures" / "bare"), read_bytes(source / "setup.png")));
+  EXPECT_EQ(bare.err, "");
+  for (const char* picture : {"setup.png", "loading.png"}) {
+    EXPECT_FALSE(contains(read_bytes(root_ / "pictures" / "bare"), read_bytes(source / picture)))
+        << picture;
+  }
+
+  // A title is 1 to 255 bytes of printable text.
+  for (const std::string& title : {std::string(), std::string(256, 't'), std::string("a\x1b[2Jb")}) {
+    const ProcessResultC refused_title =
+        pack_with(DEMO_EXECUTABLE, {"--title", title}, root_ / "pictures" / "titled");
+    EXPECT_EQ(refused_title.exit_code, 2) << refused_title.err;
+    EXPECT_FALSE(fs::exists(root_ / "pictures" / "titled"));
+  }
 
   // A folder given on purpose must hold both, and pictures the player can show.
   const fs::path chosen = root_ / "pictures" / "chosen";

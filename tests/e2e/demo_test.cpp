@@ -540,9 +540,10 @@ class DemoOnX : public Demo {
   }
 
   // The dialog's window, found by its title; "" when it does not show in time.
-  std::string find_dialog(const fs::path& folder) {
+  std::string find_dialog(const fs::path& folder, const std::string& title = "Kelp4") {
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const ProcessResultC found = xdotool(folder, {"search", "--onlyvisible", "--name", "^Kelp4$"});
+      const ProcessResultC found =
+          xdotool(folder, {"search", "--onlyvisible", "--name", "^" + title + "$"});
       const std::vector<std::string> ids = e2e::text_lines(found.out);
       if (!ids.empty()) {
         return ids.front();
@@ -617,10 +618,11 @@ TEST_F(DemoOnX, DamagedOrMissingPicturesLeaveTheDialogWithoutThem) {
       source, KORV_EXECUTABLE,
       {"pack", "--player", (source / "demo").string(), "--doc", (source / "demo.dmo").string(),
        "--music", (source / "music.mp3").string(), "--modules", source.string(), "--pictures",
-       (fs::path(KORV_SOURCE_DIR) / "content/dialog").string(), "-o", (folder / "demo").string()},
+       (fs::path(KORV_SOURCE_DIR) / "content/dialog").string(), "--title", "Nine Lives",
+       "-o", (folder / "demo").string()},
       e2e::headless_env());
   ASSERT_EQ(packed.exit_code, 0) << packed.err;
-  // Spoil the image data of the carried setup picture (the bundle has no checksums).
+  // Spoil the image data of the carried setup picture: its checksum no longer matches.
   std::vector<char> player;
   {
     std::ifstream in(folder / "demo", std::ios::binary);
@@ -641,15 +643,16 @@ TEST_F(DemoOnX, DamagedOrMissingPicturesLeaveTheDialogWithoutThem) {
 
   const struct {
     fs::path folder;
+    const char* title;  // packed with --title, or the default
     const char* line;
   } cases[] = {
-      {folder, "setup dialog: picture PNG/setup cannot be shown"},
+      {folder, "Nine Lives", "the player file is damaged: setup\n"},
       // A player without a bundle carries no picture at all.
-      {make_folder("x_no_picture"), "setup dialog: no picture PNG/setup in the resources"},
+      {make_folder("x_no_picture"), "Kelp4", "setup dialog: no picture PNG/setup in the resources"},
   };
   for (const auto& entry : cases) {
     const pid_t demo = start_demo(entry.folder, {}, true);
-    const std::string window = find_dialog(entry.folder);
+    const std::string window = find_dialog(entry.folder, entry.title);
     ASSERT_FALSE(window.empty())
         << e2e::finish_process(entry.folder, demo, std::chrono::seconds(1)).err;
     press(entry.folder, window, "Escape");
