@@ -2,10 +2,12 @@
 // own beside fmod.so, wzr.so and stand-ins for the image modules (modules that describe
 // no classes), with the player test effects in the plugins folder. Every run is
 // headless (offscreen video, dummy audio, KORV_HEADLESS=1) and has a time limit.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -56,6 +58,31 @@ ProbeLogC read_probe(const fs::path& path) {
     }
   }
   return log;
+}
+
+std::vector<std::uint8_t> read_file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// File offset of a module's section, found through its section headers.
+std::size_t section_offset(const std::vector<std::uint8_t>& module, const char* name) {
+  Elf64_Ehdr header;
+  std::memcpy(&header, module.data(), sizeof header);
+  const auto section = [&](std::size_t i) {
+    Elf64_Shdr found;
+    std::memcpy(&found, module.data() + header.e_shoff + i * sizeof found, sizeof found);
+    return found;
+  };
+  const Elf64_Shdr names = section(header.e_shstrndx);
+  for (std::size_t i = 0; i < header.e_shnum; ++i) {
+    const char* text = reinterpret_cast<const char*>(module.data() + names.sh_offset + section(i).sh_name);
+    if (std::strcmp(text, name) == 0) {
+      return section(i).sh_offset;
+    }
+  }
+  ADD_FAILURE() << "no section " << name;
+  return 0;
 }
 
 // The fatal message is the last thing a run says.
@@ -254,6 +281,46 @@ TEST_F(Demo, ModuleThatCannotBeLoadedIsFatal) {
   }
 }
 
+// Copies of the real modules cut short or with a damaged symbol or hash table: the
+// module is refused with one debug line naming the file and why, never a signal.
+TEST_F(Demo, DamagedModuleFilesAreRefusedWithoutASignal) {
+  struct DamageC {
+    const char* module;
+    const char* what;
+    std::vector<std::uint8_t> (*apply)(std::vector<std::uint8_t> bytes);
+  };
+  const DamageC damages[] = {
+      {"wzr.so", "cut to a third", [](std::vector<std::uint8_t> b) { b.resize(b.size() / 3); return b; }},
+      {"wzr.so", "cut by one byte", [](std::vector<std::uint8_t> b) { b.pop_back(); return b; }},
+      {"wzr.so", "a symbol's name far outside the string table",
+       [](std::vector<std::uint8_t> b) {
+         b[section_offset(b, ".dynsym") + sizeof(Elf64_Sym) + 3] ^= 0x40;
+         return b;
+       }},
+      {"wzr.so", "a hash table of no buckets",
+       [](std::vector<std::uint8_t> b) {
+         std::memset(b.data() + section_offset(b, ".gnu.hash"), 0, 4);
+         return b;
+       }},
+      {"fmod.so", "cut to two thirds",
+       [](std::vector<std::uint8_t> b) { b.resize(b.size() * 2 / 3); return b; }},
+  };
+  const fs::path folder = make_folder("damaged_module_files");
+  write_document(folder, probe_document(100));
+  copy_music(folder);
+  for (const DamageC& damage : damages) {
+    write_bytes(folder / damage.module, damage.apply(read_file_bytes(built_module(damage.module))));
+    const ProcessResultC result = run(folder, {"/sa"}, {{"KORV_DEBUG", "1"}});
+    EXPECT_EQ(result.exit_code, 1) << damage.what << ": " << result.err;
+    EXPECT_EQ(last_line(result.err), "Fatal Error: " + std::string(damage.module) + " failed to be loaded.")
+        << damage.what;
+    EXPECT_EQ(count_of(result.err, (folder / damage.module).string() + ": "), 1u)
+        << damage.what << ": " << result.err;
+    fs::copy_file(built_module(damage.module), folder / damage.module,
+                  fs::copy_options::overwrite_existing);
+  }
+}
+
 TEST_F(Demo, DeviceThatCannotStartEndsWithMinusOne) {
   const fs::path folder = make_folder("no_video");
   write_document(folder, probe_document(1024));
@@ -420,6 +487,41 @@ TEST_F(PackedDemo, SwitchesTakeModulesOrDataFromFilesBesideThePlayer) {
     const auto [calls, sizes] = play(folder, {"/SM"});
     expect_music_played(calls, file_music_size);
     EXPECT_EQ(sizes, (std::set<std::string>{"200x150"}));
+  }
+}
+
+// The bundle checks every entry before it is used: one flipped byte in the symbol
+// table of the carried wzr.so names wzr.so; a player that lost its end says it is cut.
+TEST_F(PackedDemo, DamagedEntryIsNamedAndACutPlayerSaysSo) {
+  const fs::path folder = packed_folder("packed_damaged");
+  ASSERT_FALSE(HasFailure());
+  const std::vector<std::uint8_t> player = read_file_bytes(folder / "demo");
+  const std::vector<std::uint8_t> wzr = read_file_bytes(WZR_MODULE);
+  const auto carried = std::search(player.begin(), player.end(), wzr.begin(), wzr.begin() + 4096);
+  ASSERT_NE(carried, player.end());
+  const std::size_t wzr_at = static_cast<std::size_t>(carried - player.begin());
+
+  std::vector<std::uint8_t> flipped = player;
+  flipped[wzr_at + section_offset(wzr, ".dynsym") + 5 * sizeof(Elf64_Sym) + 9] ^= 0x10;
+  std::vector<std::uint8_t> cut(player.begin(), player.end() - 5000);
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* line;
+    const char* fatal;
+  } cases[] = {
+      {"flipped", flipped, "the player file is damaged: wzr.so\n", "wzr.so"},
+      {"cut", cut, "the player file is cut (", "fmod.so"},
+  };
+  for (const auto& c : cases) {
+    write_bytes(folder / "demo", c.bytes);
+    fs::permissions(folder / "demo", fs::perms::owner_all);
+    const ProcessResultC result = run(folder, {});
+    EXPECT_EQ(result.exit_code, 1) << c.what << ": " << result.err;
+    EXPECT_EQ(count_of(result.err, c.line), 1u) << c.what << ": " << result.err;
+    EXPECT_EQ(last_line(result.err), std::string("Fatal Error: ") + c.fatal + " failed to be loaded.")
+        << c.what;
+    EXPECT_FALSE(fs::exists(folder / "probe.log")) << c.what;
   }
 }
 
