@@ -421,10 +421,15 @@ TEST_F(DemoExport, PackCarriesTheDialogPictures) {
   ASSERT_EQ(run(out, "/ea").exit_code, 0);
   EXPECT_FALSE(fs::exists(root_ / "pictures" / "setup.png"));
 
-  // Without it none does, though the project's pictures lie beside the built player:
-  // another production's dialog shows none of Kelp4's artwork.
-  ASSERT_TRUE(fs::exists(fs::path(DEMO_EXECUTABLE).parent_path() / "setup.png"));
-  const ProcessResultC bare = pack_with(DEMO_EXECUTABLE, {}, root_ / "pictures" / "bare");
+  // Without it none does, not even pictures lying beside the player: another
+  // production's dialog shows none of Kelp4's artwork.
+  const fs::path beside = root_ / "pictures" / "beside";
+  fs::create_directories(beside);
+  fs::copy_file(DEMO_EXECUTABLE, beside / "demo");
+  for (const char* picture : {"setup.png", "loading.png"}) {
+    fs::copy_file(source / picture, beside / picture);
+  }
+  const ProcessResultC bare = pack_with(beside / "demo", {}, root_ / "pictures" / "bare");
   ASSERT_EQ(bare.exit_code, 0) << bare.err;
   EXPECT_EQ(bare.err, "");
   for (const char* picture : {"setup.png", "loading.png"}) {
