@@ -112,7 +112,10 @@ BundleReadResult ResourceBundleC::read_without_trailer(std::span<const std::uint
              std::to_string(extent + size) + " bytes)";
     return BundleReadResult::cut;
   }
-  const BundleReadResult result = fail("its resource bundle has no trailer");
+  const BundleReadResult result =
+      fail("its resource bundle has no trailer (the file ends with " +
+           korv::hex_bytes(file.data() + file.size() - sizeof kBundleMagic, sizeof kBundleMagic) +
+           ")");
   start_ = extent;
   return result;
 }

@@ -453,4 +453,27 @@ TEST(ResourceBundle, EarlierLayoutIsReadButNeverIntact) {
   EXPECT_FALSE(bundle.intact(*entry));
 }
 
+// Names quoted in a refusal come from the file: control characters and NULs are shown
+// escaped, and nothing after a NUL is lost.
+TEST(ResourceBundle, RefusalsQuoteNamesPrintably) {
+  Bytes file = pattern(64, 7);
+  BundleWriterC writer;
+  std::string error;
+  ASSERT_TRUE(writer.add("DLL", std::string("a\x1b[2J\0b", 7), pattern(10, 1), error)) << error;
+  const Bytes bundle = writer.write(file.size());
+  file.insert(file.end(), bundle.begin(), bundle.end());
+  const LayoutC layout = layout_of(file);
+  store(file, layout.first_entry + 5 + 9, 10, 8);  // its offset, before the bundle
+  ResourceBundleC reread;
+  ASSERT_EQ(reread.read(file), BundleReadResult::damaged);
+  EXPECT_NE(reread.error().find("(DLL a\\x1b[2J\\x00b)"), std::string::npos) << reread.error();
+
+  // A trailer's magic that is not one: its bytes are shown in hex.
+  const Bytes packed = packed_elf_file();
+  Bytes spoilt = packed;
+  spoilt.back() = 0;
+  ASSERT_EQ(reread.read(spoilt), BundleReadResult::damaged);
+  EXPECT_NE(reread.error().find("4b 4f 52 56 42 4e 44 00"), std::string::npos) << reread.error();
+}
+
 }  // namespace
