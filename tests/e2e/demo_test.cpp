@@ -319,6 +319,18 @@ TEST_F(Demo, DamagedModuleFilesAreRefusedWithoutASignal) {
     fs::copy_file(built_module(damage.module), folder / damage.module,
                   fs::copy_options::overwrite_existing);
   }
+  // A cut module in the plugins folder is skipped, and the production plays.
+  std::vector<std::uint8_t> cut = read_file_bytes(WZR_MODULE);
+  cut.resize(cut.size() / 2);
+  write_bytes(folder / "plugins" / "cut.so", cut);
+  const ProcessResultC played = run(folder, {"/sa"}, {{"KORV_DEBUG", "1"}});
+  EXPECT_EQ(played.exit_code, 0) << played.err;
+  EXPECT_NE(played.err.find("Loading plugin cut.so...\n" + (folder / "plugins" / "cut.so").string() +
+                            ": the section header table lies outside the image (cut short?)\n"
+                            "Failed.\n"),
+            std::string::npos)
+      << played.err;
+  EXPECT_FALSE(read_probe(folder / "probe.log").eval_times.empty());
 }
 
 TEST_F(Demo, DeviceThatCannotStartEndsWithMinusOne) {
