@@ -348,6 +348,15 @@ TEST_F(DemoExport, RepackingReplacesTheCarriedFiles) {
   EXPECT_EQ(read_bytes(second), read_bytes(root_ / "repack_fresh"))
       << "packing a packed player equals packing the bare one";
 
+  // A packed player that lost its end is repacked as well: its bundle's head shows
+  // where the bare player ends.
+  Bytes cut = read_bytes(first);
+  cut.resize(cut.size() - 3000);
+  write_bytes(root_ / "repack_cut", cut);
+  const ProcessResultC cut_pack = pack(root_ / "repack_cut", second_in, root_ / "repack_from_cut");
+  ASSERT_EQ(cut_pack.exit_code, 0) << cut_pack.err;
+  EXPECT_EQ(read_bytes(root_ / "repack_from_cut"), read_bytes(root_ / "repack_fresh"));
+
   // Packing over the player being read leaves a whole player.
   ASSERT_EQ(pack(first, second_in, first).exit_code, 0);
   const ProcessResultC result = run(first, "/ea");
