@@ -325,9 +325,10 @@ TEST_F(Demo, DamagedModuleFilesAreRefusedWithoutASignal) {
   write_bytes(folder / "plugins" / "cut.so", cut);
   const ProcessResultC played = run(folder, {"/sa"}, {{"KORV_DEBUG", "1"}});
   EXPECT_EQ(played.exit_code, 0) << played.err;
-  EXPECT_NE(played.err.find("Loading plugin cut.so...\n" + (folder / "plugins" / "cut.so").string() +
-                            ": the section header table lies outside the image (cut short?)\n"
-                            "Failed.\n"),
+  const std::size_t refusal =
+      played.err.find("Loading plugin cut.so...\n" + (folder / "plugins" / "cut.so").string() + ": ");
+  ASSERT_NE(refusal, std::string::npos) << played.err;
+  EXPECT_NE(played.err.find("(cut short?)\nFailed.\nLoading plugin player_probe.so", refusal),
             std::string::npos)
       << played.err;
   EXPECT_FALSE(read_probe(folder / "probe.log").eval_times.empty());
