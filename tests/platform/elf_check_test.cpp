@@ -7,6 +7,8 @@
 
 #include <elf.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -195,20 +197,30 @@ TEST(ElfCheck, BadHashTableHeadersAreRefused) {
 }
 
 // Flipped bytes anywhere in the tables the loader reads to load a module and find its
-// exports: each is tried in a child process, which must end normally.
+// exports. Each table's flips are tried one after the other in a child process, which
+// must end normally; it names each flip on stderr before trying it, so a signal shows
+// which one gave it.
+[[noreturn]] void try_flips(const BytesC& image, const char* name, const SectionC& section) {
+  const std::uint64_t step = section.size / 24 + 1;
+  for (std::uint64_t at = section.offset; at < section.offset + section.size; at += step) {
+    for (const std::uint8_t flip : {0x01, 0x80}) {
+      std::fprintf(stderr, "%s byte %llu ^ 0x%02x\n", name, static_cast<unsigned long long>(at),
+                   flip);
+      BytesC copy = image;
+      copy[at] ^= flip;
+      if (!loads(copy)) {
+        std::exit(1);
+      }
+    }
+  }
+  std::exit(0);
+}
+
 TEST(ElfCheck, FlippedTableBytesNeverGiveASignal) {
   const BytesC image = read_bytes(KORV_BIN_DIR "/png2.so");
   for (const char* name : {".dynstr", ".gnu.hash", ".dynsym", ".gnu.version", ".gnu.version_r"}) {
     const SectionC section = find_section(image, name);
-    const std::uint64_t step = section.size / 24 + 1;
-    for (std::uint64_t at = section.offset; at < section.offset + section.size; at += step) {
-      for (const std::uint8_t flip : {0x01, 0x80}) {
-        BytesC copy = image;
-        copy[at] ^= flip;
-        EXPECT_EXIT(std::exit(loads(copy) ? 0 : 1), testing::ExitedWithCode(0),
-                    "") << name << " byte " << at << " ^ " << int{flip};
-      }
-    }
+    EXPECT_EXIT(try_flips(image, name, section), testing::ExitedWithCode(0), "") << name;
   }
 }
 
