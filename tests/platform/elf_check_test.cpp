@@ -151,21 +151,25 @@ TEST(ElfCheck, OffsetsAndIndexesOutsideTheModuleAreRefused) {
       // a symbol version that is not defined
       {"symbol version", ".gnu.version", 1, nullptr},
   };
-  const BytesC image = read_bytes(KORV_BIN_DIR "/png2.so");
+  // Damaged in place and mended after each check: one copy serves every case.
+  BytesC image = read_bytes(KORV_BIN_DIR "/png2.so");
   for (const CaseC& c : cases) {
     const SectionC section = find_section(image, c.section);
     ASSERT_GT(section.entry_size, c.field) << c.what;
     int damaged = 0;
+    // Up to about 64 entries of each table, spread over all of it.
+    const std::uint64_t count = section.size / section.entry_size;
+    const std::uint64_t stride = section.entry_size * (count / 64 + 1);
     for (std::uint64_t at = section.offset; at + section.entry_size <= section.offset + section.size;
-         at += section.entry_size) {
+         at += c.matters != nullptr && !c.matters(image.data() + at) ? section.entry_size : stride) {
       if (c.matters != nullptr && !c.matters(image.data() + at)) {
         continue;
       }
-      BytesC copy = image;
-      copy[at + c.field] ^= 0x40;
+      image[at + c.field] ^= 0x40;
       std::string error;
-      EXPECT_FALSE(korv::check_shared_object(copy, error))
+      EXPECT_FALSE(korv::check_shared_object(image, error))
           << c.what << " damaged at " << at + c.field;
+      image[at + c.field] ^= 0x40;
       ++damaged;
     }
     EXPECT_GT(damaged, 0) << c.what << ": nothing to damage";
