@@ -52,8 +52,13 @@ std::string bundle_title() {
   if (bytes.empty() || bytes.size() > kBundleMaxNameLength) {
     return kDialogTitle;
   }
-  return korv::printable_text(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string title(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // korv pack stores printable text only; anything else is shown escaped.
+  std::string without_backslashes = title;
+  std::erase(without_backslashes, '\\');
+  return korv::printable_text(without_backslashes) == without_backslashes
+             ? title
+             : korv::printable_text(title);
 }
 
 SetupOutcomeC ask_in_dialog(SetupChoicesC& choices) {

@@ -447,11 +447,27 @@ TEST_F(DemoExport, PackCarriesTheDialogPictures) {
   }
 
   // A title is 1 to 255 bytes of printable text.
-  for (const std::string& title : {std::string(), std::string(256, 't'), std::string("a\x1b[2Jb")}) {
-    const ProcessResultC refused_title =
-        pack_with(DEMO_EXECUTABLE, {"--title", title}, root_ / "pictures" / "titled");
-    EXPECT_EQ(refused_title.exit_code, 2) << refused_title.err;
-    EXPECT_FALSE(fs::exists(root_ / "pictures" / "titled"));
+  struct TitleC {
+    std::string text;
+    int exit_code;
+  };
+  const TitleC titles[] = {
+      {"", 2},
+      {std::string(256, 't'), 2},
+      {"a\x1b[2Jb", 2},           // an escape sequence
+      {"caf\xc3", 2},             // broken UTF-8
+      {std::string(255, 't'), 0},
+      {"Caf\xc3\xa9 \\ 64k", 0},  // UTF-8 and a backslash
+  };
+  for (const TitleC& title : titles) {
+    const fs::path titled = root_ / "pictures" / "titled";
+    fs::remove(titled);
+    const ProcessResultC result = pack_with(DEMO_EXECUTABLE, {"--title", title.text}, titled);
+    EXPECT_EQ(result.exit_code, title.exit_code) << title.text << ": " << result.err;
+    EXPECT_EQ(fs::exists(titled), title.exit_code == 0) << title.text;
+    if (title.exit_code == 0) {
+      EXPECT_TRUE(contains(read_bytes(titled), Bytes(title.text.begin(), title.text.end())));
+    }
   }
 
   // A folder given on purpose must hold both, and pictures the player can show.

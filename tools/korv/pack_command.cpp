@@ -128,10 +128,13 @@ bool add_picture(BundleWriterC& writer, const fs::path& folder, const char* name
   return writer.add(kResourceTypePicture, name, std::move(bytes), error);
 }
 
-// A title the windows can show as it is: 1 to 255 bytes of printable text.
+// A title the windows can show as it is: 1 to 255 bytes of printable text (no control
+// characters, no broken UTF-8; a backslash, which printable_text doubles, is fine).
 bool valid_title(const std::string& title) {
+  std::string without_backslashes = title;
+  std::erase(without_backslashes, '\\');
   return !title.empty() && title.size() <= kBundleMaxNameLength &&
-         korv::printable_text(title) == title;
+         korv::printable_text(without_backslashes) == without_backslashes;
 }
 
 int run_pack(const CommandArgumentsC& arguments) {
