@@ -19,6 +19,7 @@ int fuzz_bundle(const std::uint8_t* data, std::size_t size) {
     for (std::uint8_t byte : entry.bytes) {
       sum += byte;
     }
+    sum += bundle.intact(entry) ? 1U : 0U;
   }
   for (const char* name : {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so"}) {
     (void)bundle.find("DLL", name);

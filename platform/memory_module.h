@@ -13,10 +13,21 @@ namespace korv {
 
 // Loads image (the bytes of a .so file) under name (only shown in /proc/self/maps and
 // in messages). Returns null with error set when the bytes are not a shared object of
-// this machine or the system loader refuses them. A module loaded here stays loaded
+// this machine, fail the checks of check_shared_object (platform/elf_check.h), or the
+// system loader refuses them. A module loaded here stays loaded
 // until the process ends.
 void* load_module_from_memory(std::span<const std::uint8_t> image, const char* name,
                               std::string& error);
+
+// Module files are refused beyond this size (ours are a few megabytes).
+inline constexpr std::uint64_t kMaxModuleFileBytes = std::uint64_t{256} << 20;
+
+// Loads the module file at path: reads it once (refusing what is not a regular file,
+// is larger than kMaxModuleFileBytes or changes while read), checks the bytes as
+// load_module_from_memory does and loads exactly those bytes, so a file cut or replaced
+// meanwhile cannot fault the process. Null with error set (naming the path) on failure.
+// Close the handle with close_library (platform/dynamic_library.h).
+void* load_module_file(const char* path, std::string& error);
 
 // Address of an export that module (any loaded library handle) defines itself, found by
 // its exact name; null when the module lacks it, even where a library the module uses

@@ -1,8 +1,10 @@
 #include "engine/registry/class_registry.h"
 
+#include "engine/registry/module_file.h"
 #include "engine/registry/plugin_module.h"
 #include "platform/debug_log.h"
 #include "platform/folder.h"
+#include "platform/printable_text.h"
 
 ClassRegistryC::ClassRegistryC() = default;
 
@@ -18,35 +20,28 @@ void ClassRegistryC::load_plugins(const char* folder_name) {
   }
   // The folder is read by path; the process's working directory is never changed.
   for (const std::string& file_name : korv::list_folder_files(folder_name, ".so")) {
-    korv::debug_logf("Loading plugin %s...\n", file_name.c_str());
-    auto module = std::make_unique<PluginModuleC>();
-    if (!module->load(korv::join_path(folder_name, file_name).c_str())) {
+    const std::string shown = korv::printable_text(file_name);
+    korv::debug_logf("Loading plugin %s...\n", shown.c_str());
+    std::string why;
+    if (!load_module_file(*this, korv::join_path(folder_name, file_name), why)) {
       korv::debug_log("Failed.\n");
-      continue;
     }
-    const int version = module->get_api_version();
-    korv::debug_logf("API version: %d.%d\n", version >> 16, version & 0xffff);
-    if (version != KORV_PLUGIN_API_VERSION) {
-      korv::debug_log("Failed.\n");
-      continue;
-    }
-    korv::debug_logf("%d classes\n", module->get_classdesc_count());
-    for (int i = 0; i < module->get_classdesc_count(); ++i) {
-      PluginClass::ClassDescC* desc = module->get_classdesc(i);
-      if (desc == nullptr) {
-        continue;
-      }
-      const char* class_name = desc->get_class_name();
-      korv::debug_logf(" * %s\n", class_name != nullptr ? class_name : "");
-      classes_.push_back({desc, file_name});
-    }
-    modules_.push_back(std::move(module));
   }
 }
 
 void ClassRegistryC::register_classdesc(PluginClass::ClassDescC* desc) {
+  register_classdesc(desc, kInternalModuleName);
+}
+
+void ClassRegistryC::register_classdesc(PluginClass::ClassDescC* desc, std::string module_name) {
   if (desc != nullptr) {
-    classes_.push_back({desc, kInternalModuleName});
+    classes_.push_back({desc, std::move(module_name)});
+  }
+}
+
+void ClassRegistryC::keep_module(std::unique_ptr<PluginModuleC> module) {
+  if (module != nullptr) {
+    modules_.push_back(std::move(module));
   }
 }
 

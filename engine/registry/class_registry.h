@@ -25,8 +25,10 @@ class ClassRegistryC {
 
   // Unloads the modules load_plugins loaded: release every object they created first.
   virtual ~ClassRegistryC();
-  // Loads every "*.so" module in folder_name and registers its descriptors.
+  // Loads every "*.so" module in folder_name and registers its descriptors
+  // (load_module_file, engine/registry/module_file.h, for each).
   virtual void load_plugins(const char* folder_name);
+  // Registers desc as one of the player's own classes ("<internal>").
   virtual void register_classdesc(PluginClass::ClassDescC* desc);
   // A new instance of the class, or null when no descriptor matches.
   virtual ModuleObjectC* create_instance(const ClassIdentifierC& id);
@@ -35,6 +37,11 @@ class ClassRegistryC {
   virtual PluginClass::ClassDescC* get_classdesc_at(std::uint32_t index);
   // The module file name of an entry, or "<internal>".
   virtual const char* get_module_name(std::uint32_t index);
+
+  // Registers desc as a class of the module named module_name ("wzr.so").
+  void register_classdesc(PluginClass::ClassDescC* desc, std::string module_name);
+  // Keeps module loaded until the registry is destroyed (after it forgot the classes).
+  void keep_module(std::unique_ptr<PluginModuleC> module);
 
  private:
   struct Entry {

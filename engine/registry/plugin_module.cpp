@@ -2,6 +2,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/dynamic_library.h"
+#include "platform/memory_module.h"
 
 namespace {
 
@@ -27,10 +28,11 @@ void PluginModuleC::unload() {
   dll_name_ = nullptr;
 }
 
-bool PluginModuleC::load(const char* file_name) {
+bool PluginModuleC::load(const char* file_name, std::string& error) {
   unload();
-  handle_ = korv::open_library(file_name);
+  handle_ = korv::load_module_file(file_name, error);
   if (handle_ == nullptr) {
+    korv::debug_logf("%s\n", error.c_str());
     return false;
   }
   classdesc_count_ = find_entry_point<PluginClass::GetClassDescCountFn>(
@@ -53,6 +55,7 @@ bool PluginModuleC::load(const char* file_name) {
   if (missing != nullptr) {
     unload();
     korv::debug_log(missing);
+    error = "it lacks the plug-in entry points";
     return false;
   }
   return true;

@@ -2,6 +2,8 @@
 // The module stays loaded until this object is destroyed.
 #pragma once
 
+#include <string>
+
 #include "animation/plugin/plugin_export.h"
 
 class PluginModuleC {
@@ -11,9 +13,10 @@ class PluginModuleC {
   PluginModuleC& operator=(const PluginModuleC&) = delete;
   ~PluginModuleC();
 
-  // Loads the module and binds the entry points; false (module unloaded again) when
-  // it cannot be loaded or lacks an entry point.
-  bool load(const char* file_name);
+  // Loads the module file (its bytes checked first, platform/memory_module.h) and binds
+  // the entry points; false with error set (module unloaded again) when it cannot be
+  // loaded or lacks an entry point. Either failure writes one debug line saying why.
+  bool load(const char* file_name, std::string& error);
   int get_classdesc_count();
   PluginClass::ClassDescC* get_classdesc(int index);
   int get_api_version();

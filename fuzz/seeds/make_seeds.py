@@ -3,23 +3,27 @@
 from: resource bundles (a bare player stand-in with entries appended) and TGA/BMP
 pictures. Run from this folder; the outputs are committed beside it."""
 import struct
+import zlib
 
 
 def bundle(prefix, entries):
-    out = bytearray(prefix)
+    """docs/bundle.md: head, entry bytes, index with a CRC-32 per entry, trailer."""
     start = len(prefix)
+    out = bytearray(b'KORVBHD2' + b'\0' * 8)
     offsets = []
     for _, _, data in entries:
-        offsets.append(len(out))
+        offsets.append(start + len(out))
         out += data
-    index = len(out)
-    out += struct.pack('<I', len(entries))
+    index = start + len(out)
+    table = bytearray(struct.pack('<I', len(entries)))
     for (kind, name, data), offset in zip(entries, offsets):
         for text in (kind, name):
-            out += struct.pack('<H', len(text)) + text.encode()
-        out += struct.pack('<QQ', offset, len(data))
-    out += struct.pack('<QQ', start, index) + b'KORVBND1'
-    return bytes(out)
+            table += struct.pack('<H', len(text)) + text.encode()
+        table += struct.pack('<QQI', offset, len(data), zlib.crc32(data))
+    out += table
+    out += struct.pack('<QQI', start, index, zlib.crc32(table)) + b'KORVBND2'
+    out[8:16] = struct.pack('<Q', len(out))
+    return bytes(prefix) + bytes(out)
 
 
 def tga(width, height, depth, image_type, rle=False):

@@ -1,5 +1,6 @@
 #include "player/bundle/bundle_writer.h"
 
+#include "player/bundle/bundle_checksum.h"
 #include "player/bundle/bundle_format.h"
 #include "player/bundle/resource_bundle.h"
 
@@ -39,7 +40,8 @@ bool BundleWriterC::add(std::string type, std::string name, std::vector<std::uin
 }
 
 std::vector<std::uint8_t> BundleWriterC::write(std::uint64_t start) const {
-  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> out(kBundleHeadMagic, kBundleHeadMagic + sizeof kBundleHeadMagic);
+  store_le(out, 0, 8);  // the bundle's size, filled in at the end
   std::vector<std::uint64_t> offsets;
   for (const EntryC& entry : entries_) {
     offsets.push_back(start + out.size());
@@ -52,9 +54,18 @@ std::vector<std::uint8_t> BundleWriterC::write(std::uint64_t start) const {
     store_name(out, entries_[i].name);
     store_le(out, offsets[i], 8);
     store_le(out, entries_[i].bytes.size(), 8);
+    store_le(out, bundle_checksum(entries_[i].bytes), 4);
   }
+  const std::size_t index_at = static_cast<std::size_t>(index - start);
+  const std::uint32_t index_checksum =
+      bundle_checksum(std::span(out).subspan(index_at, out.size() - index_at));
   store_le(out, start, 8);
   store_le(out, index, 8);
+  store_le(out, index_checksum, 4);
   out.insert(out.end(), kBundleMagic, kBundleMagic + sizeof kBundleMagic);
+  const std::uint64_t size = out.size();
+  for (std::size_t i = 0; i < 8; ++i) {
+    out[sizeof kBundleHeadMagic + i] = static_cast<std::uint8_t>(size >> (8 * i));
+  }
   return out;
 }

@@ -15,8 +15,9 @@ class BundleWriterC {
   bool add(std::string type, std::string name, std::vector<std::uint8_t> bytes,
            std::string& error);
 
-  // The whole bundle, for a file whose first start bytes are the bare player: the
-  // entries' bytes in the order added, the index and the trailer.
+  // The whole bundle, for a file whose first start bytes are the bare player: the head,
+  // the entries' bytes in the order added, the index (with each entry's checksum) and
+  // the trailer.
   std::vector<std::uint8_t> write(std::uint64_t start) const;
 
  private:

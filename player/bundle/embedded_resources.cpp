@@ -6,6 +6,7 @@
 #include "platform/debug_log.h"
 #include "platform/mapped_file.h"
 #include "platform/memory_module.h"
+#include "platform/printable_text.h"
 
 const ResourceBundleC& executable_bundle() {
   static const ResourceBundleC bundle = [] {
@@ -24,10 +25,19 @@ const ResourceBundleC& executable_bundle() {
         // A player straight from the build: the caller's message names what it missed.
         korv::debug_log("resource bundle: none (korv pack adds one)\n");
         break;
-      case BundleReadResult::damaged:
-        std::fprintf(stderr, "the program's resources are damaged: %s\n",
-                     read_bundle.error().c_str());
+      case BundleReadResult::cut:
+        std::fprintf(stderr, "%s\n", read_bundle.error().c_str());
         break;
+      case BundleReadResult::damaged:
+        std::fprintf(stderr, "the player file is damaged: %s\n", read_bundle.error().c_str());
+        break;
+    }
+    if (read_bundle.layout() == 1) {
+      // Entries without checksums are not used: nothing could tell a damaged one.
+      std::fprintf(stderr,
+                   "the player file was packed in an earlier layout without checksums: "
+                   "pack it again with korv pack\n");
+      read_bundle = ResourceBundleC();
     }
     return read_bundle;
   }();
@@ -38,8 +48,15 @@ std::span<const std::uint8_t> find_embedded_resource(const char* type, const cha
   if (type == nullptr || name == nullptr) {
     return {};
   }
-  const BundleEntryC* entry = executable_bundle().find(type, name);
+  const ResourceBundleC& bundle = executable_bundle();
+  const BundleEntryC* entry = bundle.find(type, name);
   if (entry == nullptr) {
+    return {};
+  }
+  // Checked on every lookup, before anything maps or reads the bytes.
+  if (!bundle.intact(*entry)) {
+    std::fprintf(stderr, "the player file is damaged: %s\n",
+                 korv::printable_text(entry->name).c_str());
     return {};
   }
   return entry->bytes;

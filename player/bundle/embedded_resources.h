@@ -10,13 +10,17 @@
 
 #include "player/bundle/resource_bundle.h"
 
-// The running executable's bundle, read on the first call. A missing or damaged bundle
-// is empty; for a damaged one the first call writes one line saying why on stderr (the
-// player's own message follows when it looks a resource up in vain).
+// The running executable's bundle, read on the first call. A missing, cut or damaged
+// bundle, or one of the earlier layout, is empty; for all but a missing one the first
+// call writes one line saying why on stderr ("the player file is cut ...", "the player
+// file is damaged: ..."); the player's own message follows when it looks a resource up
+// in vain.
 const ResourceBundleC& executable_bundle();
 
 // Bytes of the executable's resource of that type and name (letter case ignored),
-// valid until the process ends; empty with a null data() when there is none.
+// valid until the process ends; empty with a null data() when there is none or when
+// its bytes do not match their checksum (then one line on stderr names it: "the player
+// file is damaged: wzr.so").
 std::span<const std::uint8_t> find_embedded_resource(const char* type, const char* name);
 
 // Loads a module from the bytes of its .so file without writing it to disk; null with

@@ -14,17 +14,26 @@ struct BundleEntryC {
   std::string_view type;  // views into the bundle's bytes
   std::string_view name;
   std::span<const std::uint8_t> bytes;
+  std::uint32_t checksum = 0;  // as stored (none in the earlier layout)
 };
 
-enum class BundleReadResult { ok, missing, damaged };
+// missing: no bundle; cut: the file lost its end (the ELF headers or the bundle's head
+// say it is longer); damaged: it has a bundle whose trailer, head or index is wrong.
+enum class BundleReadResult { ok, missing, cut, damaged };
 
 class ResourceBundleC {
  public:
   // Reads the bundle at the end of file (all bytes of the carrying file, which must
-  // outlive this object). missing: the file ends without a bundle; damaged: it has a
-  // bundle's trailer but the trailer or the index does not fit the file (error() says
-  // what). In both cases the bundle is empty.
+  // outlive this object), of the current layout or the earlier one (layout() says
+  // which). Unless ok the bundle is empty and error() says why; start() is the bare
+  // player's size for a cut or damaged bundle whose head was found.
   BundleReadResult read(std::span<const std::uint8_t> file);
+
+  // True when the entry's bytes match the checksum the index stores for them; always
+  // false for the earlier layout, which stores none.
+  bool intact(const BundleEntryC& entry) const;
+  // 2 for the current layout, 1 for the earlier one, 0 when nothing was read.
+  int layout() const { return layout_; }
 
   // The first entry of that type and name, both compared ignoring ASCII letter case;
   // null when there is none.
@@ -38,9 +47,13 @@ class ResourceBundleC {
 
  private:
   BundleReadResult fail(std::string text);
+  BundleReadResult read_without_trailer(std::span<const std::uint8_t> file);
+  BundleReadResult read_layout(std::span<const std::uint8_t> file, int layout);
+  static bool ends_with(std::span<const std::uint8_t> file, const char (&magic)[8]);
 
   std::vector<BundleEntryC> entries_;
   std::uint64_t start_ = 0;
+  int layout_ = 0;
   std::string error_;
 };
 

@@ -42,6 +42,9 @@ class SetupDialogC {
   // system or the window cannot start.
   bool open(const DialogPictureC& setup_picture, const DialogPictureC& loading_picture,
             std::uint32_t resolution_index, std::string& error);
+  // The title of both windows (the task bar shows it); "Kelp4" unless set before open.
+  void set_title(std::string title) { title_ = std::move(title); }
+  const std::string& title() const { return title_; }
   bool is_open() const { return window_ != nullptr; }
 
   // Takes the queued events and draws one frame. input runs after the back ends have
@@ -105,5 +108,6 @@ class SetupDialogC {
   bool capture_ = false;
   FrameImageC last_frame_;
   std::map<std::string, DialogRectC> rects_;
+  std::string title_ = kDialogTitle;
   OpenPageCallback open_page_;
 };

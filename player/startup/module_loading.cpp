@@ -4,10 +4,11 @@
 
 #include "animation/plugin/plugin_export.h"
 #include "engine/registry/class_registry.h"
+#include "engine/registry/module_file.h"
 #include "platform/debug_log.h"
-#include "platform/dynamic_library.h"
 #include "platform/executable.h"
 #include "platform/folder.h"
+#include "platform/memory_module.h"
 #include "player/resources.h"
 #include "player/sound/sound_binding.h"
 #include "player/startup/fatal_exit.h"
@@ -15,6 +16,7 @@
 namespace {
 
 // Positions of the plug-in interface's entry points in a mapped module's exports.
+constexpr int kGetApiVersionPosition = 0;
 constexpr int kGetClassDescPosition = 1;
 constexpr int kGetClassDescCountPosition = 2;
 
@@ -22,17 +24,19 @@ constexpr int kGetClassDescCountPosition = 2;
   fatal_exit(fatal_text("%s failed to be loaded.", name).c_str(), 1);
 }
 
+// The file is read and checked before it is loaded; a refusal writes one debug line.
 void* open_library_file(const std::string& path) {
-  void* library = korv::open_library(path.c_str());
+  std::string error;
+  void* library = korv::load_module_file(path.c_str(), error);
   if (library == nullptr) {
-    korv::debug_logf("%s: %s\n", path.c_str(), korv::library_error());
+    korv::debug_logf("%s\n", error.c_str());
   }
   return library;
 }
 
 // The module file beside the executable, never one found along a search path.
-void* open_module_file(const char* name) {
-  return open_library_file(korv::join_path(korv::executable_folder(), name));
+std::string module_file_path(const char* name) {
+  return korv::join_path(korv::executable_folder(), name);
 }
 
 void* map_module_resource(const char* name) {
@@ -40,39 +44,16 @@ void* map_module_resource(const char* name) {
   return image.empty() ? nullptr : map_module(image);
 }
 
-void* find_entry_point(void* library, const PluginClass::EntryPointName& name) {
-  void* address = korv::find_library_symbol(library, name.mangled);
-  return address != nullptr ? address : korv::find_library_symbol(library, name.plain);
-}
-
-struct ModuleEntryPointsC {
-  PluginClass::GetClassDescFn get_classdesc = nullptr;
-  PluginClass::GetClassDescCountFn get_classdesc_count = nullptr;
-
-  bool complete() const { return get_classdesc != nullptr && get_classdesc_count != nullptr; }
-};
-
-ModuleEntryPointsC library_entry_points(void* library) {
-  ModuleEntryPointsC entry;
-  entry.get_classdesc_count = reinterpret_cast<PluginClass::GetClassDescCountFn>(
-      find_entry_point(library, PluginClass::kGetClassDescCount));
-  entry.get_classdesc = reinterpret_cast<PluginClass::GetClassDescFn>(
-      find_entry_point(library, PluginClass::kGetClassDesc));
-  return entry;
-}
-
-// The count is asked anew every round, as the module may describe classes lazily.
-void register_classes(ClassRegistryC& registry, const ModuleEntryPointsC& entry) {
-  for (int i = 0; i < entry.get_classdesc_count(); ++i) {
-    registry.register_classdesc(entry.get_classdesc(i));
-  }
+template <typename Function>
+Function module_export(void* module, int position) {
+  return reinterpret_cast<Function>(find_module_export(module, position));
 }
 
 }  // namespace
 
 void load_sound_library(bool from_file) {
   if (from_file) {
-    void* library = open_module_file(kSoundModuleName);
+    void* library = open_library_file(module_file_path(kSoundModuleName));
     if (library == nullptr) {
       module_failed(kSoundModuleName);
     }
@@ -87,30 +68,39 @@ void load_sound_library(bool from_file) {
 }
 
 void load_plugin_module(ClassRegistryC& registry, const char* name, bool from_file) {
-  ModuleEntryPointsC entry;
   if (from_file) {
-    void* library = open_module_file(name);
-    if (library == nullptr) {
+    std::string why;
+    if (!load_module_file(registry, module_file_path(name), why)) {
       module_failed(name);
     }
-    entry = library_entry_points(library);
-  } else {
-    void* module = map_module_resource(name);
-    if (module == nullptr) {
-      module_failed(name);
-    }
-    entry.get_classdesc = reinterpret_cast<PluginClass::GetClassDescFn>(
-        find_module_export(module, kGetClassDescPosition));
-    entry.get_classdesc_count = reinterpret_cast<PluginClass::GetClassDescCountFn>(
-        find_module_export(module, kGetClassDescCountPosition));
+    return;
   }
+  void* module = map_module_resource(name);
+  if (module == nullptr) {
+    module_failed(name);
+  }
+  const auto get_api_version =
+      module_export<PluginClass::GetApiVersionFn>(module, kGetApiVersionPosition);
+  const auto get_classdesc =
+      module_export<PluginClass::GetClassDescFn>(module, kGetClassDescPosition);
+  const auto get_classdesc_count =
+      module_export<PluginClass::GetClassDescCountFn>(module, kGetClassDescCountPosition);
   // A module without the plug-in interface cannot be used: calling through a missing
-  // entry point would crash.
-  if (!entry.complete()) {
+  // entry point would crash. A carried module is held to the same API version as a
+  // module file, so a production plays with the classes korv showed.
+  if (get_api_version == nullptr || get_classdesc == nullptr || get_classdesc_count == nullptr) {
     korv::debug_logf("%s lacks the plug-in entry points\n", name);
     module_failed(name);
   }
-  register_classes(registry, entry);
+  const int version = get_api_version();
+  if (version != KORV_PLUGIN_API_VERSION) {
+    korv::debug_logf("%s: API version %d.%d\n", name, version >> 16, version & 0xffff);
+    module_failed(name);
+  }
+  // The count is asked anew every round, as the module may describe classes lazily.
+  for (int i = 0; i < get_classdesc_count(); ++i) {
+    registry.register_classdesc(get_classdesc(i), name);
+  }
 }
 
 bool bind_sound_library_file(const std::string& path) {
@@ -119,20 +109,5 @@ bool bind_sound_library_file(const std::string& path) {
     return false;
   }
   bind_sound_from_library(library);
-  return true;
-}
-
-bool register_module_file(ClassRegistryC& registry, const std::string& path) {
-  void* library = open_library_file(path);
-  if (library == nullptr) {
-    return false;
-  }
-  const ModuleEntryPointsC entry = library_entry_points(library);
-  if (!entry.complete()) {
-    korv::debug_logf("%s lacks the plug-in entry points\n", path.c_str());
-    korv::close_library(library);
-    return false;
-  }
-  register_classes(registry, entry);
   return true;
 }

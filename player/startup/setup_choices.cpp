@@ -8,6 +8,7 @@
 
 #include "gldevice/headless.h"
 #include "platform/debug_log.h"
+#include "platform/printable_text.h"
 #include "player/bundle/bundle_format.h"
 #include "player/dialog/setup_dialog.h"
 #include "player/resources.h"
@@ -45,8 +46,24 @@ DialogPictureC bundle_picture(const char* name) {
   return picture;
 }
 
+// The production's own title when the bundle carries one, shown as printable text.
+std::string bundle_title() {
+  const std::span<const std::byte> bytes = find_resource_bytes(kResourceTypeText, kResourceNameTitle);
+  if (bytes.empty() || bytes.size() > kBundleMaxNameLength) {
+    return kDialogTitle;
+  }
+  const std::string title(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // korv pack stores printable text only; anything else is shown escaped.
+  std::string without_backslashes = title;
+  std::erase(without_backslashes, '\\');
+  return korv::printable_text(without_backslashes) == without_backslashes
+             ? title
+             : korv::printable_text(title);
+}
+
 SetupOutcomeC ask_in_dialog(SetupChoicesC& choices) {
   dialog = std::make_unique<SetupDialogC>();
+  dialog->set_title(bundle_title());
   std::string error;
   if (!dialog->open(bundle_picture(kResourceNameSetupPicture),
                     bundle_picture(kResourceNameLoadingPicture), choices.resolution_index,

@@ -4,6 +4,8 @@
 #include "player/bundle/resource_bundle.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -158,6 +160,12 @@ std::uint64_t load_u64(const Bytes& file, std::size_t at) {
   return value;
 }
 
+void store_le_bytes(Bytes& file, std::uint64_t value, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    file.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+}
+
 void store(Bytes& file, std::size_t at, std::uint64_t value, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -301,6 +309,171 @@ TEST(ResourceBundle, RepackingReplacesTheOldBundle) {
   ASSERT_EQ(reread.entries().size(), 1u);
   EXPECT_EQ(std::string(reread.entries()[0].bytes.begin(), reread.entries()[0].bytes.end()), "new");
   EXPECT_EQ(Bytes(second.begin(), second.begin() + 4000), pattern(4000, 9));
+}
+
+}  // namespace
+
+namespace {
+
+// A bare player stand-in that is a real ELF file (its headers say where it ends), so a
+// cut can be told from a file that never had a bundle.
+Bytes elf_player() {
+  std::ifstream in(PROBE_A_MODULE, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Bytes packed_elf_file() {
+  Bytes file = elf_player();
+  BundleWriterC writer;
+  for (const StoredEntryC& entry : sample_entries()) {
+    std::string error;
+    EXPECT_TRUE(writer.add(entry.type, entry.name, entry.bytes, error)) << error;
+  }
+  const Bytes bundle = writer.write(file.size());
+  file.insert(file.end(), bundle.begin(), bundle.end());
+  return file;
+}
+
+// One flipped byte in an entry's bytes spoils that entry alone; the index still reads.
+TEST(ResourceBundle, EveryEntryIsCheckedAgainstItsChecksum) {
+  const Bytes good = packed_file();
+  ResourceBundleC bundle;
+  ASSERT_EQ(bundle.read(good), BundleReadResult::ok);
+  EXPECT_EQ(bundle.layout(), 2);
+  for (const BundleEntryC& entry : bundle.entries()) {
+    EXPECT_TRUE(bundle.intact(entry)) << entry.name;
+  }
+  for (std::size_t damaged = 0; damaged < sample_entries().size(); ++damaged) {
+    const BundleEntryC& target = bundle.entries()[damaged];
+    if (target.bytes.empty()) {
+      continue;
+    }
+    for (const std::size_t at : {std::size_t{0}, target.bytes.size() / 2, target.bytes.size() - 1}) {
+      Bytes file = good;
+      file[static_cast<std::size_t>(target.bytes.data() - good.data()) + at] ^= 0x01;
+      ResourceBundleC reread;
+      ASSERT_EQ(reread.read(file), BundleReadResult::ok) << target.name;
+      for (std::size_t i = 0; i < reread.entries().size(); ++i) {
+        EXPECT_EQ(reread.intact(reread.entries()[i]), i != damaged)
+            << "flipped " << target.name << " at " << at << ", checked " << reread.entries()[i].name;
+      }
+    }
+  }
+}
+
+// Any changed byte of the index or its head is noticed, also where the structure
+// still reads.
+TEST(ResourceBundle, EveryIndexByteIsCovered) {
+  const Bytes good = packed_file(64);
+  const LayoutC layout = layout_of(good);
+  for (std::size_t at = layout.index; at < good.size(); ++at) {
+    Bytes file = good;
+    file[at] ^= 0x20;
+    ResourceBundleC bundle;
+    EXPECT_EQ(bundle.read(file), at >= good.size() - sizeof kBundleMagic
+                                     ? BundleReadResult::missing
+                                     : BundleReadResult::damaged)
+        << at;
+  }
+  for (std::size_t at = 64; at < 64 + kBundleHeadSize; ++at) {
+    Bytes file = good;
+    file[at] ^= 0x20;
+    ResourceBundleC bundle;
+    EXPECT_EQ(bundle.read(file), BundleReadResult::damaged) << at;
+  }
+}
+
+// A player that lost its end says so: cut in the bundle or in the player itself.
+TEST(ResourceBundle, CutPlayerIsCutNotMissing) {
+  const Bytes good = packed_elf_file();
+  const std::size_t player = elf_player().size();
+  ResourceBundleC whole;
+  ASSERT_EQ(whole.read(good), BundleReadResult::ok) << whole.error();
+  ASSERT_EQ(whole.start(), player);
+  struct CaseC {
+    const char* what;
+    std::size_t size;
+    BundleReadResult result;
+  };
+  const CaseC cases[] = {
+      {"the last byte lost", good.size() - 1, BundleReadResult::cut},
+      {"the trailer lost", good.size() - kBundleTrailerSize, BundleReadResult::cut},
+      {"inside the entries", player + kBundleHeadSize + 100, BundleReadResult::cut},
+      {"only the head left", player + kBundleHeadSize, BundleReadResult::cut},
+      {"inside the head", player + 4, BundleReadResult::missing},
+      {"exactly the bare player", player, BundleReadResult::missing},
+      {"inside the player's section headers", player - 1, BundleReadResult::cut},
+  };
+  for (const CaseC& c : cases) {
+    const Bytes file(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(c.size));
+    ResourceBundleC bundle;
+    EXPECT_EQ(bundle.read(file), c.result) << c.what;
+    EXPECT_TRUE(bundle.entries().empty()) << c.what;
+    if (c.result == BundleReadResult::cut) {
+      EXPECT_NE(bundle.error().find("the player file is cut"), std::string::npos)
+          << c.what << ": " << bundle.error();
+      // Where the head survived, korv pack learns where the bare player ends.
+      EXPECT_EQ(bundle.start(), c.size >= player + kBundleHeadSize ? player : c.size) << c.what;
+    }
+  }
+  // The trailer's magic damaged while the file is whole: damaged, not cut.
+  Bytes file = good;
+  file.back() ^= 0x01;
+  ResourceBundleC bundle;
+  EXPECT_EQ(bundle.read(file), BundleReadResult::damaged) << bundle.error();
+  EXPECT_EQ(bundle.start(), player);
+}
+
+// The layout korv pack wrote before: no head, no checksums, a 24-byte trailer. It is
+// read so that korv pack can replace it; none of its entries counts as intact.
+TEST(ResourceBundle, EarlierLayoutIsReadButNeverIntact) {
+  Bytes file = pattern(700, 5);
+  const std::uint64_t start = file.size();
+  const Bytes music = pattern(300, 6);
+  file.insert(file.end(), music.begin(), music.end());
+  const std::uint64_t index = file.size();
+  store_le_bytes(file, 1, 4);
+  store_le_bytes(file, 3, 2);
+  file.insert(file.end(), {'M', 'P', '3'});
+  store_le_bytes(file, 5, 2);
+  file.insert(file.end(), {'m', 'u', 's', 'i', 'c'});
+  store_le_bytes(file, start, 8);
+  store_le_bytes(file, music.size(), 8);
+  store_le_bytes(file, start, 8);
+  store_le_bytes(file, index, 8);
+  file.insert(file.end(), kBundleMagicV1, kBundleMagicV1 + sizeof kBundleMagicV1);
+
+  ResourceBundleC bundle;
+  ASSERT_EQ(bundle.read(file), BundleReadResult::ok) << bundle.error();
+  EXPECT_EQ(bundle.layout(), 1);
+  EXPECT_EQ(bundle.start(), start);
+  const BundleEntryC* entry = bundle.find("MP3", "music");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(Bytes(entry->bytes.begin(), entry->bytes.end()), music);
+  EXPECT_FALSE(bundle.intact(*entry));
+}
+
+// Names quoted in a refusal come from the file: control characters and NULs are shown
+// escaped, and nothing after a NUL is lost.
+TEST(ResourceBundle, RefusalsQuoteNamesPrintably) {
+  Bytes file = pattern(64, 7);
+  BundleWriterC writer;
+  std::string error;
+  ASSERT_TRUE(writer.add("DLL", std::string("a\x1b[2J\0b", 7), pattern(10, 1), error)) << error;
+  const Bytes bundle = writer.write(file.size());
+  file.insert(file.end(), bundle.begin(), bundle.end());
+  const LayoutC layout = layout_of(file);
+  store(file, layout.first_entry + 5 + 9, 10, 8);  // its offset, before the bundle
+  ResourceBundleC reread;
+  ASSERT_EQ(reread.read(file), BundleReadResult::damaged);
+  EXPECT_NE(reread.error().find("(DLL a\\x1b[2J\\x00b)"), std::string::npos) << reread.error();
+
+  // A trailer's magic that is not one: its bytes are shown in hex.
+  const Bytes packed = packed_elf_file();
+  Bytes spoilt = packed;
+  spoilt.back() = 0;
+  ASSERT_EQ(reread.read(spoilt), BundleReadResult::damaged);
+  EXPECT_NE(reread.error().find("4b 4f 52 56 42 4e 44 00"), std::string::npos) << reread.error();
 }
 
 }  // namespace

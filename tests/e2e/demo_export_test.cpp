@@ -188,18 +188,28 @@ TEST_F(DemoExport, DamagedBundleEndsWithTheExportFailure) {
   struct DamageC {
     const char* what;
     Bytes file;
-    bool reported;  // stderr says the bundle is damaged (a cut-off trailer is just absent)
+    const char* line;      // what stderr says first
+    const char* resource;  // the export that fails
   };
   Bytes lost_middle = bytes;
   lost_middle.erase(lost_middle.end() - 5000, lost_middle.end() - 100);
-  Bytes huge_size = bytes;
-  // The trailer's index offset, pushed past the end of the file.
-  huge_size[huge_size.size() - 10] = 0x7f;
+  Bytes huge_offset = bytes;
+  // The high byte of the trailer's index offset, pushing it past the end of the file.
+  huge_offset[huge_offset.size() - kBundleTrailerSize + 15] = 0x7f;
+  // One byte of the carried wzr.so: fmod.so, before it, still comes out.
+  const Bytes wzr = read_bytes(in / "wzr.so");
+  Bytes flipped = bytes;
+  const auto carried = std::search(flipped.begin(), flipped.end(), wzr.begin(), wzr.end());
+  ASSERT_NE(carried, flipped.end());
+  carried[static_cast<std::ptrdiff_t>(wzr.size() / 2)] ^= 0x01;
   const DamageC damages[] = {
-      {"the last bytes cut off", Bytes(bytes.begin(), bytes.end() - 7), false},
-      {"half the bundle lost", Bytes(bytes.begin(), bytes.end() - 30000), false},
-      {"bytes lost before the trailer", lost_middle, true},
-      {"an index offset beyond the file", huge_size, true},
+      {"the last bytes cut off", Bytes(bytes.begin(), bytes.end() - 7), "the player file is cut (",
+       "fmod.so"},
+      {"half the bundle lost", Bytes(bytes.begin(), bytes.end() - 30000),
+       "the player file is cut (", "fmod.so"},
+      {"bytes lost before the trailer", lost_middle, "the player file is damaged: ", "fmod.so"},
+      {"an index offset beyond the file", huge_offset, "the player file is damaged: ", "fmod.so"},
+      {"a byte of an entry flipped", flipped, "the player file is damaged: wzr.so\n", "wzr.so"},
   };
   for (const DamageC& damage : damages) {
     const fs::path folder = root_ / "damaged" / damage.what;
@@ -208,12 +218,65 @@ TEST_F(DemoExport, DamagedBundleEndsWithTheExportFailure) {
     fs::permissions(folder / "demo", fs::perms::owner_all);
     const ProcessResultC result = run(folder / "demo", "/ea");
     EXPECT_EQ(result.exit_code, 1) << damage.what << ": " << result.err;
-    EXPECT_NE(result.err.find("Fatal Error: fmod.so failed to be exported.\n"), std::string::npos)
+    EXPECT_EQ(result.err.rfind(damage.line, 0), 0u) << damage.what << ": " << result.err;
+    EXPECT_NE(result.err.find(std::string("\nFatal Error: ") + damage.resource +
+                              " failed to be exported.\n"),
+              std::string::npos)
         << damage.what << ": " << result.err;
-    EXPECT_EQ(result.err.find("damaged") != std::string::npos, damage.reported)
-        << damage.what << ": " << result.err;
-    EXPECT_EQ(files_in(folder), std::vector<std::string>{"demo"}) << damage.what;
+    std::vector<std::string> expected = {"demo"};
+    if (std::string(damage.resource) == "wzr.so") {
+      expected.push_back("fmod.so");
+    }
+    EXPECT_EQ(files_in(folder), expected) << damage.what;
   }
+}
+
+// A player packed in the earlier layout (no checksums) plays nothing of its bundle but
+// says to pack it again; korv pack replaces its bundle as it replaces any other.
+TEST_F(DemoExport, EarlierLayoutIsRefusedByThePlayerAndReplacedByPack) {
+  const fs::path in = make_inputs("earlier", 12);
+  Bytes player = read_bytes(DEMO_EXECUTABLE);
+  const std::uint64_t start = player.size();
+  const auto store = [&player](std::uint64_t value, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      player.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+  };
+  std::vector<std::uint64_t> offsets;
+  for (const ExportedFileC& exported : kExportOrder) {
+    offsets.push_back(player.size());
+    const Bytes bytes = read_bytes(in / exported.file);
+    player.insert(player.end(), bytes.begin(), bytes.end());
+  }
+  const std::uint64_t index = player.size();
+  store(std::size(kExportOrder), 4);
+  for (std::size_t i = 0; i < std::size(kExportOrder); ++i) {
+    const std::string type = i < kModuleCount ? "DLL" : (i == kModuleCount ? "DMO" : "MP3");
+    const std::string name = kExportOrder[i].resource;
+    for (const std::string& text : {type, name}) {
+      store(text.size(), 2);
+      player.insert(player.end(), text.begin(), text.end());
+    }
+    store(offsets[i], 8);
+    store(fs::file_size(in / kExportOrder[i].file), 8);
+  }
+  store(start, 8);
+  store(index, 8);
+  player.insert(player.end(), kBundleMagicV1, kBundleMagicV1 + sizeof kBundleMagicV1);
+  const fs::path folder = root_ / "earlier" / "player";
+  fs::create_directories(folder);
+  write_bytes(folder / "demo", player);
+  fs::permissions(folder / "demo", fs::perms::owner_all);
+
+  const ProcessResultC refused = run(folder / "demo", "/ea");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("packed in an earlier layout"), std::string::npos) << refused.err;
+  EXPECT_EQ(files_in(folder), std::vector<std::string>{"demo"});
+
+  const ProcessResultC repacked = pack(folder / "demo", in, root_ / "earlier" / "repacked");
+  ASSERT_EQ(repacked.exit_code, 0) << repacked.err;
+  ASSERT_EQ(pack(DEMO_EXECUTABLE, in, root_ / "earlier" / "fresh").exit_code, 0);
+  EXPECT_EQ(read_bytes(root_ / "earlier" / "repacked"), read_bytes(root_ / "earlier" / "fresh"));
 }
 
 // A carried file of no bytes is still there: it comes out as an empty file. A file the
@@ -285,6 +348,15 @@ TEST_F(DemoExport, RepackingReplacesTheCarriedFiles) {
   EXPECT_EQ(read_bytes(second), read_bytes(root_ / "repack_fresh"))
       << "packing a packed player equals packing the bare one";
 
+  // A packed player that lost its end is repacked as well: its bundle's head shows
+  // where the bare player ends.
+  Bytes cut = read_bytes(first);
+  cut.resize(cut.size() - 3000);
+  write_bytes(root_ / "repack_cut", cut);
+  const ProcessResultC cut_pack = pack(root_ / "repack_cut", second_in, root_ / "repack_from_cut");
+  ASSERT_EQ(cut_pack.exit_code, 0) << cut_pack.err;
+  EXPECT_EQ(read_bytes(root_ / "repack_from_cut"), read_bytes(root_ / "repack_fresh"));
+
   // Packing over the player being read leaves a whole player.
   ASSERT_EQ(pack(first, second_in, first).exit_code, 0);
   const ProcessResultC result = run(first, "/ea");
@@ -306,7 +378,7 @@ TEST_F(DemoExport, PackRefusesWhatItCannotCarry) {
 
   const fs::path damaged = root_ / "refused" / "damaged_player";
   Bytes bytes = read_bytes(packed_player("refused_source", make_inputs("refused_source", 8)));
-  bytes[bytes.size() - 10] = 0x7f;
+  bytes[bytes.size() - kBundleTrailerSize + 15] = 0x7f;
   write_bytes(damaged, bytes);
   const ProcessResultC damaged_player = pack(damaged, make_inputs("refused_again", 9), out);
   EXPECT_EQ(damaged_player.exit_code, 1);
@@ -347,9 +419,9 @@ TEST_F(DemoExport, PackCarriesTheDialogPictures) {
     return e2e::run_process(root_, KORV_EXECUTABLE, arguments, {});
   };
 
-  // By default the pictures beside the built player travel in the bundle.
+  // Only pictures named with --pictures travel in the bundle.
   const fs::path out = root_ / "pictures" / "demo";
-  const ProcessResultC packed = pack_with(DEMO_EXECUTABLE, {}, out);
+  const ProcessResultC packed = pack_with(DEMO_EXECUTABLE, {"--pictures", source.string()}, out);
   ASSERT_EQ(packed.exit_code, 0) << packed.err;
   EXPECT_EQ(packed.err, "");
   EXPECT_TRUE(contains(read_bytes(out), read_bytes(source / "setup.png")));
@@ -358,15 +430,45 @@ TEST_F(DemoExport, PackCarriesTheDialogPictures) {
   ASSERT_EQ(run(out, "/ea").exit_code, 0);
   EXPECT_FALSE(fs::exists(root_ / "pictures" / "setup.png"));
 
-  // A player alone in its folder: packed without pictures, with a note for each.
-  const fs::path alone = root_ / "pictures" / "alone";
-  fs::create_directories(alone);
-  fs::copy_file(DEMO_EXECUTABLE, alone / "demo");
-  const ProcessResultC bare = pack_with(alone / "demo", {}, root_ / "pictures" / "bare");
+  // Without it none does, not even pictures lying beside the player: another
+  // production's dialog shows none of Kelp4's artwork.
+  const fs::path beside = root_ / "pictures" / "beside";
+  fs::create_directories(beside);
+  fs::copy_file(DEMO_EXECUTABLE, beside / "demo");
+  for (const char* picture : {"setup.png", "loading.png"}) {
+    fs::copy_file(source / picture, beside / picture);
+  }
+  const ProcessResultC bare = pack_with(beside / "demo", {}, root_ / "pictures" / "bare");
   ASSERT_EQ(bare.exit_code, 0) << bare.err;
-  EXPECT_NE(bare.err.find("no setup.png beside the player"), std::string::npos) << bare.err;
-  EXPECT_NE(bare.err.find("no loading.png beside the player"), std::string::npos) << bare.err;
-  EXPECT_FALSE(contains(read_bytes(root_ / "pictures" / "bare"), read_bytes(source / "setup.png")));
+  EXPECT_EQ(bare.err, "");
+  for (const char* picture : {"setup.png", "loading.png"}) {
+    EXPECT_FALSE(contains(read_bytes(root_ / "pictures" / "bare"), read_bytes(source / picture)))
+        << picture;
+  }
+
+  // A title is 1 to 255 bytes of printable text.
+  struct TitleC {
+    std::string text;
+    int exit_code;
+  };
+  const TitleC titles[] = {
+      {"", 2},
+      {std::string(256, 't'), 2},
+      {"a\x1b[2Jb", 2},           // an escape sequence
+      {"caf\xc3", 2},             // broken UTF-8
+      {std::string(255, 't'), 0},
+      {"Caf\xc3\xa9 \\ 64k", 0},  // UTF-8 and a backslash
+  };
+  for (const TitleC& title : titles) {
+    const fs::path titled = root_ / "pictures" / "titled";
+    fs::remove(titled);
+    const ProcessResultC result = pack_with(DEMO_EXECUTABLE, {"--title", title.text}, titled);
+    EXPECT_EQ(result.exit_code, title.exit_code) << title.text << ": " << result.err;
+    EXPECT_EQ(fs::exists(titled), title.exit_code == 0) << title.text;
+    if (title.exit_code == 0) {
+      EXPECT_TRUE(contains(read_bytes(titled), Bytes(title.text.begin(), title.text.end())));
+    }
+  }
 
   // A folder given on purpose must hold both, and pictures the player can show.
   const fs::path chosen = root_ / "pictures" / "chosen";

@@ -2,10 +2,12 @@
 // own beside fmod.so, wzr.so and stand-ins for the image modules (modules that describe
 // no classes), with the player test effects in the plugins folder. Every run is
 // headless (offscreen video, dummy audio, KORV_HEADLESS=1) and has a time limit.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -60,6 +62,31 @@ ProbeLogC read_probe(const fs::path& path) {
     }
   }
   return log;
+}
+
+std::vector<std::uint8_t> read_file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// File offset of a module's section, found through its section headers.
+std::size_t section_offset(const std::vector<std::uint8_t>& module, const char* name) {
+  Elf64_Ehdr header;
+  std::memcpy(&header, module.data(), sizeof header);
+  const auto section = [&](std::size_t i) {
+    Elf64_Shdr found;
+    std::memcpy(&found, module.data() + header.e_shoff + i * sizeof found, sizeof found);
+    return found;
+  };
+  const Elf64_Shdr names = section(header.e_shstrndx);
+  for (std::size_t i = 0; i < header.e_shnum; ++i) {
+    const char* text = reinterpret_cast<const char*>(module.data() + names.sh_offset + section(i).sh_name);
+    if (std::strcmp(text, name) == 0) {
+      return section(i).sh_offset;
+    }
+  }
+  ADD_FAILURE() << "no section " << name;
+  return 0;
 }
 
 // The fatal message is the last thing a run says.
@@ -258,6 +285,59 @@ TEST_F(Demo, ModuleThatCannotBeLoadedIsFatal) {
   }
 }
 
+// Copies of the real modules cut short or with a damaged symbol or hash table: the
+// module is refused with one debug line naming the file and why, never a signal.
+TEST_F(Demo, DamagedModuleFilesAreRefusedWithoutASignal) {
+  struct DamageC {
+    const char* module;
+    const char* what;
+    std::vector<std::uint8_t> (*apply)(std::vector<std::uint8_t> bytes);
+  };
+  const DamageC damages[] = {
+      {"wzr.so", "cut to a third", [](std::vector<std::uint8_t> b) { b.resize(b.size() / 3); return b; }},
+      {"wzr.so", "cut by one byte", [](std::vector<std::uint8_t> b) { b.pop_back(); return b; }},
+      {"wzr.so", "a symbol's name far outside the string table",
+       [](std::vector<std::uint8_t> b) {
+         b[section_offset(b, ".dynsym") + sizeof(Elf64_Sym) + 3] ^= 0x40;
+         return b;
+       }},
+      {"wzr.so", "a hash table of no buckets",
+       [](std::vector<std::uint8_t> b) {
+         std::memset(b.data() + section_offset(b, ".gnu.hash"), 0, 4);
+         return b;
+       }},
+      {"fmod.so", "cut to two thirds",
+       [](std::vector<std::uint8_t> b) { b.resize(b.size() * 2 / 3); return b; }},
+  };
+  const fs::path folder = make_folder("damaged_module_files");
+  write_document(folder, probe_document(100));
+  copy_music(folder);
+  for (const DamageC& damage : damages) {
+    write_bytes(folder / damage.module, damage.apply(read_file_bytes(built_module(damage.module))));
+    const ProcessResultC result = run(folder, {"/sa"}, {{"KORV_DEBUG", "1"}});
+    EXPECT_EQ(result.exit_code, 1) << damage.what << ": " << result.err;
+    EXPECT_EQ(last_line(result.err), "Fatal Error: " + std::string(damage.module) + " failed to be loaded.")
+        << damage.what;
+    EXPECT_EQ(count_of(result.err, (folder / damage.module).string() + ": "), 1u)
+        << damage.what << ": " << result.err;
+    fs::copy_file(built_module(damage.module), folder / damage.module,
+                  fs::copy_options::overwrite_existing);
+  }
+  // A cut module in the plugins folder is skipped, and the production plays.
+  std::vector<std::uint8_t> cut = read_file_bytes(WZR_MODULE);
+  cut.resize(cut.size() / 2);
+  write_bytes(folder / "plugins" / "cut.so", cut);
+  const ProcessResultC played = run(folder, {"/sa"}, {{"KORV_DEBUG", "1"}});
+  EXPECT_EQ(played.exit_code, 0) << played.err;
+  const std::size_t refusal =
+      played.err.find("Loading plugin cut.so...\n" + (folder / "plugins" / "cut.so").string() + ": ");
+  ASSERT_NE(refusal, std::string::npos) << played.err;
+  EXPECT_NE(played.err.find("(cut short?)\nFailed.\nLoading plugin player_probe.so", refusal),
+            std::string::npos)
+      << played.err;
+  EXPECT_FALSE(read_probe(folder / "probe.log").eval_times.empty());
+}
+
 TEST_F(Demo, DeviceThatCannotStartEndsWithMinusOne) {
   const fs::path folder = make_folder("no_video");
   write_document(folder, probe_document(1024));
@@ -427,6 +507,41 @@ TEST_F(PackedDemo, SwitchesTakeModulesOrDataFromFilesBesideThePlayer) {
   }
 }
 
+// The bundle checks every entry before it is used: one flipped byte in the symbol
+// table of the carried wzr.so names wzr.so; a player that lost its end says it is cut.
+TEST_F(PackedDemo, DamagedEntryIsNamedAndACutPlayerSaysSo) {
+  const fs::path folder = packed_folder("packed_damaged");
+  ASSERT_FALSE(HasFailure());
+  const std::vector<std::uint8_t> player = read_file_bytes(folder / "demo");
+  const std::vector<std::uint8_t> wzr = read_file_bytes(WZR_MODULE);
+  const auto carried = std::search(player.begin(), player.end(), wzr.begin(), wzr.begin() + 4096);
+  ASSERT_NE(carried, player.end());
+  const std::size_t wzr_at = static_cast<std::size_t>(carried - player.begin());
+
+  std::vector<std::uint8_t> flipped = player;
+  flipped[wzr_at + section_offset(wzr, ".dynsym") + 5 * sizeof(Elf64_Sym) + 9] ^= 0x10;
+  std::vector<std::uint8_t> cut(player.begin(), player.end() - 5000);
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* line;
+    const char* fatal;
+  } cases[] = {
+      {"flipped", flipped, "the player file is damaged: wzr.so\n", "wzr.so"},
+      {"cut", cut, "the player file is cut (", "fmod.so"},
+  };
+  for (const auto& c : cases) {
+    write_bytes(folder / "demo", c.bytes);
+    fs::permissions(folder / "demo", fs::perms::owner_all);
+    const ProcessResultC result = run(folder, {});
+    EXPECT_EQ(result.exit_code, 1) << c.what << ": " << result.err;
+    EXPECT_EQ(count_of(result.err, c.line), 1u) << c.what << ": " << result.err;
+    EXPECT_EQ(last_line(result.err), std::string("Fatal Error: ") + c.fatal + " failed to be loaded.")
+        << c.what;
+    EXPECT_FALSE(fs::exists(folder / "probe.log")) << c.what;
+  }
+}
+
 TEST_F(Demo, NoDisplayForTheDialogSaysSoInOneLine) {
   // No module is there: loading any would end with "failed to be loaded".
   const fs::path folder = make_folder("no_display", {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so"});
@@ -488,9 +603,10 @@ class DemoOnX : public Demo {
   }
 
   // The dialog's window, found by its title; "" when it does not show in time.
-  std::string find_dialog(const fs::path& folder) {
+  std::string find_dialog(const fs::path& folder, const std::string& title = "Kelp4") {
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const ProcessResultC found = xdotool(folder, {"search", "--onlyvisible", "--name", "^Kelp4$"});
+      const ProcessResultC found =
+          xdotool(folder, {"search", "--onlyvisible", "--name", "^" + title + "$"});
       const std::vector<std::string> ids = e2e::text_lines(found.out);
       if (!ids.empty()) {
         return ids.front();
@@ -565,10 +681,11 @@ TEST_F(DemoOnX, DamagedOrMissingPicturesLeaveTheDialogWithoutThem) {
       source, KORV_EXECUTABLE,
       {"pack", "--player", (source / "demo").string(), "--doc", (source / "demo.dmo").string(),
        "--music", (source / "music.mp3").string(), "--modules", source.string(), "--pictures",
-       (fs::path(KORV_SOURCE_DIR) / "content/dialog").string(), "-o", (folder / "demo").string()},
+       (fs::path(KORV_SOURCE_DIR) / "content/dialog").string(), "--title", "Nine Lives",
+       "-o", (folder / "demo").string()},
       e2e::headless_env());
   ASSERT_EQ(packed.exit_code, 0) << packed.err;
-  // Spoil the image data of the carried setup picture (the bundle has no checksums).
+  // Spoil the image data of the carried setup picture: its checksum no longer matches.
   std::vector<char> player;
   {
     std::ifstream in(folder / "demo", std::ios::binary);
@@ -589,15 +706,16 @@ TEST_F(DemoOnX, DamagedOrMissingPicturesLeaveTheDialogWithoutThem) {
 
   const struct {
     fs::path folder;
+    const char* title;  // packed with --title, or the default
     const char* line;
   } cases[] = {
-      {folder, "setup dialog: picture PNG/setup cannot be shown"},
+      {folder, "Nine Lives", "the player file is damaged: setup\n"},
       // A player without a bundle carries no picture at all.
-      {make_folder("x_no_picture"), "setup dialog: no picture PNG/setup in the resources"},
+      {make_folder("x_no_picture"), "Kelp4", "setup dialog: no picture PNG/setup in the resources"},
   };
   for (const auto& entry : cases) {
     const pid_t demo = start_demo(entry.folder, {}, true);
-    const std::string window = find_dialog(entry.folder);
+    const std::string window = find_dialog(entry.folder, entry.title);
     ASSERT_FALSE(window.empty())
         << e2e::finish_process(entry.folder, demo, std::chrono::seconds(1)).err;
     press(entry.folder, window, "Escape");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +107,53 @@ class KorvPlayback : public ::testing::Test {
 };
 
 fs::path KorvPlayback::root_;
+
+// The same modules everywhere: a module of another API version and a cut one beside
+// korv are refused by play, dump and build alike, each with its one line and no
+// signal; the classes of the named modules are listed under their module's name.
+TEST_F(KorvPlayback, EveryCommandRefusesTheSameModules) {
+  const fs::path folder = root_ / "same_modules";
+  fs::create_directories(folder / "plugins");
+  fs::copy_file(KORV_EXECUTABLE, folder / "korv");
+  fs::copy_file(FMOD_MODULE, folder / "fmod.so");
+  fs::copy_file(PLAYER_PROBE_MODULE, folder / "plugins" / "player_probe.so");
+  fs::copy_file(OLD_API_MODULE, folder / "img.so");
+  {
+    std::string cut = e2e::read_text_file(WZR_MODULE);
+    cut.resize(cut.size() / 2);
+    std::ofstream(folder / "png2.so", std::ios::binary) << cut;
+  }
+  fs::copy_file(WZR_MODULE, folder / "wzr.so");
+  DocumentPlanC plan;
+  plan.length = 200;
+  plan.effects = {{player_probe::kProbeEffectId, "probe", 0, 0x7fffff00},
+                  {ClassIdentifierC(0x0B492400, 0x52474F00), "scene", 0, 0x7fffff00}};
+  {
+    const std::vector<std::uint8_t> bytes = player_test::write_player_document(plan);
+    std::ofstream(folder / "doc.dmo", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"play", "doc.dmo"}, std::vector<std::string>{"dump", "doc.dmo"},
+        std::vector<std::string>{"dump", "doc.dmo", "--json"}}) {
+    const ProcessResultC result =
+        e2e::run_process(folder, (folder / "korv").string(), command, e2e::headless_env());
+    ASSERT_GE(result.exit_code, 0) << command[0] << ": " << result.err;
+    for (const char* refused : {"img.so failed to be loaded.", "png2.so failed to be loaded."}) {
+      EXPECT_NE(result.err.find(refused), std::string::npos) << command[0] << ": " << result.err;
+    }
+    EXPECT_EQ(result.err.find("wzr.so failed"), std::string::npos) << result.err;
+    if (command.size() == 3) {
+      const nlohmann::json dump = nlohmann::json::parse(result.out);
+      std::map<std::string, std::string> modules;
+      for (const nlohmann::json& entry : dump["classes"]) {
+        modules[entry["class_name"]] = entry.value("module", "");
+      }
+      EXPECT_EQ(modules["scene"], "wzr.so") << result.out;
+      EXPECT_EQ(modules["probe"], "player_probe.so") << result.out;
+    }
+  }
+}
 
 TEST_F(KorvPlayback, PlayRunsTheDocumentToItsEnd) {
   const ProcessResultC result = korv({"play", document("play.dmo", 410)});

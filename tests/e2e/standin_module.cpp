@@ -8,7 +8,12 @@ char module_text[] = "stand-in module - no classes";
 
 }  // namespace
 
-int get_api_version() { return KORV_PLUGIN_API_VERSION; }
+// Built a second time with another API version, for the tests of its refusal.
+#ifndef STANDIN_API_VERSION
+#define STANDIN_API_VERSION KORV_PLUGIN_API_VERSION
+#endif
+
+int get_api_version() { return STANDIN_API_VERSION; }
 PluginClass::ClassDescC* get_classdesc(int) { return nullptr; }
 int get_classdesc_count() { return 0; }
 char* get_dll_name() { return module_text; }

@@ -2,6 +2,13 @@
 // never get mixed up, and bytes that are no loadable module are refused with a reason.
 #include "platform/memory_module.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -155,6 +162,74 @@ TEST(MemoryModule, EveryCutOfAModuleIsSafe) {
       EXPECT_EQ(initialised(), 1) << size;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Module files are read once, bounded, and never waited on: what is no regular file or
+// larger than any module is refused at once, naming the path.
+TEST(ModuleFile, OnlyRegularFilesOfAModulesSizeAreRead) {
+  const std::string folder = std::string(std::getenv("TEST_TMPDIR") != nullptr
+                                             ? std::getenv("TEST_TMPDIR")
+                                             : "/tmp/") +
+                             "module_file_" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+  const std::string fifo = folder + "/fifo.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = folder + "/huge.so";
+  std::ofstream(huge).close();
+  // Sparse: no disk space is used.
+  ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(korv::kMaxModuleFileBytes + 1)), 0);
+  struct CaseC {
+    std::string path;
+    const char* why;
+  };
+  const CaseC cases[] = {
+      {fifo, "not a regular file"},
+      {folder, "not a regular file"},
+      {huge, "larger than any module"},
+      {folder + "/absent.so", "No such file"},
+  };
+  for (const CaseC& c : cases) {
+    std::string error;
+    EXPECT_EQ(korv::load_module_file(c.path.c_str(), error), nullptr) << c.path;
+    EXPECT_EQ(error.rfind(c.path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+  }
+  std::string error;
+  void* module = korv::load_module_file(PROBE_B_MODULE, error);
+  ASSERT_NE(module, nullptr) << error;
+  auto count = symbol<int (*)()>(module, "_Z19get_classdesc_countv");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count(), 5);
+  unlink(fifo.c_str());
+  unlink(huge.c_str());
+  rmdir(folder.c_str());
+}
+
+// An in-memory copy counts against the file size limit (ulimit -f); a module file larger
+// than the limit still loads, from the checked file itself.
+TEST(ModuleFile, LoadsUnderAFileSizeLimitSmallerThanTheModule) {
+  struct stat module_stat {};
+  ASSERT_EQ(stat(PROBE_B_MODULE, &module_stat), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlim_t below = static_cast<rlim_t>(module_stat.st_size / 2);
+    const rlimit limit{below, below};
+    std::string error;
+    void* module = setrlimit(RLIMIT_FSIZE, &limit) == 0
+                       ? korv::load_module_file(PROBE_B_MODULE, error)
+                       : nullptr;
+    auto count = module != nullptr ? symbol<int (*)()>(module, "_Z19get_classdesc_countv") : nullptr;
+    _exit(count != nullptr && count() == 5 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/output_file.h"
+#include "platform/printable_text.h"
 #include "player/bundle/bundle_format.h"
 #include "player/bundle/bundle_writer.h"
 #include "player/bundle/resource_bundle.h"
@@ -26,7 +27,8 @@ constexpr OptionSpecC kOptions[] = {
     {"doc", "DOC", "the document to carry"},
     {"music", "MP3", "the music to carry"},
     {"modules", "DIR", "folder of fmod.so, wzr.so, img.so, jp2.so, png2.so (default: the player's)"},
-    {"pictures", "DIR", "folder of setup.png and loading.png, the dialog's pictures (default: the player's)"},
+    {"pictures", "DIR", "folder of setup.png and loading.png, the dialog's pictures (default: none)"},
+    {"title", "TEXT", "the setup dialog's and loading window's title (default: Kelp4)"},
     {"o", "OUT", "the player to write"},
 };
 
@@ -54,9 +56,14 @@ bool read_player(const fs::path& path, std::vector<std::uint8_t>& bytes, std::st
   if (!read_file(path, bytes, error)) {
     return false;
   }
+  // A bundle of either layout is replaced, and so is one whose end was cut off, once
+  // its head shows where the bare player ends.
   ResourceBundleC bundle;
-  if (bundle.read(bytes) == BundleReadResult::damaged) {
-    error = path.string() + " carries a damaged resource bundle: " + bundle.error();
+  const BundleReadResult result = bundle.read(bytes);
+  if (result == BundleReadResult::damaged ||
+      (result == BundleReadResult::cut && bundle.start() >= bytes.size())) {
+    error = korv::printable_text(path.string()) + " carries a damaged resource bundle: " +
+            bundle.error();
     return false;
   }
   bytes.resize(static_cast<std::size_t>(bundle.start()));
@@ -74,17 +81,9 @@ bool write_player(const fs::path& out, const std::vector<std::uint8_t>& player,
 }
 
 // Adds the dialog's picture NAME.png from folder when it is one the player can show.
-// Only a picture missing from the default folder is left out (with a note): the
-// player then shows its dialog without it.
-bool add_picture(BundleWriterC& writer, const fs::path& folder, bool folder_given,
-                 const char* name, std::string& error) {
+bool add_picture(BundleWriterC& writer, const fs::path& folder, const char* name,
+                 std::string& error) {
   const fs::path path = folder / (std::string(name) + ".png");
-  std::error_code code;
-  if (!folder_given && !fs::exists(path, code)) {
-    std::fprintf(stderr, "korv pack: no %s beside the player: its dialog shows no picture there\n",
-                 path.filename().c_str());
-    return true;
-  }
   std::vector<std::uint8_t> bytes;
   if (!read_file(path, bytes, error)) {
     return false;
@@ -101,6 +100,15 @@ bool add_picture(BundleWriterC& writer, const fs::path& folder, bool folder_give
                  kDialogPictureHeight);
   }
   return writer.add(kResourceTypePicture, name, std::move(bytes), error);
+}
+
+// A title the windows can show as it is: 1 to 255 bytes of printable text (no control
+// characters, no broken UTF-8; a backslash, which printable_text doubles, is fine).
+bool valid_title(const std::string& title) {
+  std::string without_backslashes = title;
+  std::erase(without_backslashes, '\\');
+  return !title.empty() && title.size() <= kBundleMaxNameLength &&
+         korv::printable_text(without_backslashes) == without_backslashes;
 }
 
 int run_pack(const CommandArgumentsC& arguments) {
@@ -120,9 +128,10 @@ int run_pack(const CommandArgumentsC& arguments) {
                                       ? fs::path(*modules_option)
                                       : fs::path(*player_path).parent_path();
   const std::string* pictures_option = arguments.value("pictures");
-  const fs::path pictures_folder = pictures_option != nullptr
-                                       ? fs::path(*pictures_option)
-                                       : fs::path(*player_path).parent_path();
+  const std::string* title = arguments.value("title");
+  if (title != nullptr && !valid_title(*title)) {
+    return korv_usage_error("pack", "--title takes 1 to 255 bytes of printable text");
+  }
 
   std::string error;
   std::vector<std::uint8_t> player;
@@ -151,10 +160,19 @@ int run_pack(const CommandArgumentsC& arguments) {
       !add(kResourceTypeMusic, kResourceNameMusic, *music_path)) {
     return korv_fail("pack", error);
   }
-  for (const char* picture : {kResourceNameSetupPicture, kResourceNameLoadingPicture}) {
-    if (!add_picture(writer, pictures_folder, pictures_option != nullptr, picture, error)) {
-      return korv_fail("pack", error);
+  // Only pictures named here are carried: another production's player shows no
+  // artwork of ours.
+  if (pictures_option != nullptr) {
+    for (const char* picture : {kResourceNameSetupPicture, kResourceNameLoadingPicture}) {
+      if (!add_picture(writer, *pictures_option, picture, error)) {
+        return korv_fail("pack", error);
+      }
     }
+  }
+  if (title != nullptr &&
+      !writer.add(kResourceTypeText, kResourceNameTitle,
+                  std::vector<std::uint8_t>(title->begin(), title->end()), error)) {
+    return korv_fail("pack", error);
   }
   const std::vector<std::uint8_t> bundle = writer.write(player.size());
   if (!write_player(*out_path, player, bundle, error)) {
@@ -170,12 +188,15 @@ int run_pack(const CommandArgumentsC& arguments) {
 extern const KorvCommandC korv_command_pack = {
     "pack",
     "make a production player: a copy of demo carrying its modules, document and music",
-    "korv pack --player demo --doc DOC --music MP3 [--modules DIR] [--pictures DIR] -o OUT",
+    "korv pack --player demo --doc DOC --music MP3 [--modules DIR] [--pictures DIR] "
+    "[--title TEXT] -o OUT",
     "Appends a resource bundle to a copy of the player: the modules fmod.so, wzr.so,\n"
     "img.so, jp2.so and png2.so (type DLL), the document (DMO demo), the music\n"
-    "(MP3 music) and the setup dialog's pictures setup.png and loading.png (PNG setup,\n"
-    "PNG loading; 400x200). OUT is executable; demo /ea writes the carried modules and\n"
-    "data back out. The bundle's bytes are described in docs/bundle.md.",
+    "(MP3 music), with --pictures the setup dialog's pictures setup.png and loading.png\n"
+    "(PNG setup, PNG loading; 400x200; without it the dialog shows none) and with\n"
+    "--title the windows' title (TXT title; default Kelp4). OUT is executable; demo /ea\n"
+    "writes the carried modules and data back out. The bundle's bytes are described in\n"
+    "docs/bundle.md.",
     kOptions,
     run_pack,
 };

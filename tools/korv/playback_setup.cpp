@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/registry/class_registry.h"
+#include "engine/registry/module_file.h"
 #include "gldevice/headless.h"
 #include "gldevice/opengl_device_desc.h"
 #include "platform/executable.h"
@@ -54,7 +55,8 @@ PlaybackSetupC set_up_player(PlayerC& player, bool with_sound, std::string folde
     if (!file_exists(path)) {
       continue;
     }
-    if (!register_module_file(registry, path)) {
+    std::string why;
+    if (!load_module_file(registry, path, why)) {
       setup.warnings.push_back(std::string(name) + " failed to be loaded.");
     }
   }

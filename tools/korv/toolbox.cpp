@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/registry/plugin_module.h"
+#include "engine/registry/module_file.h"
 #include "gldevice/opengl_device_desc.h"
 #include "platform/debug_log.h"
 #include "platform/executable.h"
@@ -45,15 +45,9 @@ void ToolboxC::load_named_module(const std::string& folder, const char* name) {
   std::error_code error;
   module.present = std::filesystem::is_regular_file(module.path, error);
   if (module.present) {
-    auto plugin = std::make_unique<PluginModuleC>();
-    if (plugin->load(module.path.c_str()) &&
-        plugin->get_api_version() == KORV_PLUGIN_API_VERSION) {
-      for (int i = 0; i < plugin->get_classdesc_count(); ++i) {
-        registry_.register_classdesc(plugin->get_classdesc(i));
-      }
-      modules_.push_back(std::move(plugin));
-      module.loaded = true;
-    } else {
+    std::string why;
+    module.loaded = load_module_file(registry_, module.path, why);
+    if (!module.loaded) {
       warnings_.push_back(std::string(name) + ".so failed to be loaded.");
     }
   }

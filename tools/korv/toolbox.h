@@ -12,8 +12,6 @@
 #include "engine/registry/class_registry.h"
 #include "scenes/scene_classes.h"
 
-class PluginModuleC;
-
 struct NamedModuleC {
   std::string name;       // "wzr"
   std::string path;       // where it was looked for
@@ -45,11 +43,10 @@ class ToolboxC {
  private:
   void load_named_module(const std::string& folder, const char* name);
 
-  // Declared first so they are unloaded last, after the registry forgot their classes.
-  std::vector<std::unique_ptr<PluginModuleC>> modules_;
+  // Declared first so the modules it keeps are unloaded last, after everything else here.
+  ClassRegistryC registry_;
   // What the built-in scene classes' objects share; documents are released before it.
   SceneClassesC scene_classes_;
-  ClassRegistryC registry_;
   std::vector<NamedModuleC> named_modules_;
   std::vector<std::string> warnings_;
   std::vector<std::string> messages_;

@@ -10,6 +10,7 @@
 #include "animation/object/module_object.h"
 #include "engine/registry/class_registry.h"
 #include "platform/dynamic_library.h"
+#include "platform/folder.h"
 #include "tests/engine/registry/plugins/test_class.h"
 
 namespace fs = std::filesystem;
@@ -117,7 +118,9 @@ TEST(ClassRegistry, SkipsModulesThatFailTheChecks) {
             "2 classes\n"
             " * Good One\n"
             " * Good Two\n"
-            "Loading plugin junk.so...\n"
+            "Loading plugin junk.so...\n" +
+                korv::join_path(folder.path(), "junk.so") +
+                ": not a shared object (no ELF header)\n"
             "Failed.\n"
             "Loading plugin missing.so...\n"
             "DLL_IFACE: class_dll_name failed\n"
