@@ -27,7 +27,7 @@
 #include "wzr/scene/camera.h"
 #include "wzr/scene/light.h"
 #include "wzr/scene/scene_item.h"
-#include "wzr/scene_file.h"
+#include "wzr/text/scene_file.h"
 
 namespace fs = std::filesystem;
 

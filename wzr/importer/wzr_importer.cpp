@@ -15,7 +15,7 @@
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
 #include "wzr/scene/scene_tree.h"
-#include "wzr/scene_file.h"
+#include "wzr/text/scene_file.h"
 
 using namespace wzr;
 

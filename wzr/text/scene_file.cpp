@@ -1,4 +1,4 @@
-#include "wzr/scene_file.h"
+#include "wzr/text/scene_file.h"
 
 #include <algorithm>
 #include <charconv>
