@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "bundle/bundle_format.h"
 #include "gldevice/headless.h"
 #include "platform/debug_log.h"
 #include "platform/printable_text.h"
-#include "player/bundle/bundle_format.h"
 #include "player/dialog/setup_dialog.h"
 #include "player/resources.h"
 

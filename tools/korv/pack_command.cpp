@@ -9,11 +9,11 @@
 #include <system_error>
 #include <vector>
 
+#include "bundle/bundle_format.h"
+#include "bundle/bundle_writer.h"
+#include "bundle/resource_bundle.h"
 #include "platform/output_file.h"
 #include "platform/printable_text.h"
-#include "player/bundle/bundle_format.h"
-#include "player/bundle/bundle_writer.h"
-#include "player/bundle/resource_bundle.h"
 #include "player/dialog/dialog_picture.h"
 #include "player/startup/module_loading.h"
 #include "tools/korv/command.h"
