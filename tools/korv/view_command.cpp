@@ -426,9 +426,6 @@ int play_view(PlayerC& player, ViewerC& viewer, const std::string& file_name, st
   return KORV_EXIT_OK;
 }
 
-WzrImporterDescC view_importer_desc;
-WzrPlayerDescC view_player_desc;
-
 int run_view(const CommandArgumentsC& arguments) {
   if (arguments.positional().size() != 1) {
     return korv_usage_error("view", "expects one scene file");
@@ -440,8 +437,6 @@ int run_view(const CommandArgumentsC& arguments) {
     return korv_usage_error("view", "--attributes takes ask, replace or keep, not '" +
                                         attribute_choice + "'");
   }
-  // The scene module reads it when the scene is read into the loaded document again.
-  setenv("KORV_ATTRIBUTES", attribute_choice.c_str(), 1);
   if (const std::string* text = arguments.value("mode")) {
     if (!parse_int(*text, mode) || mode < 0 || mode >= kModeCount) {
       return korv_usage_error("view", "--mode takes a drawing mode from 0 to 8, not '" + *text + "'");
@@ -488,6 +483,12 @@ int run_view(const CommandArgumentsC& arguments) {
     }
   }
   const std::string& path = arguments.positional()[0];
+  // The viewer's scene classes share one module state, which answers the reload question
+  // as --attributes says; they outlive the player that holds them.
+  const WzrModuleStatePtr scene_state = make_wzr_module_state();
+  scene_state->attributes.set_reload_setting(reload_setting_named(attribute_choice.c_str()));
+  WzrImporterDescC view_importer_desc(scene_state);
+  WzrPlayerDescC view_player_desc(scene_state);
   PlayerC player;
   std::vector<std::string> messages;
   player.set_message_callback([&messages](const char* text, const char* caption) {

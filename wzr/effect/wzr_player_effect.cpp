@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "animation/device/device_list.h"
 #include "animation/device/viewport.h"
@@ -13,7 +14,6 @@
 #include "animation/params/file_param.h"
 #include "animation/params/vector2_param.h"
 #include "animation/time/time_base.h"
-#include "wzr/effect/player_time.h"
 #include "wzr/gizmos/attribute_gizmo.h"
 #include "wzr/gizmos/border_gizmo.h"
 #include "wzr/gizmos/fog_gizmo.h"
@@ -61,17 +61,21 @@ void look_at(const Vector3C& eye, const Vector3C& target, const Vector3C& up, fl
 
 }  // namespace
 
-WzrPlayerEffectC::WzrPlayerEffectC()
+WzrPlayerEffectC::WzrPlayerEffectC() : WzrPlayerEffectC(make_wzr_module_state()) {}
+
+WzrPlayerEffectC::WzrPlayerEffectC(WzrModuleStatePtr state)
     : transform_(*this, new TransformGizmoC(this, GIZMO_TRANSFORM)),
       attributes_(*this, new AttributeGizmoC(this, GIZMO_ATTRIBUTES)),
       render_(*this, new RenderGizmoC(this, GIZMO_RENDER)),
       fog_(*this, new FogGizmoC(this, GIZMO_FOG)),
-      border_(*this, new BorderGizmoC(this, GIZMO_BORDER)) {
+      border_(*this, new BorderGizmoC(this, GIZMO_BORDER)),
+      state_(std::move(state)) {
   layout_transform_.set_identity();
   glEnableClientState(GL_VERTEX_ARRAY);
 }
 
-WzrPlayerEffectC::WzrPlayerEffectC(RestorableC* origin) : EffectBaseC(origin) {}
+WzrPlayerEffectC::WzrPlayerEffectC(RestorableC* origin, WzrModuleStatePtr state)
+    : EffectBaseC(origin), state_(std::move(state)) {}
 
 WzrPlayerEffectC::~WzrPlayerEffectC() {
   // Listed light gizmos belong to their lights, which may outlive this effect.
@@ -82,10 +86,13 @@ WzrPlayerEffectC::~WzrPlayerEffectC() {
   }
 }
 
-WzrPlayerEffectC* WzrPlayerEffectC::create_new() { return new (std::nothrow) WzrPlayerEffectC(); }
-WzrPlayerEffectC* WzrPlayerEffectC::create() { return create_new(); }
+WzrPlayerEffectC* WzrPlayerEffectC::create_new() { return create_new(make_wzr_module_state()); }
+WzrPlayerEffectC* WzrPlayerEffectC::create_new(WzrModuleStatePtr state) {
+  return new (std::nothrow) WzrPlayerEffectC(std::move(state));
+}
+WzrPlayerEffectC* WzrPlayerEffectC::create() { return create_new(state_); }
 WzrPlayerEffectC* WzrPlayerEffectC::create(RestorableC* origin) {
-  return new (std::nothrow) WzrPlayerEffectC(origin);
+  return new (std::nothrow) WzrPlayerEffectC(origin, state_);
 }
 
 void WzrPlayerEffectC::copy(RestorableC* source) {
@@ -236,7 +243,7 @@ bool WzrPlayerEffectC::hit_test(const Vector2C& point) {
 
 void WzrPlayerEffectC::initialize(u32, DeviceListC*, TimeBaseC* time_context) {
   if (time_context != nullptr) {
-    wzr_note_player_initialized(*time_context);
+    state_->player_time.note_player_initialized(*time_context);
   }
 }
 
@@ -286,7 +293,7 @@ void WzrPlayerEffectC::eval_state(i32 time, DeviceListC* device_list, TimeBaseC*
     std::int32_t last_frame = 0;
     importer->get_time_parameters(frame_speed, ticks_per_frame, first_frame, last_frame);
     const double fps = attributes_->get_fps(time);
-    TimeBaseC& time_base = time_context != nullptr ? *time_context : wzr_module_time_base();
+    TimeBaseC& time_base = time_context != nullptr ? *time_context : state_->player_time.get_time_base();
     const double frames = time_base.from_ticks(time, fps);
     scene_time_ = clamp_to_i32(std::trunc(frames * ticks_per_frame) +
                                static_cast<double>(ticks_per_frame) * first_frame);

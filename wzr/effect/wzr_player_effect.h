@@ -39,12 +39,15 @@ class WzrPlayerEffectC : public EffectBaseC {
   enum : i32 { GIZMO_TRANSFORM, GIZMO_ATTRIBUTES, GIZMO_RENDER, GIZMO_FOG, GIZMO_BORDER, GIZMO_OWN_COUNT };
 
   // Creates the five gizmos and enables the vertex array client state, so an OpenGL
-  // context must be current.
+  // context must be current. Without a state the effect has a module state of its own.
   WzrPlayerEffectC();
+  // An effect of the module whose state this is: initialize notes its time base there.
+  explicit WzrPlayerEffectC(WzrModuleStatePtr state);
   // Restore data of origin: shares its gizmos once restored.
-  explicit WzrPlayerEffectC(RestorableC* origin);
+  WzrPlayerEffectC(RestorableC* origin, WzrModuleStatePtr state);
 
   static WzrPlayerEffectC* create_new();
+  static WzrPlayerEffectC* create_new(WzrModuleStatePtr state);
 
   WzrPlayerEffectC* create() override;
   WzrPlayerEffectC* create(RestorableC* origin) override;
@@ -146,4 +149,5 @@ class WzrPlayerEffectC : public EffectBaseC {
   // frame, or by a new "Scene").
   bool lists_stale_ = false;
   i32 issued_lights_ = 0;
+  WzrModuleStatePtr state_;
 };

@@ -6,11 +6,11 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "animation/files/file_handle.h"
 #include "animation/files/import_interface.h"
 #include "animation/time/time_base.h"
-#include "wzr/attributes/attribute_state.h"
 #include "wzr/chunk_fields.h"
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
@@ -19,16 +19,19 @@
 
 using namespace wzr;
 
-WzrImporterC::WzrImporterC() : scene_(std::make_shared<WzrSceneC>()) {}
+WzrImporterC::WzrImporterC() : WzrImporterC(make_wzr_module_state()) {}
 
-WzrImporterC::WzrImporterC(RestorableC* origin)
-    : ImportableBaseC(origin), scene_(std::make_shared<WzrSceneC>()) {}
+WzrImporterC::WzrImporterC(WzrModuleStatePtr state)
+    : state_(std::move(state)), scene_(std::make_shared<WzrSceneC>()) {}
+
+WzrImporterC::WzrImporterC(RestorableC* origin, WzrModuleStatePtr state)
+    : ImportableBaseC(origin), state_(std::move(state)), scene_(std::make_shared<WzrSceneC>()) {}
 
 WzrImporterC::~WzrImporterC() = default;
 
-WzrImporterC* WzrImporterC::create() { return new WzrImporterC(); }
+WzrImporterC* WzrImporterC::create() { return new WzrImporterC(state_); }
 
-WzrImporterC* WzrImporterC::create(RestorableC* origin) { return new WzrImporterC(origin); }
+WzrImporterC* WzrImporterC::create(RestorableC* origin) { return new WzrImporterC(origin, state_); }
 
 void WzrImporterC::copy(RestorableC*) {}
 
@@ -47,7 +50,8 @@ void WzrImporterC::restore(RestorableC* source) {
 const char* WzrImporterC::get_filename() { return file_name_.c_str(); }
 
 bool WzrImporterC::load_file(const char* file_name, ImportInterfaceC* import_interface) {
-  SceneFileC reader;
+  // The scene reader converts attribute keys with the module's time base.
+  SceneFileC reader(state_);
   const bool read = file_name != nullptr && reader.load_file(file_name, import_interface);
   load_messages_ = reader.get_messages();
   // Only a whole scene is imported: a file cut short would replace the scene with a
@@ -73,7 +77,7 @@ bool WzrImporterC::load_file(const char* file_name, ImportInterfaceC* import_int
     return false;
   }
   std::shared_ptr<WzrSceneC> scene(reader.take_scene());
-  if (!scene_->roots.empty() && !attribute_state().reload_replaces_attributes()) {
+  if (!scene_->roots.empty() && !state_->attributes.reload_replaces_attributes()) {
     keep_custom_attributes(scene_->roots, scene->roots);
   }
   scene_ = std::move(scene);
@@ -366,7 +370,7 @@ u32 WzrImporterC::load(ChunkLoaderC* loader) {
         } else if (version != 1) {
           return CHUNK_OK;
         }
-        std::unique_ptr<SceneItemC> item = create_scene_item(kind);
+        std::unique_ptr<SceneItemC> item = create_scene_item(kind, state_->random);
         item->set_owner(this);
         return load_node(std::move(item));
       }

@@ -1,12 +1,25 @@
-// The wzr module's entry points: the classes it hands to the host, in this order.
+// The wzr module's entry points: the classes it hands to the host, in this order. The
+// module's one state is made here, when the module is loaded, and both descriptors hand
+// it to every object they create.
+#include <cstdlib>
+
 #include "animation/plugin/plugin_export.h"
 #include "wzr/effect/wzr_player_desc.h"
 #include "wzr/importer/wzr_importer_desc.h"
+#include "wzr/module/wzr_module_state.h"
 
 namespace {
 
-WzrImporterDescC importer_desc;
-WzrPlayerDescC player_desc;
+WzrModuleStatePtr make_module_state() {
+  WzrModuleStatePtr state = make_wzr_module_state();
+  // A person may choose how reloads treat custom attributes for the whole run.
+  state->attributes.set_reload_setting(reload_setting_named(std::getenv("KORV_ATTRIBUTES")));
+  return state;
+}
+
+const WzrModuleStatePtr module_state = make_module_state();
+WzrImporterDescC importer_desc(module_state);
+WzrPlayerDescC player_desc(module_state);
 
 }  // namespace
 

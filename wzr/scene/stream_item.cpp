@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "wzr/scene/facing_quad.h"
 #include "wzr/scene/item_random.h"
@@ -29,7 +30,8 @@ std::int64_t truncate_wide(float value) {
 
 }  // namespace
 
-StreamItemC::StreamItemC() : seed_(static_cast<std::uint32_t>(next_item_random())) {
+StreamItemC::StreamItemC(std::shared_ptr<ItemRandomC> random)
+    : random_(std::move(random)), seed_(static_cast<std::uint32_t>(random_->next())) {
   attributes_.add_int("flares", &flares_);
   attributes_.add_int("speed", &speed_);
   attributes_.add_int("threads", &threads_);
@@ -54,7 +56,8 @@ void StreamItemC::evaluate(std::int32_t scene_time, std::int32_t effect_time) {
 
 template <typename Emit>
 void StreamItemC::for_each_flare(std::int32_t scene_time, Emit&& emit) const {
-  seed_item_random(seed_);
+  ItemRandomC& random = *random_;
+  random.seed(seed_);
   const float r = radius_ * 0.01f;
   const float j_time = static_cast<float>(scene_time) * time_scale_ + time_shift_;
   const float k_time = 0.01f * j_time;
@@ -68,9 +71,9 @@ void StreamItemC::for_each_flare(std::int32_t scene_time, Emit&& emit) const {
     const float ox = origin[0] * r;
     const float oz = origin[1] * r;
     for (std::int64_t j = 0; j < flares; ++j) {
-      const float dx = next_item_random_scaled(r * 10.0f);
-      const float dy = next_item_random_scaled(r * 10.0f);
-      const float i_phase = next_item_random_scaled(length_);
+      const float dx = random.next_scaled(r * 10.0f);
+      const float dy = random.next_scaled(r * 10.0f);
+      const float i_phase = random.next_scaled(length_);
       const float x = std::sin(i_phase + k_time) + dx;
       const float y = std::cos(k_time + static_cast<float>(j) * 3.1415927f) + dy;
       const std::int64_t step =
