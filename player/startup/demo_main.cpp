@@ -66,11 +66,11 @@ void load_music_and_document(PlayerC& player, bool from_files) {
 
 }  // namespace
 
-void post_loading_progress(float fraction) {
+void post_loading_progress(SetupStepC& setup, float fraction) {
   // The loading window reads the fraction truncated to a whole number.
   const int value = std::isfinite(fraction) && fraction > 0.0f ? static_cast<int>(fraction) : 0;
   korv::debug_logf("loading progress %d (%.3f)\n", value, static_cast<double>(fraction));
-  show_loading_progress(fraction);
+  setup.show_loading_progress(fraction);
 }
 
 int demo_main(int argc, char** argv) {
@@ -95,7 +95,8 @@ int demo_main(int argc, char** argv) {
       break;
   }
 
-  switch (run_setup()) {
+  SetupStepC setup;
+  switch (setup.run()) {
     case SetupOutcomeC::exit:
       return 0;
     case SetupOutcomeC::no_display:
@@ -114,16 +115,16 @@ int demo_main(int argc, char** argv) {
   for (const char* name : kPluginModuleNames) {
     load_plugin_module(registry, name, modules_from_files);
   }
-  const SetupChoicesC& choices = setup_choices();
+  const SetupChoicesC& choices = setup.choices();
   player.initialise(nullptr, choices.full_screen);
   player.set_offscreen(choices.offscreen);
   player.set_screen_size(640, 480);
   const ScreenSizeC size = full_screen_size(choices.resolution_index);
   player.set_screen_size(size.width, size.height);
-  player.set_progress_callback(post_loading_progress);
+  player.set_progress_callback([&setup](float fraction) { post_loading_progress(setup, fraction); });
   load_music_and_document(player, takes_data_from_files(mode));
   // The loading window is gone before the device window opens.
-  close_loading_window();
+  setup.close_loading_window();
 
   hide_cursor(choices.offscreen);
   const int result = player.run();
