@@ -31,7 +31,8 @@ void PointNoiseItemC::evaluate(std::int32_t scene_time, std::int32_t effect_time
 
 template <typename Emit>
 void PointNoiseItemC::for_each_point(Emit&& emit) const {
-  ItemRandomC& random = *random_;
+  // A copy the loop keeps in registers; the module's generator is left where the draw ends.
+  ItemRandomC random;
   random.seed(static_cast<std::uint32_t>(seed_));
   const std::int32_t count = std::clamp(density_, 0, kMaxPoints);
   for (std::int32_t i = 0; i < count; ++i) {
@@ -43,6 +44,7 @@ void PointNoiseItemC::for_each_point(Emit&& emit) const {
     const float z = random.next_scaled(static_cast<float>(scale_z_)) * s3;
     emit(x, y, z);
   }
+  *random_ = random;
 }
 
 void PointNoiseItemC::points(std::vector<Vector3C>& out) const {

@@ -56,7 +56,8 @@ void StreamItemC::evaluate(std::int32_t scene_time, std::int32_t effect_time) {
 
 template <typename Emit>
 void StreamItemC::for_each_flare(std::int32_t scene_time, Emit&& emit) const {
-  ItemRandomC& random = *random_;
+  // A copy the loop keeps in registers; the module's generator is left where the draw ends.
+  ItemRandomC random;
   random.seed(seed_);
   const float r = radius_ * 0.01f;
   const float j_time = static_cast<float>(scene_time) * time_scale_ + time_shift_;
@@ -82,6 +83,7 @@ void StreamItemC::for_each_flare(std::int32_t scene_time, Emit&& emit) const {
       emit(Vector3C(x - 5.0f + ox, y - 5.0f, static_cast<float>(step) * 0.0625f + oz));
     }
   }
+  *random_ = random;
 }
 
 void StreamItemC::flare_centres(std::int32_t scene_time, std::vector<Vector3C>& out) const {
