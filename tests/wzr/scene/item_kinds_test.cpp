@@ -195,6 +195,19 @@ TEST(StreamItem, EachStreamDrawsItsSeedWhenMade) {
   // Another module's items draw from their own generator.
   StreamItemC other(std::make_shared<ItemRandomC>());
   EXPECT_EQ(other.get_seed(), 41u);
+  // A draw leaves the module's generator where it ended: the next stream's seed follows
+  // the cloud's 100 points of six numbers each from its seed 0.
+  PointNoiseItemC cloud(random);
+  std::vector<Vector3C> points;
+  cloud.points(points);
+  ASSERT_EQ(points.size(), 100u);
+  ItemRandomC expected;
+  expected.seed(0);
+  for (int i = 0; i < 600; ++i) {
+    expected.next();
+  }
+  StreamItemC after(random);
+  EXPECT_EQ(after.get_seed(), static_cast<std::uint32_t>(expected.next()));
 }
 
 TEST(WarpItem, WithoutAttributesTheMeshStaysAsItIs) {
