@@ -118,10 +118,3 @@ bool AttributeStateC::reload_replaces_attributes() {
   }
   return reply.yes;
 }
-
-void AttributeStateC::reset() {
-  reload_answer_ = ReloadAnswer::ask;
-  question_ = nullptr;
-  warnings_ = 0;
-  player_time_.reset();
-}

@@ -62,10 +62,6 @@ class AttributeStateC {
   ReloadSetting get_reload_setting() const { return setting_; }
   void set_reload_setting(ReloadSetting setting) { setting_ = setting; }
 
-  // Back to the state of a freshly loaded module, the module's time base included (the
-  // host's reload setting stays).
-  void reset();
-
  private:
   PlayerTimeC& player_time_;
   ReloadSetting setting_ = ReloadSetting::none;

@@ -9,8 +9,3 @@ void PlayerTimeC::note_player_initialized(const TimeBaseC& time) {
   time_.playing = time.playing;
   initialized_ = true;
 }
-
-void PlayerTimeC::reset() {
-  time_ = TimeBaseC(120, 4, 2);
-  initialized_ = false;
-}

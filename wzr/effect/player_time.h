@@ -14,8 +14,6 @@ class PlayerTimeC {
   // Copies the settings of time into the time base and notes the start.
   void note_player_initialized(const TimeBaseC& time);
   bool player_initialized() const { return initialized_; }
-  // Back to the state of a freshly loaded module (the default time base, no start).
-  void reset();
 
  private:
   TimeBaseC time_{120, 4, 2};
