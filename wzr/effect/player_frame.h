@@ -32,7 +32,7 @@ struct WzrPlayerFrameC {
     Vector3C up{0.0f, 0.0f, 1.0f};
     float roll = 0.0f;
   };
-  // Fog mode 0 is no fog; otherwise an OpenGL fog mode.
+  // Fog mode 0 is no fog; otherwise OpenGL's GL_LINEAR, GL_EXP or GL_EXP2.
   struct FogC {
     std::int32_t mode = 0;
     ColorC color{1.0f, 1.0f, 1.0f, 1.0f};

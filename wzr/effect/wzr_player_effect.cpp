@@ -299,6 +299,10 @@ void WzrPlayerEffectC::eval_state(i32 time, DeviceListC* device_list, TimeBaseC*
 const WzrPlayerFrameC& WzrPlayerEffectC::evaluate_frame(i32 time, TimeBaseC* time_context,
                                                         i32 max_lights) {
   evaluate_layout(time, time_context);
+  // Unlike a drawn frame's, the view part of this one is never left from an earlier one.
+  frame_.projection = {};
+  frame_.view = {};
+  frame_.lights.clear();
   evaluate_view(max_lights);
   return frame_;
 }

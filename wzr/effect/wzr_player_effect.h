@@ -87,10 +87,11 @@ class WzrPlayerEffectC : public EffectBaseC {
 
   // The whole frame at time, as eval_state computes it before it draws, but without
   // OpenGL: as if it had a viewport and OpenGL named max_lights lights. Camera and
-  // lights are evaluated as for drawing.
+  // lights are evaluated as for drawing; without a camera, there is no view and no light.
   const WzrPlayerFrameC& evaluate_frame(i32 time, TimeBaseC* time_context, i32 max_lights);
 
-  // What the last eval_state (or evaluate_frame) computed.
+  // What the last eval_state (or evaluate_frame) computed. After an eval_state that
+  // did not draw the scene, the projection, view and lights are the last drawn ones.
   const WzrPlayerFrameC& get_frame() const { return frame_; }
   i32 get_scene_time() const { return frame_.scene_time; }
   i32 get_effect_time() const { return frame_.effect_time; }

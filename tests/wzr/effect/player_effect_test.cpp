@@ -563,6 +563,8 @@ TEST_F(PlayerEffectTest, WithoutACameraOrAViewportTheViewIsNotEvaluated) {
   EXPECT_FLOAT_EQ(effect_->get_frame().projection.far_plane, 0.0f);
   EXPECT_TRUE(effect_->get_frame().lights.empty());
 
+  ASSERT_EQ(effect_->evaluate_frame(0, &time_, 8).lights.size(), 2u);
+
   // A scene without cameras draws nothing: the layout is still computed.
   load_scene(header() + light("Key", 0, 0, 10));
   effect_->get_attribute_gizmo()->get_size_param()->set_val(0, Vector2C(40, 20));
@@ -570,6 +572,7 @@ TEST_F(PlayerEffectTest, WithoutACameraOrAViewportTheViewIsNotEvaluated) {
   EXPECT_EQ(frame.camera, nullptr);
   EXPECT_EQ(frame.rectangle, Box2C(Vector2C(-20, -10), Vector2C(20, 10)));
   EXPECT_TRUE(frame.lights.empty());
+  EXPECT_FLOAT_EQ(frame.projection.far_plane, 0.0f);
 
   effect_->set_default_file(0, nullptr);
   EXPECT_EQ(effect_->evaluate_frame(0, &time_, 8).scene, nullptr);
