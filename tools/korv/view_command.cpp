@@ -429,67 +429,71 @@ int play_view(PlayerC& player, ViewerC& viewer, const std::string& file_name, st
 WzrImporterDescC view_importer_desc;
 WzrPlayerDescC view_player_desc;
 
-int run_view(const CommandArgumentsC& arguments) {
-  if (arguments.positional().size() != 1) {
-    return korv_usage_error("view", "expects one scene file");
-  }
+// What korv view's options ask for.
+struct ViewOptionsC {
+  std::string attribute_choice;
   std::int32_t mode = 3;
-  const std::string* attributes = arguments.value("attributes");
-  const std::string attribute_choice = attributes != nullptr ? *attributes : "replace";
-  if (attribute_choice != "ask" && attribute_choice != "replace" && attribute_choice != "keep") {
-    return korv_usage_error("view", "--attributes takes ask, replace or keep, not '" +
-                                        attribute_choice + "'");
-  }
-  // The scene module reads it when the scene is read into the loaded document again.
-  setenv("KORV_ATTRIBUTES", attribute_choice.c_str(), 1);
-  if (const std::string* text = arguments.value("mode")) {
-    if (!parse_int(*text, mode) || mode < 0 || mode >= kModeCount) {
-      return korv_usage_error("view", "--mode takes a drawing mode from 0 to 8, not '" + *text + "'");
-    }
-  }
   std::int32_t camera = -1;  // the scene's first, or auto
   bool auto_camera = false;
-  if (const std::string* text = arguments.value("camera")) {
-    auto_camera = *text == "auto";
-    if (!auto_camera && (!parse_int(*text, camera) || camera < 0)) {
-      return korv_usage_error("view", "--camera takes a camera number from 0 or auto, not '" +
-                                          *text + "'");
-    }
-  }
   double orbit_seconds = kDefaultOrbitSeconds;
-  if (const std::string* text = arguments.value("orbit")) {
-    if (!parse_seconds(*text, orbit_seconds)) {
-      return korv_usage_error("view", "--orbit takes seconds per turn from 0, not '" + *text + "'");
+  const std::string* render_folder = nullptr;  // null: play in a window
+  FrameStepsC steps;
+  std::int32_t window_width = 0;
+  std::int32_t window_height = 0;
+};
+
+// Reads every option but the scene file; the usage error, or empty.
+std::string parse_view_options(const CommandArgumentsC& arguments, ViewOptionsC& options) {
+  const std::string* attributes = arguments.value("attributes");
+  options.attribute_choice = attributes != nullptr ? *attributes : "replace";
+  const std::string& choice = options.attribute_choice;
+  if (choice != "ask" && choice != "replace" && choice != "keep") {
+    return "--attributes takes ask, replace or keep, not '" + choice + "'";
+  }
+  if (const std::string* text = arguments.value("mode")) {
+    if (!parse_int(*text, options.mode) || options.mode < 0 || options.mode >= kModeCount) {
+      return "--mode takes a drawing mode from 0 to 8, not '" + *text + "'";
     }
   }
-  const std::string* render_folder = arguments.value("render");
-  FrameStepsC steps;
-  if (render_folder == nullptr) {
+  if (const std::string* text = arguments.value("camera")) {
+    options.auto_camera = *text == "auto";
+    if (!options.auto_camera && (!parse_int(*text, options.camera) || options.camera < 0)) {
+      return "--camera takes a camera number from 0 or auto, not '" + *text + "'";
+    }
+  }
+  if (const std::string* text = arguments.value("orbit")) {
+    if (!parse_seconds(*text, options.orbit_seconds)) {
+      return "--orbit takes seconds per turn from 0, not '" + *text + "'";
+    }
+  }
+  options.render_folder = arguments.value("render");
+  if (options.render_folder == nullptr) {
     for (const char* name : {"fps", "size", "to", "frames"}) {
       if (arguments.has(name)) {
-        return korv_usage_error("view", std::string("--") + name + " goes with --render");
+        return std::string("--") + name + " goes with --render";
       }
     }
   } else if (arguments.has("window") || arguments.has("fullscreen")) {
-    return korv_usage_error("view", "--window and --fullscreen do not go with --render");
+    return "--window and --fullscreen do not go with --render";
   }
-  const std::string usage = parse_frame_steps(arguments, steps);
-  if (!usage.empty()) {
-    return korv_usage_error("view", usage);
+  if (std::string usage = parse_frame_steps(arguments, options.steps); !usage.empty()) {
+    return usage;
   }
-  std::int32_t window_width = 0;
-  std::int32_t window_height = 0;
   if (const std::string* text = arguments.value("window")) {
     if (arguments.has("fullscreen")) {
-      return korv_usage_error("view", "--window and --fullscreen exclude each other");
+      return "--window and --fullscreen exclude each other";
     }
-    if (!parse_size(*text, window_width, window_height)) {
-      return korv_usage_error("view", "--window takes a size like 800x600, not '" + *text + "'");
+    if (!parse_size(*text, options.window_width, options.window_height)) {
+      return "--window takes a size like 800x600, not '" + *text + "'";
     }
   }
-  const std::string& path = arguments.positional()[0];
-  PlayerC player;
-  std::vector<std::string> messages;
+  return {};
+}
+
+// Readies the player with korv's scene classes and the modules, offscreen for --render;
+// the player's messages go to messages.
+void start_view_player(PlayerC& player, const ViewOptionsC& options, bool fullscreen,
+                       std::vector<std::string>& messages) {
   player.set_message_callback([&messages](const char* text, const char* caption) {
     messages.push_back(std::string(caption) + ": " + text);
   });
@@ -498,22 +502,34 @@ int run_view(const CommandArgumentsC& arguments) {
   player.get_class_registry().register_classdesc(&view_importer_desc);
   player.get_class_registry().register_classdesc(&view_player_desc);
   const PlaybackSetupC setup = set_up_player(player, false);
-  if (render_folder != nullptr) {
+  if (options.render_folder != nullptr) {
     use_offscreen_device(player);
   }
   for (const std::string& warning : setup.warnings) {
     std::fprintf(stderr, "korv view: %s\n", warning.c_str());
   }
-  player.initialise(nullptr, arguments.has("fullscreen"));
+  player.initialise(nullptr, fullscreen);
   player.set_screen_size(0, 0);
-  if (render_folder != nullptr) {
-    player.set_window_size(steps.width, steps.height);
+  if (options.render_folder != nullptr) {
+    player.set_window_size(options.steps.width, options.steps.height);
   } else {
-    player.set_window_size(window_width, window_height);
+    player.set_window_size(options.window_width, options.window_height);
   }
+}
 
+// The loaded document's one effect and its scene.
+struct ViewSceneC {
+  EffectBaseC* effect = nullptr;
+  WzrImporterC* importer = nullptr;
+};
+
+// Builds the document around the scene file, loads it and resolves --from and --to in
+// it; the exit code of a failure, or KORV_EXIT_OK with scene set.
+int load_view_document(PlayerC& player, const std::string& path, ViewOptionsC& options,
+                       const std::vector<std::string>& messages, ViewSceneC& scene) {
   std::vector<std::uint8_t> bytes;
-  const std::string error = build_view_document(player.get_class_registry(), path, mode, bytes);
+  const std::string error =
+      build_view_document(player.get_class_registry(), path, options.mode, bytes);
   if (!error.empty()) {
     return korv_fail("view", error);
   }
@@ -521,51 +537,88 @@ int run_view(const CommandArgumentsC& arguments) {
     return korv_fail("view", "the built document does not load: " +
                                  (messages.empty() ? std::string("no document") : messages.back()));
   }
-  if (const std::string wrong = resolve_frame_times(steps, *player.get_document()->get_scene());
+  if (const std::string wrong =
+          resolve_frame_times(options.steps, *player.get_document()->get_scene());
       !wrong.empty()) {
     return korv_usage_error("view", wrong);
   }
   DocumentC* document = player.get_document();
   LayerC* layer = document->get_scene()->get_layer(0);
-  EffectBaseC* effect = layer != nullptr ? layer->get_effect(0) : nullptr;
+  scene.effect = layer != nullptr ? layer->get_effect(0) : nullptr;
   FileHandleC* handle = document->get_file_list()->get_file(0);
   ImportableBaseC* importable = handle != nullptr ? handle->get_importable() : nullptr;
-  if (effect == nullptr || importable == nullptr || importable->get_class_id() != kWzrImporterClassId) {
+  if (scene.effect == nullptr || importable == nullptr ||
+      importable->get_class_id() != kWzrImporterClassId) {
     return korv_fail("view", "the built document lost its scene");
   }
-  auto* importer = static_cast<WzrImporterC*>(importable);
-  // Read again with the textures and the export's fixed colours, which documents
-  // do not keep.
+  scene.importer = static_cast<WzrImporterC*>(importable);
+  return KORV_EXIT_OK;
+}
+
+// Reads the scene file again with the textures and the export's fixed colours, which
+// documents do not keep; the exit code of a failure, or KORV_EXIT_OK.
+int read_view_scene_again(PlayerC& player, const std::string& path, WzrImporterC& importer) {
+  DocumentC* document = player.get_document();
   ViewImportC host(player.get_class_registry(), *document->get_file_list(),
                    std::filesystem::path(path).parent_path());
-  if (!importer->load_file(path.c_str(), &host)) {
+  if (!importer.load_file(path.c_str(), &host)) {
     return korv_fail("view", "cannot read the scene file " + path + " again");
   }
   for (const std::string& missing : host.missing()) {
     std::fprintf(stderr, "korv view: texture %s\n", missing.c_str());
   }
+  return KORV_EXIT_OK;
+}
+
+int run_view(const CommandArgumentsC& arguments) {
+  if (arguments.positional().size() != 1) {
+    return korv_usage_error("view", "expects one scene file");
+  }
+  ViewOptionsC options;
+  if (const std::string usage = parse_view_options(arguments, options); !usage.empty()) {
+    return korv_usage_error("view", usage);
+  }
+  // The scene module reads it when the scene is read into the loaded document again.
+  setenv("KORV_ATTRIBUTES", options.attribute_choice.c_str(), 1);
+  const std::string& path = arguments.positional()[0];
+  PlayerC player;
+  std::vector<std::string> messages;
+  start_view_player(player, options, arguments.has("fullscreen"), messages);
+  ViewSceneC loaded;
+  if (const int code = load_view_document(player, path, options, messages, loaded);
+      code != KORV_EXIT_OK) {
+    return code;
+  }
+  WzrImporterC* importer = loaded.importer;
+  if (const int code = read_view_scene_again(player, path, *importer); code != KORV_EXIT_OK) {
+    return code;
+  }
 
   const std::int32_t scene_cameras = importer->get_camera_count();
-  if (camera >= scene_cameras) {
-    return korv_fail("view", "--camera " + std::to_string(camera) + " is not one of the scene's " +
-                                 std::to_string(scene_cameras) + " cameras" +
+  if (options.camera >= scene_cameras) {
+    return korv_fail("view", "--camera " + std::to_string(options.camera) +
+                                 " is not one of the scene's " + std::to_string(scene_cameras) +
+                                 " cameras" +
                                  (scene_cameras > 0 ? " (0 to " + std::to_string(scene_cameras - 1) + ")"
                                                     : "") +
                                  "; --camera auto frames the scene");
   }
   const ViewAdditionsC added = add_view_defaults(*importer);
   const SceneBoundsC bounds = scene_bounds(*importer, frame_range_samples(*importer, 9));
-  SceneC* scene = document->get_scene();
+  SceneC* scene = player.get_document()->get_scene();
   const float height_over_width = static_cast<float>(scene->get_layout_height()) /
                                   static_cast<float>(std::max<std::int32_t>(scene->get_layout_width(), 1));
-  ViewerC viewer(effect, importer, added, bounds, height_over_width, orbit_seconds);
-  viewer.set_mode(mode);
-  viewer.set_camera(auto_camera || scene_cameras == 0 ? added.camera : std::max(camera, 0));
+  ViewerC viewer(loaded.effect, importer, added, bounds, height_over_width, options.orbit_seconds);
+  viewer.set_mode(options.mode);
+  viewer.set_camera(options.auto_camera || scene_cameras == 0 ? added.camera
+                                                              : std::max(options.camera, 0));
 
-  if (render_folder != nullptr) {
-    return render_frames(player, *render_folder, steps, "view", [&](std::int64_t k, std::int32_t) {
-      viewer.prepare_frame(static_cast<double>(k) / steps.fps);
-    });
+  const FrameStepsC& steps = options.steps;
+  if (options.render_folder != nullptr) {
+    return render_frames(player, *options.render_folder, steps, "view",
+                         [&](std::int64_t k, std::int32_t) {
+                           viewer.prepare_frame(static_cast<double>(k) / steps.fps);
+                         });
   }
   return play_view(player, viewer, std::filesystem::path(path).filename().string(), steps.from);
 }
