@@ -11,7 +11,7 @@
 #include "animation/files/import_interface.h"
 #include "animation/time/time_base.h"
 #include "wzr/attributes/attribute_state.h"
-#include "wzr/chunk_fields.h"
+#include "wzr/scene_records.h"
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
 #include "wzr/scene/scene_tree.h"

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "wzr/chunk_fields.h"
+#include "wzr/scene_records.h"
 
 using namespace wzr;
 
