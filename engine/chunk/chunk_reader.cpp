@@ -62,7 +62,8 @@ u32 ChunkReaderC::start_source(std::unique_ptr<ChunkByteSourceC> source, const c
   // A memory block's end is found by seeking to it, which clamps to the last byte; a
   // file is exhausted only when a read comes up short.
   last_position_ = memory && source_size_ > 0 ? source_size_ - 1 : source_size_;
-  exhausted_at_ = memory ? last_position_ : std::numeric_limits<u32>::max();
+  exhausted_from_ = memory ? last_position_ : std::numeric_limits<u32>::max();
+  exhausted_at_ = exhausted_from_;
   if (memory) {
     // The whole block is one window: reads never call back into the source.
     const ChunkWindowC whole = source_->window_at(0);
@@ -89,12 +90,12 @@ u32 ChunkReaderC::close() {
   source_.reset();
   source_size_ = 0;
   last_position_ = 0;
+  exhausted_from_ = 0;
   exhausted_at_ = 0;
   window_ = nullptr;
   window_start_ = 0;
   window_fill_ = 0;
   cursor_ = 0;
-  end_of_data_ = false;
   // Records of a closed source would describe positions in whatever is opened next.
   chunks_.clear();
   return CHUNK_OK;
@@ -115,38 +116,21 @@ u32 ChunkReaderC::open_chunk() {
       return CHUNK_END;
     }
   }
-  if (end_of_data_ || at >= exhausted_at_) {
+  if (at >= exhausted_at_) {
     return CHUNK_END_OF_SOURCE;
   }
   if (header_overruns_parent(at)) {
     return status_;
   }
   u32 header[3];
-  if (read_bytes(header, kHeaderSize) != kHeaderSize) {
+  if (window_fill_ - cursor_ >= kHeaderSize) {
+    // The usual case, a header inside the window: one fixed-size copy.
+    std::memcpy(header, window_ + cursor_, kHeaderSize);
+    cursor_ += kHeaderSize;
+  } else if (read_bytes(header, kHeaderSize) != kHeaderSize) {
     return CHUNK_READ_ERROR;
   }
   return push_chunk(header, at + kHeaderSize, limit);
-}
-
-u32 ChunkReaderC::push_chunk(const u32 header[3], u32 header_end, u32 limit) {
-  const u32 stored_size = header[2];
-  // 64-bit sum: header_end + a size near 4 GB must not wrap around.
-  if (stored_size < kChunkHeaderSize ||
-      std::uint64_t{header_end} + (stored_size - kChunkHeaderSize) > limit) {
-    status_ = CHUNK_READ_ERROR;
-    return CHUNK_READ_ERROR;
-  }
-  const u32 data_size = stored_size - kChunkHeaderSize;
-  chunks_.push_back(ChunkRecordC{header[0], header[1], data_size, header_end + data_size});
-  return CHUNK_OK;
-}
-
-bool ChunkReaderC::header_overruns_parent(u32 position) {
-  if (chunks_.empty() || chunks_.back().end_position - position >= kChunkHeaderSize) {
-    return false;
-  }
-  status_ = CHUNK_READ_ERROR;
-  return true;
 }
 
 u32 ChunkReaderC::get_chunk_id() { return chunks_.empty() ? 0 : chunks_.back().id; }
@@ -164,8 +148,7 @@ u32 ChunkReaderC::pop_chunk() {
   if (!source_ || chunks_.empty()) {
     return CHUNK_NOT_OPEN;
   }
-  seek(chunks_.back().end_position);
-  chunks_.pop_back();
+  pop_innermost();
   return CHUNK_OK;
 }
 
@@ -173,10 +156,10 @@ u32 ChunkReaderC::close_chunk() {
   if (status_ != CHUNK_OK) {
     return status_;
   }
-  const u32 result = ChunkReaderC::pop_chunk();
-  if (result != CHUNK_OK) {
-    return result;
+  if (!source_ || chunks_.empty()) {
+    return CHUNK_NOT_OPEN;
   }
+  pop_innermost();
   if (position() >= last_position_) {
     status_ = CHUNK_END;
   }
@@ -278,21 +261,10 @@ u32 ChunkReaderC::read_bytes(void* out, u32 size) {
     done += count;
   }
   if (done < size) {
-    end_of_data_ = true;
+    // Nothing more until a seek: the next open_chunk finds the source exhausted.
+    exhausted_at_ = 0;
   }
   return done;
-}
-
-void ChunkReaderC::seek(u32 target) {
-  end_of_data_ = false;
-  target = std::min(target, last_position_);
-  if (target >= window_start_ && target - window_start_ <= window_fill_) {
-    cursor_ = target - window_start_;
-    return;
-  }
-  window_start_ = target;
-  window_fill_ = 0;
-  cursor_ = 0;
 }
 
 bool ChunkReaderC::refill() {

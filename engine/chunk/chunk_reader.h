@@ -85,9 +85,26 @@ class ChunkReaderC : public ChunkLoaderC {
   // A stored size below 12, or an end past limit (the enclosing chunk's end or the
   // source size), sets the sticky status 5: nothing behind such a header can be
   // trusted, and popping it would seek backwards or outside the data.
-  u32 push_chunk(const u32 header[3], u32 header_end, u32 limit);
+  u32 push_chunk(const u32 header[3], u32 header_end, u32 limit) {
+    const u32 stored_size = header[2];
+    // 64-bit sum: header_end + a size near 4 GB must not wrap around.
+    if (stored_size < kChunkHeaderSize ||
+        std::uint64_t{header_end} + (stored_size - kChunkHeaderSize) > limit) {
+      status_ = CHUNK_READ_ERROR;
+      return CHUNK_READ_ERROR;
+    }
+    const u32 data_size = stored_size - kChunkHeaderSize;
+    chunks_.push_back(ChunkRecordC{header[0], header[1], data_size, header_end + data_size});
+    return CHUNK_OK;
+  }
   // True when the innermost chunk has no room left for another header (sets 5).
-  bool header_overruns_parent(u32 position);
+  bool header_overruns_parent(u32 position) {
+    if (chunks_.empty() || chunks_.back().end_position - position >= kChunkHeaderSize) {
+      return false;
+    }
+    status_ = CHUNK_READ_ERROR;
+    return true;
+  }
   // Fields are mostly 4 bytes (2 for string lengths): fixed-size copies compile to a
   // single move instead of a call to memcpy.
   static void copy_field(void* out, const unsigned char* in, u32 size) {
@@ -107,9 +124,25 @@ class ChunkReaderC : public ChunkLoaderC {
     }
   }
   // Reads up to size bytes at the current position through the window; returns the
-  // number of bytes read and sets the end-of-data indicator on a short read.
+  // number of bytes read, and after a short read the source counts as exhausted.
   u32 read_bytes(void* out, u32 size);
-  void seek(u32 position);
+  // Moves to target (clamped to last_position_), inside the window when it can.
+  void seek(u32 target) {
+    exhausted_at_ = exhausted_from_;
+    target = target < last_position_ ? target : last_position_;
+    if (target >= window_start_ && target - window_start_ <= window_fill_) {
+      cursor_ = target - window_start_;
+      return;
+    }
+    window_start_ = target;
+    window_fill_ = 0;
+    cursor_ = 0;
+  }
+  // Positions the source at the end of the innermost open chunk and forgets it.
+  void pop_innermost() {
+    seek(chunks_.back().end_position);
+    chunks_.pop_back();
+  }
   bool refill();
   u32 position() const { return window_start_ + cursor_; }
 
@@ -122,12 +155,13 @@ class ChunkReaderC : public ChunkLoaderC {
   u32 last_position_ = 0;
   // open_chunk finds the source exhausted from here on without a failed read (never
   // for a file; the last byte of a memory block).
+  u32 exhausted_from_ = 0;
+  // The same, or 0 after a short read until the next seek.
   u32 exhausted_at_ = 0;
   const unsigned char* window_ = nullptr;  // bytes of the source from window_start_
   u32 window_start_ = 0;
   u32 window_fill_ = 0;  // valid bytes in window_
   u32 cursor_ = 0;       // read index in window_
-  bool end_of_data_ = false;
 
   std::vector<ChunkRecordC> chunks_;
   u32 status_ = CHUNK_OK;
