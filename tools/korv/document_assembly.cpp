@@ -114,8 +114,8 @@ void DocumentAssemblyC::read_creator(const Json& project) {
 
 
 // Marks are stored relative to the offset.
-void DocumentAssemblyC::set_segment(TimeSegmentC* segment, std::int32_t offset, const std::vector<std::int32_t>& marks,
-                 const std::string& path) {
+void DocumentAssemblyC::set_segment(TimeSegmentC* segment, std::int32_t offset,
+                                    const std::vector<std::int32_t>& marks, const std::string& path) {
   if (marks.size() > kMaxKeys) {
     fail(path, "too many marks");
   }
@@ -262,10 +262,10 @@ std::string DocumentAssemblyC::accepted_files(FileParamC* parameter) {
   return names.empty() ? "no loaded class's files" : joined(names) + " files";
 }
 
-
 void DocumentAssemblyC::keep_patches(MemoryChunkLoaderC& loader, const std::string& path) {
   for (u32 i = 0; i < loader.get_file_handle_patch_count(); ++i) {
-    patches_.push_back({loader.get_file_handle_patch_location(i), loader.get_file_handle_patch_index(i), path});
+    patches_.push_back(
+        {loader.get_file_handle_patch_location(i), loader.get_file_handle_patch_index(i), path});
   }
 }
 

@@ -41,16 +41,16 @@ class DumpFormC : private ValueFormC {
       if (!decode_base64(text_at(required(*host_state, "stored", path), stored_path), record.data)) {
         fail(stored_path, "expected base64 text");
       }
-      assembly_.document().set_host_state(std::move(record));
+      document().set_host_state(std::move(record));
     }
-    assembly_.document().set_music_file_name(stored_text(required(project, "music", "$"), "$.music"));
+    document().set_music_file_name(stored_text(required(project, "music", "$"), "$.music"));
     const Json& devices = array_at(project["devices"], "$.devices");
     for (std::size_t i = 0; i < devices.size(); ++i) {
       const std::string path = item_path("$.devices", i);
       const Json& entry = object_at(devices[i], path);
       ModulePtr<DeviceObjectC> device =
           restore_object<DeviceObjectC>(entry, path, CLASS_TYPE_DEVICE, "a device");
-      assembly_.document().get_device_list()->add_device(device.release());
+      document().get_device_list()->add_device(device.release());
     }
     const Json& files = array_at(required(project, "files", "$"), "$.files");
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -58,7 +58,7 @@ class DumpFormC : private ValueFormC {
       const Json& entry = object_at(files[i], path);
       FileHandleC* handle = nullptr;
       if (const Json* folder = member(entry, "folder")) {
-        handle = assembly_.document().get_file_list()->add_folder(
+        handle = document().get_file_list()->add_folder(
             stored_text(*folder, member_path(path, "folder")).c_str(), 0);
       } else {
         handle = add_importer(
@@ -84,8 +84,8 @@ class DumpFormC : private ValueFormC {
       assembly_.keep_file_flags(stored_flags);
     }
     assembly_.apply_patches();
-    file_index_.emplace(assembly_.document().get_file_list());
-    read_dump_scene(*assembly_.document().get_scene(), required(project, "scene", "$"), "$.scene");
+    file_index_.emplace(document().get_file_list());
+    read_dump_scene(*document().get_scene(), required(project, "scene", "$"), "$.scene");
   }
 
  private:
@@ -96,11 +96,11 @@ class DumpFormC : private ValueFormC {
   ModulePtr<Restored> restore_object(const Json& entry, const std::string& path, std::int32_t kind,
                                      const char* what) {
     const ClassIdentifierC id = class_id_at(required(entry, "class", path), member_path(path, "class"));
-    PluginClass::ClassDescC* desc = assembly_.registry().find_classdesc(id);
+    PluginClass::ClassDescC* desc = registry().find_classdesc(id);
     if (desc == nullptr || !kind_matches(desc->get_class_type(), kind)) {
       fail(member_path(path, "class"), std::string("expected the identifier of a loaded class of ") + what);
     }
-    ModulePtr<Restored> object(static_cast<Restored*>(assembly_.registry().create_instance(id)));
+    ModulePtr<Restored> object(static_cast<Restored*>(registry().create_instance(id)));
     if (object == nullptr) {
       fail(member_path(path, "class"), "the class did not create an object");
     }
@@ -136,7 +136,7 @@ class DumpFormC : private ValueFormC {
       fail(path, "the stored bytes are too large");
     }
     const std::vector<std::uint8_t>& block = wrapper.get_bytes();
-    MemoryChunkLoaderC loader(&assembly_.registry());
+    MemoryChunkLoaderC loader(&registry());
     u32 result = loader.open_memory(block.data(), static_cast<u32>(block.size()), kDocumentMagic,
                                     kDocumentMagicLength);
     if (result == CHUNK_OK) {
@@ -398,16 +398,21 @@ class DumpFormC : private ValueFormC {
       return nullptr;
     }
     const auto index = static_cast<u32>(integer_at(value, path, 0, UINT32_MAX));
-    if (index >= assembly_.document().get_file_list()->get_file_count()) {
+    if (index >= document().get_file_list()->get_file_count()) {
       fail(path, "expected the index of a file in $.files");
     }
-    return assembly_.document().get_file_list()->get_file(index);
+    return document().get_file_list()->get_file(index);
   }
 
-  FileHandleC* file_value(const Json& value, const std::string& path) override { return file_at(value, path); }
+  FileHandleC* file_value(const Json& value, const std::string& path) override {
+    return file_at(value, path);
+  }
   std::vector<float> colour_value(const Json& value, const std::string& path) override {
     return floats_at(value, path, 4);
   }
+
+  DocumentC& document() { return assembly_.document(); }
+  ClassRegistryC& registry() { return assembly_.registry(); }
 
   DocumentAssemblyC& assembly_;
   // File references as the dump writes them: made once every file exists.

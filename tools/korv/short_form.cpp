@@ -55,18 +55,18 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     check_keys(project, "$", {"name", "size", "length", "tempo", "background", "music", "creator",
                               "labels", "files", "layers"});
     ModulePtr<DeviceObjectC> device(
-        static_cast<DeviceObjectC*>(assembly_.registry().create_instance(kDefaultDeviceClass)));
+        static_cast<DeviceObjectC*>(registry().create_instance(kDefaultDeviceClass)));
     if (device == nullptr) {
       fail("$", "the OpenGL device driver class is not loaded");
     }
-    assembly_.document().get_device_list()->add_device(device.release());
+    document().get_device_list()->add_device(device.release());
     if (const Json* music = member(project, "music")) {
-      assembly_.document().set_music_file_name(stored_text(*music, "$.music"));
-      note_music(assembly_.document().get_music_file_name());
+      document().set_music_file_name(stored_text(*music, "$.music"));
+      note_music(document().get_music_file_name());
     }
     assembly_.read_creator(project);
     // The scene's settings first: the files' nested scenes and every time need them.
-    read_short_settings(*assembly_.document().get_scene(), project, "$");
+    read_short_settings(*document().get_scene(), project, "$");
     short_files_ = member(project, "files");
     if (short_files_ != nullptr) {
       array_at(*short_files_, "$.files");
@@ -75,7 +75,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
         short_file(i);
       }
     }
-    read_short_layers(*assembly_.document().get_scene(), project, "$");
+    read_short_layers(*document().get_scene(), project, "$");
   }
 
  private:
@@ -104,7 +104,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       const auto [found, added] = first.emplace(name->get<std::string>(), i);
       if (!added) {
         assembly_.warn(item_path("$.files", i) + ".name: " + quoted(found->first) + " is also the name of " +
-                            item_path("$.files", found->second) + ", which is the one used");
+                       item_path("$.files", found->second) + ", which is the one used");
       }
     }
   }
@@ -185,7 +185,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     check_keys(entry, path, {"name", "path", "class", "scene", "image_of", "folder"});
     FileHandleC* handle = nullptr;
     if (const Json* folder = member(entry, "folder")) {
-      handle = assembly_.document().get_file_list()->add_folder(stored_text(*folder, path + ".folder").c_str(), 0);
+      handle = document().get_file_list()->add_folder(stored_text(*folder, path + ".folder").c_str(), 0);
     } else if (const Json* scene = member(entry, "scene")) {
       handle = nested_scene_file(*scene, path + ".scene");
     } else if (const Json* source = member(entry, "image_of")) {
@@ -193,10 +193,11 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       FileHandleC* scene_file = named_file(text_at(*source, source_path), source_path);
       if (!is_scene_file(scene_file)) {
         assembly_.warn(source_path + ": " + quoted(source->get<std::string>()) + " is " +
-                            file_description(scene_file) + ", not a scene: the image shows nothing");
+                       file_description(scene_file) + ", not a scene: the image shows nothing");
       }
       ModulePtr<SceneToImageImporterC> importer =
-          create_class<SceneToImageImporterC>(kSceneToImageImporterClassName, CLASS_TYPE_SCENE_TO_IMAGE, path);
+          create_class<SceneToImageImporterC>(kSceneToImageImporterClassName,
+                                              CLASS_TYPE_SCENE_TO_IMAGE, path);
       importer->set_scene_file(scene_file);
       handle = assembly_.add_file(std::move(importer));
     } else {
@@ -213,7 +214,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
 
   bool is_scene_file(FileHandleC* handle) {
     ImportableBaseC* importer = handle != nullptr ? handle->get_importable() : nullptr;
-    PluginClass::ClassDescC* desc = importer != nullptr ? assembly_.registry().find_classdesc(importer->get_class_id()) : nullptr;
+    PluginClass::ClassDescC* desc = importer != nullptr ? registry().find_classdesc(importer->get_class_id()) : nullptr;
     return desc != nullptr && desc->get_class_type() == CLASS_TYPE_SCENE;
   }
 
@@ -223,7 +224,8 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     }
     object_at(value, path);
     check_keys(value, path, {"name", "size", "length", "tempo", "background", "labels", "layers"});
-    ModulePtr<SceneImporterC> importer = create_class<SceneImporterC>(kSceneImporterClassName, CLASS_TYPE_SCENE, path);
+    ModulePtr<SceneImporterC> importer =
+        create_class<SceneImporterC>(kSceneImporterClassName, CLASS_TYPE_SCENE, path);
     SceneC& scene = *importer->get_scene();
     read_short_settings(scene, value, path);
     // The layers may use files listed after this one; they are made on demand. The
@@ -244,7 +246,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     if (desc == nullptr) {
       fail(path, "no loaded class \"" + name + "\"" + name_choices(trimmed(name), class_names(kind), "there are"));
     }
-    ModulePtr<Made> object(static_cast<Made*>(assembly_.registry().create_instance(desc->get_class_id())));
+    ModulePtr<Made> object(static_cast<Made*>(registry().create_instance(desc->get_class_id())));
     if (object == nullptr) {
       fail(path, "the class \"" + name + "\" did not create an object");
     }
@@ -253,8 +255,8 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
 
   // By class name, or by identifier written "0x0b492400:0x52474f00".
   PluginClass::ClassDescC* find_class(const std::string& name, std::int32_t kind) {
-    for (std::int32_t i = 0; i < assembly_.registry().get_class_count(); ++i) {
-      PluginClass::ClassDescC* desc = assembly_.registry().get_classdesc_at(static_cast<u32>(i));
+    for (std::int32_t i = 0; i < registry().get_class_count(); ++i) {
+      PluginClass::ClassDescC* desc = registry().get_classdesc_at(static_cast<u32>(i));
       if (desc == nullptr || !kind_matches(desc->get_class_type(), kind)) {
         continue;
       }
@@ -272,8 +274,8 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
   // The names of the loaded classes of a kind, without their surrounding blanks.
   std::vector<std::string> class_names(std::int32_t kind) {
     std::vector<std::string> names;
-    for (std::int32_t i = 0; i < assembly_.registry().get_class_count(); ++i) {
-      PluginClass::ClassDescC* desc = assembly_.registry().get_classdesc_at(static_cast<u32>(i));
+    for (std::int32_t i = 0; i < registry().get_class_count(); ++i) {
+      PluginClass::ClassDescC* desc = registry().get_classdesc_at(static_cast<u32>(i));
       if (desc != nullptr && kind_matches(desc->get_class_type(), kind)) {
         names.push_back(trimmed(desc->get_class_name()));
       }
@@ -340,8 +342,8 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
                                                       u32 super_filter = 0) {
     std::vector<PluginClass::ClassDescC*> found;
     const std::string extension = extension_of(file);
-    for (std::int32_t i = 0; i < assembly_.registry().get_class_count(); ++i) {
-      PluginClass::ClassDescC* desc = assembly_.registry().get_classdesc_at(static_cast<u32>(i));
+    for (std::int32_t i = 0; i < registry().get_class_count(); ++i) {
+      PluginClass::ClassDescC* desc = registry().get_classdesc_at(static_cast<u32>(i));
       if (desc == nullptr || desc->get_class_type() != CLASS_TYPE_IMPORTER ||
           (super_filter != 0 && desc->get_super_class_id().get_id() != super_filter)) {
         continue;
@@ -366,7 +368,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     std::string reason;
     for (PluginClass::ClassDescC* desc : candidates) {
       ModulePtr<ImportableBaseC> importer(
-          static_cast<ImportableBaseC*>(assembly_.registry().create_instance(desc->get_class_id())));
+          static_cast<ImportableBaseC*>(registry().create_instance(desc->get_class_id())));
       if (importer == nullptr) {
         continue;
       }
@@ -489,7 +491,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       std::string reason;
       for (PluginClass::ClassDescC* desc : candidates) {
         ModulePtr<ImportableBaseC> importer(
-            static_cast<ImportableBaseC*>(assembly_.registry().create_instance(desc->get_class_id())));
+            static_cast<ImportableBaseC*>(registry().create_instance(desc->get_class_id())));
         load_failure_.clear();
         if (importer != nullptr && importer->load_file(stored_file_name(candidate).c_str(), this)) {
           FileHandleC* handle = assembly_.add_file(std::move(importer));
@@ -508,7 +510,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     }
     // As the player does, a texture that is nowhere leaves its material untextured.
     assembly_.warn(korv::printable_text(importing_.back().string()) + ": texture " +
-                        korv::printable_text(requested) + " not found; the material stays untextured");
+                   korv::printable_text(requested) + " not found; the material stays untextured");
     return nullptr;
   }
 
@@ -644,8 +646,8 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
           names += " and " + std::to_string(nodes.size() - kNamesShown) + " more";
         }
         assembly_.warn(path + ": " + std::to_string(nodes.size()) + " node" + (nodes.size() == 1 ? "" : "s") +
-                            " of " + file_description(handle) + " without a material, which every drawing mode" +
-                            mode + " needs, will not be drawn: " + names);
+                       " of " + file_description(handle) + " without a material, which every drawing mode" +
+                       mode + " needs, will not be drawn: " + names);
       }
     }
   }
@@ -675,7 +677,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
         FileHandleC* handle = file != nullptr ? file->get_file(0) : nullptr;
         if (handle != nullptr) {
           assembly_.warn(path + ": the scene " + file_description(handle) + " has no camera: the " +
-                              trimmed(effect->get_class_name()) + " draws nothing of it");
+                         trimmed(effect->get_class_name()) + " draws nothing of it");
           return;
         }
       }
@@ -864,6 +866,9 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
   std::vector<float> colour_value(const Json& value, const std::string& path) override {
     return colour_at(value, path);
   }
+
+  DocumentC& document() { return assembly_.document(); }
+  ClassRegistryC& registry() { return assembly_.registry(); }
 
   DocumentAssemblyC& assembly_;
   std::vector<SceneC*> scene_stack_;
