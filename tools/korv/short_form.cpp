@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <optional>
 #include <set>
 
@@ -25,9 +24,8 @@
 #include "platform/printable_text.h"
 #include "scenes/importers/scene_importer.h"
 #include "scenes/importers/scene_to_image_importer.h"
+#include "tools/korv/build_warnings.h"
 #include "tools/korv/document_json.h"
-#include "tools/korv/json_value.h"
-#include "tools/korv/scene_notes.h"
 #include "tools/korv/texture_lookup.h"
 #include "tools/korv/time_text.h"
 #include "tools/korv/toolbox.h"
@@ -62,7 +60,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     document().get_device_list()->add_device(device.release());
     if (const Json* music = member(project, "music")) {
       document().set_music_file_name(stored_text(*music, "$.music"));
-      note_music(document().get_music_file_name());
+      note_music(assembly_, document().get_music_file_name());
     }
     assembly_.read_creator(project);
     // The scene's settings first: the files' nested scenes and every time need them.
@@ -70,7 +68,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     short_files_ = member(project, "files");
     if (short_files_ != nullptr) {
       array_at(*short_files_, "$.files");
-      note_duplicate_names(*short_files_);
+      note_duplicate_names(assembly_, *short_files_);
       for (std::size_t i = 0; i < short_files_->size(); ++i) {
         short_file(i);
       }
@@ -79,35 +77,6 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
   }
 
  private:
-  // The music is looked for by its file name beside the document that names it (korv
-  // render), or in the folder the player runs in: the project's folder is that place.
-  void note_music(const std::string& name) {
-    const std::size_t separator = name.find_last_of("/\\");
-    const std::string bare = separator == std::string::npos ? name : name.substr(separator + 1);
-    if (bare.empty()) {
-      return;
-    }
-    std::error_code error;
-    if (bare == "." || bare == ".." || !fs::is_regular_file(assembly_.folder() / bare, error)) {
-      assembly_.warn("$.music: no file " + quoted(bare) + " beside the project");
-    }
-  }
-
-  // Files are referred to by name and the first of a name is taken.
-  void note_duplicate_names(const Json& files) {
-    std::map<std::string, std::size_t> first;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      const Json* name = files[i].is_object() ? member(files[i], "name") : nullptr;
-      if (name == nullptr || !name->is_string()) {
-        continue;
-      }
-      const auto [found, added] = first.emplace(name->get<std::string>(), i);
-      if (!added) {
-        assembly_.warn(item_path("$.files", i) + ".name: " + quoted(found->first) + " is also the name of " +
-                       item_path("$.files", found->second) + ", which is the one used");
-      }
-    }
-  }
 
   void read_short_settings(SceneC& scene, const Json& value, const std::string& path) {
     scene.set_layout_size(640, 480);
@@ -608,48 +577,9 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
         }
       }
     }
-    note_missing_camera(effect.get(), path);
-    note_nodes_without_material(effect.get(), path);
+    note_missing_camera(assembly_, effect.get(), path);
+    note_nodes_without_material(assembly_, effect.get(), path);
     return effect;
-  }
-
-  // Mesh nodes without a material are drawn in none of a 3D scene effect's modes.
-  void note_nodes_without_material(EffectBaseC* effect, const std::string& path) {
-    for (i32 g = 0; g < effect->get_gizmo_count(); ++g) {
-      GizmoBaseC* gizmo = effect->get_gizmo(g);
-      for (i32 p = 0; gizmo != nullptr && p < gizmo->get_parameter_count(); ++p) {
-        auto* file = dynamic_cast<FileParamC*>(gizmo->get_parameter(p));
-        FileHandleC* handle = file != nullptr ? file->get_file(0) : nullptr;
-        const std::vector<std::string> nodes =
-            nodes_without_material(handle != nullptr ? handle->get_importable() : nullptr);
-        if (nodes.empty()) {
-          continue;
-        }
-        std::string mode;
-        if (auto* mode_param = dynamic_cast<IntParamC*>(parameter_named(gizmo, "Mode"))) {
-          i32 value = 0;
-          mode_param->get_val(0, &value);
-          mode = " (here " + std::to_string(value);
-          for (i32 i = 0; i < mode_param->get_label_count(); ++i) {
-            if (mode_param->get_label_value(i) == value) {
-              mode += std::string(" ") + quoted(mode_param->get_label_name(i));
-            }
-          }
-          mode += ")";
-        }
-        constexpr std::size_t kNamesShown = 5;
-        std::string names;
-        for (std::size_t i = 0; i < nodes.size() && i < kNamesShown; ++i) {
-          names += std::string(i == 0 ? "" : ", ") + quoted(nodes[i]);
-        }
-        if (nodes.size() > kNamesShown) {
-          names += " and " + std::to_string(nodes.size() - kNamesShown) + " more";
-        }
-        assembly_.warn(path + ": " + std::to_string(nodes.size()) + " node" + (nodes.size() == 1 ? "" : "s") +
-                       " of " + file_description(handle) + " without a material, which every drawing mode" +
-                       mode + " needs, will not be drawn: " + names);
-      }
-    }
   }
 
   static GizmoBaseC* gizmo_named(EffectBaseC* effect, const std::string& name) {
@@ -660,28 +590,6 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       }
     }
     return nullptr;
-  }
-
-  // A scene effect chooses its camera with an int parameter "Camera" whose labels name
-  // the cameras of the file beside it; with a file and no label, there is no camera to
-  // draw the scene through.
-  void note_missing_camera(EffectBaseC* effect, const std::string& path) {
-    for (i32 g = 0; g < effect->get_gizmo_count(); ++g) {
-      GizmoBaseC* gizmo = effect->get_gizmo(g);
-      auto* camera = gizmo != nullptr ? dynamic_cast<IntParamC*>(parameter_named(gizmo, "Camera")) : nullptr;
-      if (camera == nullptr || camera->get_label_count() > 0) {
-        continue;
-      }
-      for (i32 p = 0; p < gizmo->get_parameter_count(); ++p) {
-        auto* file = dynamic_cast<FileParamC*>(gizmo->get_parameter(p));
-        FileHandleC* handle = file != nullptr ? file->get_file(0) : nullptr;
-        if (handle != nullptr) {
-          assembly_.warn(path + ": the scene " + file_description(handle) + " has no camera: the " +
-                         trimmed(effect->get_class_name()) + " draws nothing of it");
-          return;
-        }
-      }
-    }
   }
 
   static GizmoBaseC* find_gizmo(EffectBaseC* effect, const std::string& name, const std::string& path) {
@@ -720,7 +628,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       parameter->remove_flags(PARAM_FLAG_ANIMATED);
       assembly_.set_value(parameter, value, path, *this);
       if (parameter->get_type() != PARAM_TYPE_TEXT && parameter->get_type() != PARAM_TYPE_FILE) {
-        note_value(parameter, key_values(parameter, value, path, channels_of(parameter->get_type())), path,
+        note_value(assembly_, parameter, key_values(parameter, value, path, channels_of(parameter->get_type())), path,
                    "becomes");
       }
       return;
@@ -752,7 +660,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       }
       previous = time;
       std::vector<float> values = key_values(parameter, key[1], key_path + "[1]", channels);
-      note_value(parameter, values, key_path + "[1]", "reads as");
+      note_value(assembly_, parameter, values, key_path + "[1]", "reads as");
       u32 flags = parameter->get_type() == PARAM_TYPE_INT ? KEY_HOLD : KEY_SMOOTH;
       if (key.size() == 3) {
         const std::string interpolation = text_at(key[2], key_path + "[2]");
@@ -775,61 +683,6 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     }
     controller->update_tangents();
     parameter->add_flags(PARAM_FLAG_ANIMATED);
-  }
-
-  // What will not be used as written: a value outside the parameter's range (clamped
-  // when set or read) and a number that none of an int parameter's labels names.
-  void note_value(ParameterBaseC* parameter, const std::vector<float>& given, const std::string& path,
-                  const char* becomes) {
-    float min[4] = {};
-    float max[4] = {};
-    const bool ranged = parameter->get_min_max(min, max);
-    if (given.empty() || given.size() > 4) {
-      return;
-    }
-    std::vector<float> clamped = given;
-    for (std::size_t i = 0; ranged && i < clamped.size(); ++i) {
-      clamped[i] = std::min(std::max(clamped[i], min[i]), max[i]);
-    }
-    const std::size_t count = given.size();
-    std::string note;
-    if (clamped != given) {
-      const bool colour = parameter->get_type() == PARAM_TYPE_COLOR;
-      note = numbers_text(given.data(), count) + " is outside the range " +
-             (colour ? std::string("0 to 1") : numbers_text(min, count) + " to " + numbers_text(max, count)) +
-             ": it " + becomes + " " + numbers_text(clamped.data(), count);
-    }
-    auto* integer = dynamic_cast<IntParamC*>(parameter);
-    if (integer != nullptr && integer->get_label_count() > 0) {
-      const auto number = static_cast<i32>(clamped[0]);
-      std::string labels;
-      bool labelled = false;
-      for (i32 i = 0; i < integer->get_label_count(); ++i) {
-        labelled = labelled || integer->get_label_value(i) == number;
-        labels += std::string(labels.empty() ? "" : ", ") + std::to_string(integer->get_label_value(i)) + " " +
-                  quoted(integer->get_label_name(i));
-      }
-      if (!labelled) {
-        note += (note.empty() ? std::to_string(number) + " is" : ", which is") + " not one of the labels of " +
-                quoted(parameter->get_name()) + " (" + labels + ")";
-      }
-    }
-    if (!note.empty()) {
-      assembly_.warn(path + ": " + note);
-    }
-  }
-
-  // Numbers as the dump writes them: one, or a list.
-  static std::string numbers_text(const float* values, std::size_t count) {
-    JsonValueC json = JsonValueC::array();
-    for (std::size_t i = 0; i < count; ++i) {
-      json.push(values[i]);
-    }
-    std::string text = (count == 1 ? JsonValueC(values[0]) : json).to_json();
-    while (!text.empty() && text.back() == '\n') {
-      text.pop_back();
-    }
-    return text;
   }
 
   std::vector<float> key_values(ParameterBaseC* parameter, const Json& value, const std::string& path,
