@@ -18,6 +18,7 @@
 #include "animation/plugin/class_desc.h"
 #include "engine/chunk/memory_chunk_loader.h"
 #include "engine/document/document_writer.h"
+#include "engine/document/layer.h"
 #include "engine/registry/class_registry.h"
 #include "platform/printable_text.h"
 
@@ -139,12 +140,21 @@ ControllerC* DocumentAssemblyC::ensure_controller(ParameterBaseC* parameter, con
     return controller;
   }
   const i32 type = controller_type_of(parameter->get_type());
-  ControllerC* controller = type != CONTROLLER_NONE ? ControllerC::create_new(type) : nullptr;
+  ModulePtr<ControllerC> controller(type != CONTROLLER_NONE ? ControllerC::create_new(type) : nullptr);
   if (controller == nullptr) {
     fail(path, "the parameter cannot be animated");
   }
-  parameter->set_controller(controller);
-  return controller;
+  parameter->set_controller(controller.get());
+  return controller.release();
+}
+
+LayerC* DocumentAssemblyC::add_layer(SceneC& scene, const std::string& path) {
+  ModulePtr<LayerC> layer(LayerC::create_new(&scene));
+  if (layer == nullptr) {
+    fail(path, "the layer could not be made");
+  }
+  scene.add_layer(layer.get());
+  return layer.release();
 }
 
 void DocumentAssemblyC::clear_keys(ControllerC* controller) {

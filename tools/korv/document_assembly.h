@@ -21,6 +21,7 @@ class FileHandleC;
 class FileParamC;
 class GizmoBaseC;
 class ImportableBaseC;
+class LayerC;
 class MemoryChunkLoaderC;
 class ParameterBaseC;
 class TimeSegmentC;
@@ -70,7 +71,10 @@ class DocumentAssemblyC {
   // Marks are stored relative to the offset.
   void set_segment(TimeSegmentC* segment, std::int32_t offset,
                    const std::vector<std::int32_t>& marks, const std::string& path);
+  // The parameter's controller, a new one when it has none.
   ControllerC* ensure_controller(ParameterBaseC* parameter, const std::string& path);
+  // A new last layer of the scene, which owns it.
+  static LayerC* add_layer(SceneC& scene, const std::string& path);
   static void clear_keys(ControllerC* controller);
   // An int is a number or, for a parameter with labels, one of their names.
   static std::int32_t int_value(ParameterBaseC* parameter, const Json& value,

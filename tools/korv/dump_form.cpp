@@ -182,8 +182,7 @@ class DumpFormC : private ValueFormC {
     for (std::size_t i = 0; i < layers.size(); ++i) {
       const std::string layer_path = item_path(path + ".layers", i);
       const Json& entry = object_at(layers[i], layer_path);
-      LayerC* layer = LayerC::create_new(&scene);
-      scene.add_layer(layer);
+      LayerC* layer = DocumentAssemblyC::add_layer(scene, layer_path);
       layer->set_name(stored_text(required(entry, "name", layer_path), layer_path + ".name").c_str());
       layer->set_flags(uint32_at(required(entry, "flags", layer_path), layer_path + ".flags"));
       read_dump_segment(layer->get_time_segment(), required(entry, "segment", layer_path),

@@ -509,8 +509,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       const std::string layer_path = item_path(path + ".layers", i);
       const Json& entry = object_at((*layers)[i], layer_path);
       check_keys(entry, layer_path, {"name", "from", "to", "effects"});
-      LayerC* layer = LayerC::create_new(&scene);
-      scene.add_layer(layer);
+      LayerC* layer = DocumentAssemblyC::add_layer(scene, layer_path);
       if (const Json* name = member(entry, "name")) {
         layer->set_name(stored_text(*name, layer_path + ".name").c_str());
       }
