@@ -66,7 +66,6 @@ bool kind_matches(std::int32_t type, std::int32_t wanted) {
   return type == wanted;
 }
 
-
 // "scene.wzr (WZR 3D Scene)", or "a Scene file" for one read from no file.
 std::string file_description(FileHandleC* handle) {
   ImportableBaseC* importer = handle->get_importable();
@@ -113,7 +112,6 @@ void DocumentAssemblyC::read_creator(const Json& project) {
   }
 }
 
-
 // Marks are stored relative to the offset.
 void DocumentAssemblyC::set_segment(TimeSegmentC* segment, std::int32_t offset,
                                     const std::vector<std::int32_t>& marks, const std::string& path) {
@@ -133,7 +131,6 @@ void DocumentAssemblyC::set_segment(TimeSegmentC* segment, std::int32_t offset,
     segment->add_key(static_cast<std::int32_t>(static_cast<std::int64_t>(mark) + offset));
   }
 }
-
 
 ControllerC* DocumentAssemblyC::ensure_controller(ParameterBaseC* parameter, const std::string& path) {
   if (ControllerC* controller = parameter->get_controller()) {
@@ -192,7 +189,6 @@ i32 DocumentAssemblyC::int_value(ParameterBaseC* parameter, const Json& value, c
   }
   return int32_at(value, path);
 }
-
 
 void DocumentAssemblyC::set_value(ParameterBaseC* parameter, const Json& value, const std::string& path,
                                   ValueFormC& form) {
