@@ -7,11 +7,14 @@ double tempo_ticks_per_second(std::int32_t beats_per_minute, std::int32_t beat_s
   return 256.0 * beats_per_minute * beat_subdivision / 60.0;
 }
 
+double clock_ticks_per_second(std::int32_t beats_per_minute, std::int32_t beat_subdivision) {
+  // The product in double: a tempo read from a document can overflow 32 bits.
+  return static_cast<double>(beats_per_minute) * beat_subdivision * 4.266666666666667;
+}
+
 std::int32_t milliseconds_to_ticks(double elapsed_ms, std::int32_t beats_per_minute,
                                    std::int32_t beat_subdivision) {
-  // 256 / 60 as the player has always applied it.
-  const double ticks_per_second =
-      static_cast<double>(beats_per_minute) * beat_subdivision * 4.266666666666667;
+  const double ticks_per_second = clock_ticks_per_second(beats_per_minute, beat_subdivision);
   const double ticks = std::trunc(elapsed_ms * ticks_per_second * 0.001);
   // A tempo read from a document can be anything: keep the conversion defined.
   if (std::isnan(ticks)) {

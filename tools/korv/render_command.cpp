@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "animation/sound/music_file.h"
+#include "animation/time/time_base.h"
 #include "gldevice/frame_image.h"
 #include "gldevice/opengl_device.h"
 #include "platform/printable_text.h"
@@ -172,7 +173,7 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
                   VideoSettingsC* video) {
   SceneC* scene = player.get_document()->get_scene();
   const double ticks_per_second =
-      scene->get_beats_per_minute() * scene->get_beat_subdivision() * 4.266666666666667;
+      clock_ticks_per_second(scene->get_beats_per_minute(), scene->get_beat_subdivision());
   if (!(ticks_per_second > 0.0)) {
     return korv_fail(command, "the scene's tempo gives no tick rate");
   }

@@ -361,7 +361,7 @@ int play_view(PlayerC& player, ViewerC& viewer, const std::string& file_name, st
   void* window = device != nullptr ? device->get_hwnd() : nullptr;
   SceneC* scene = player.get_document()->get_scene();
   const double ticks_per_second =
-      scene->get_beats_per_minute() * scene->get_beat_subdivision() * 4.266666666666667;
+      clock_ticks_per_second(scene->get_beats_per_minute(), scene->get_beat_subdivision());
   const double length = std::max(1, scene->get_length());
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
