@@ -19,6 +19,7 @@
 
 #include "animation/device/device_list.h"
 #include "animation/device/device_object.h"
+#include "animation/device/graphics_device.h"
 #include "animation/effects/effect_base.h"
 #include "animation/files/file_handle.h"
 #include "animation/files/import_interface.h"
@@ -271,7 +272,7 @@ std::string build_view_document(ClassRegistryC& registry, const std::string& pat
   set_int(effect, kModeParam, mode);
 
   // The document names the device it is drawn with, as every stored document does.
-  if (auto* device = dynamic_cast<DeviceObjectC*>(registry.create_instance(kWzrOpenGLDeviceClassId))) {
+  if (auto* device = dynamic_cast<DeviceObjectC*>(registry.create_instance(kOpenGLDeviceClassId))) {
     document.get_device_list()->add_device(device);
   }
   bytes = write_document_to_memory(document);

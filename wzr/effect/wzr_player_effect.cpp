@@ -8,6 +8,7 @@
 #include <new>
 
 #include "animation/device/device_list.h"
+#include "animation/device/graphics_device.h"
 #include "animation/device/viewport.h"
 #include "animation/chunk/chunk_records.h"
 #include "animation/params/file_param.h"
@@ -321,7 +322,7 @@ void WzrPlayerEffectC::eval_state(i32 time, DeviceListC* device_list, TimeBaseC*
   fog_end_ = fog_->get_FogEnd(time);
 
   DeviceObjectC* device =
-      device_list != nullptr ? device_list->find_device_by_class(kWzrOpenGLDeviceClassId) : nullptr;
+      device_list != nullptr ? device_list->find_device_by_class(kOpenGLDeviceClassId) : nullptr;
   auto* viewport = device != nullptr ? static_cast<ViewportC*>(device->query_interface(
                                            SuperClassIdC(SUPERCLASS_VIEWPORT)))
                                      : nullptr;
