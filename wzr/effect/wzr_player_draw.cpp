@@ -7,6 +7,7 @@
 #include "animation/device/device_object.h"
 #include "animation/files/file_handle.h"
 #include "animation/files/image_importable.h"
+#include "animation/math/math_constants.h"
 #include "wzr/effect/wzr_player_effect.h"
 #include "wzr/gizmos/render_gizmo.h"
 #include "wzr/importer/wzr_importer.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr float kRadiansToDegrees = 57.295776f;
-
 // Scene files give rotations the way the modelling program's row-vector matrices turn
 // them (the node matrix of a rotation of angle a about an axis turns by -a in the
 // right-handed sense that glRotatef uses), so they are issued with the angle negated.
@@ -26,7 +25,7 @@ void rotate(const QuatC& rotation, float sense) {
   Vector3C axis;
   float angle = 0.0f;
   rotation.to_axis_angle(axis, angle);
-  glRotatef(-sense * angle * kRadiansToDegrees, axis.x, axis.y, axis.z);
+  glRotatef(-sense * angle * kRadiansToDegreesInFloat, axis.x, axis.y, axis.z);
 }
 
 void node_transform(const SceneItemC& item) {

@@ -10,6 +10,7 @@
 #include "animation/device/device_list.h"
 #include "animation/device/graphics_device.h"
 #include "animation/device/viewport.h"
+#include "animation/math/math_constants.h"
 #include "animation/chunk/chunk_records.h"
 #include "animation/params/file_param.h"
 #include "animation/params/vector2_param.h"
@@ -33,7 +34,6 @@ constexpr u32 kGizmoChunks[WzrPlayerEffectC::GIZMO_OWN_COUNT] = {0x2000, 0x3000,
                                                                 0x6000};
 constexpr u32 kRecordVersion = 1;
 
-constexpr float kRadiansToDegrees = 57.295779512896175f;
 constexpr double kOneOverPi = 0.3183098861827565;
 
 // A double as a 32-bit tick, held at the type's ends (NaN as 0): scene times come from
