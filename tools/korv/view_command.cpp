@@ -42,6 +42,7 @@
 #include "tools/korv/playback_setup.h"
 #include "tools/korv/texture_lookup.h"
 #include "tools/korv/view_scene.h"
+#include "wzr/effect/draw_mode.h"
 #include "wzr/effect/wzr_player_desc.h"
 #include "wzr/effect/wzr_player_effect.h"
 #include "wzr/importer/wzr_importer.h"
@@ -86,11 +87,6 @@ constexpr std::int32_t kFpsParam = 1;
 constexpr std::int32_t kCameraParam = 2;
 constexpr std::int32_t kModeParam = 3;
 
-const char* const kModeNames[] = {
-    "VA Wireframe (colored)", "VA Wireframe (wirecolor)", "VA Wireframe (fill+wirecolor)",
-    "VA Material",            "VA Cartoon",               "Flat",
-    "Material+Vertex Color",  "Vertex Color",             "VA Diffuse+Opacity"};
-constexpr std::int32_t kModeCount = 9;
 
 bool parse_int(const std::string& text, std::int32_t& value) {
   const char* end = text.data() + text.size();
@@ -331,7 +327,7 @@ class ViewerC {
   std::string describe() const {
     CameraC* camera = importer_->get_camera(camera_);
     const std::string name = camera != nullptr ? camera->get_name() : "none";
-    return "mode " + std::to_string(mode_) + " " + kModeNames[mode_] + " | camera " + name +
+    return "mode " + std::to_string(mode_) + " " + kWzrDrawModeNames[mode_] + " | camera " + name +
            (camera_ == added_.camera ? " (auto)" : "");
   }
 
@@ -344,7 +340,7 @@ class ViewerC {
   double orbit_seconds_;
   OrbitC orbit_;
   float yaw_offset_ = 0.0f;
-  std::int32_t mode_ = 3;
+  std::int32_t mode_ = WZR_MODE_MATERIAL;
   std::int32_t camera_ = 0;
 };
 
@@ -390,7 +386,7 @@ int play_view(PlayerC& player, ViewerC& viewer, const std::string& file_name, st
     viewer.drag(input.drag_x, input.drag_y);
     viewer.zoom(input.wheel);
     for (const char key : input.keys) {
-      if (key >= '0' && key < '0' + kModeCount) {
+      if (key >= '0' && key < '0' + WZR_MODE_COUNT) {
         viewer.set_mode(key - '0');
       } else if (key == 'c') {
         viewer.next_camera();
@@ -434,7 +430,7 @@ int run_view(const CommandArgumentsC& arguments) {
   if (arguments.positional().size() != 1) {
     return korv_usage_error("view", "expects one scene file");
   }
-  std::int32_t mode = 3;
+  std::int32_t mode = WZR_MODE_MATERIAL;
   const std::string* attributes = arguments.value("attributes");
   const std::string attribute_choice = attributes != nullptr ? *attributes : "replace";
   if (attribute_choice != "ask" && attribute_choice != "replace" && attribute_choice != "keep") {
@@ -444,7 +440,7 @@ int run_view(const CommandArgumentsC& arguments) {
   // The scene module reads it when the scene is read into the loaded document again.
   setenv("KORV_ATTRIBUTES", attribute_choice.c_str(), 1);
   if (const std::string* text = arguments.value("mode")) {
-    if (!parse_int(*text, mode) || mode < 0 || mode >= kModeCount) {
+    if (!parse_int(*text, mode) || !is_wzr_draw_mode(mode)) {
       return korv_usage_error("view", "--mode takes a drawing mode from 0 to 8, not '" + *text + "'");
     }
   }

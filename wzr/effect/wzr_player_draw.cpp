@@ -1,4 +1,4 @@
-// WzrPlayerEffectC, second part: drawing the node tree in the nine modes.
+// WzrPlayerEffectC, second part: drawing the node tree in the drawing modes.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "animation/files/file_handle.h"
 #include "animation/files/image_importable.h"
 #include "animation/math/math_constants.h"
+#include "wzr/effect/draw_mode.h"
 #include "wzr/effect/wzr_player_effect.h"
 #include "wzr/gizmos/render_gizmo.h"
 #include "wzr/importer/wzr_importer.h"
@@ -59,7 +60,7 @@ void WzrPlayerEffectC::render_item(SceneObjectC* node, FrameC& frame) {
     auto* item = static_cast<SceneItemC*>(node);
     node_transform(*item);
     item->refresh_array(frame.item_args);
-    if (mode_ >= 0 && mode_ < 9) {
+    if (is_wzr_draw_mode(mode_)) {
       draw_node(item, frame);
     }
   }
@@ -121,16 +122,16 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
   MaterialC* material = nullptr;
   bool textured = false;
   switch (mode_) {
-    case 0:
-    case 1:
-    case 2: {
+    case WZR_MODE_WIRE_OWN_COLOUR:
+    case WZR_MODE_WIRE:
+    case WZR_MODE_WIRE_HIDDEN_REMOVED: {
       material = frame.importer->get_material(item->get_material_index());
       if (material == nullptr) {
         return;
       }
       material->evaluate(frame.item_args.scene_time);
       const float opacity = material->opacity * alpha;
-      if (mode_ == 2 && render_->get_cache().depth_test != 0) {
+      if (mode_ == WZR_MODE_WIRE_HIDDEN_REMOVED && render_->get_cache().depth_test != 0) {
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glColor4f(1.0f, 1.0f, 1.0f, opacity);
@@ -138,13 +139,13 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       }
       glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-      const ColorC& wire = mode_ == 0 ? item->get_wire_color() : wire_color_;
+      const ColorC& wire = mode_ == WZR_MODE_WIRE_OWN_COLOUR ? item->get_wire_color() : wire_color_;
       glColor4f(wire.r, wire.g, wire.b, opacity);
       item->draw(frame.item_args);
       glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
       return;
     }
-    case 3:
+    case WZR_MODE_MATERIAL:
       if ((material = set_material(item, *mesh, frame, textured)) == nullptr) {
         return;
       }
@@ -154,7 +155,7 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
       item->draw(frame.item_args);
       glDisable(GL_TEXTURE_2D);
       return;
-    case 4: {
+    case WZR_MODE_CARTOON: {
       if ((material = set_material(item, *mesh, frame, textured)) == nullptr) {
         return;
       }
@@ -171,7 +172,7 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
       glDisable(GL_TEXTURE_2D);
       return;
     }
-    case 5: {
+    case WZR_MODE_FLAT: {
       if ((material = set_material(item, *mesh, frame, textured)) == nullptr) {
         return;
       }
@@ -180,14 +181,14 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
       glDisable(GL_TEXTURE_2D);
       return;
     }
-    case 6:
+    case WZR_MODE_MATERIAL_VERTEX_COLOUR:
       if ((material = set_material(item, *mesh, frame, textured)) == nullptr) {
         return;
       }
       item->draw(frame.item_args);
       glDisable(GL_TEXTURE_2D);
       return;
-    case 7: {
+    case WZR_MODE_VERTEX_COLOUR: {
       material = frame.importer->get_material(item->get_material_index());
       if (material == nullptr) {
         return;
@@ -202,7 +203,7 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, FrameC& frame) {
       glDisable(GL_TEXTURE_2D);
       return;
     }
-    case 8: {
+    case WZR_MODE_DIFFUSE_OPACITY: {
       material = frame.importer->get_material(item->get_material_index());
       if (material == nullptr) {
         return;

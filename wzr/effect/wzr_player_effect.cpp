@@ -15,6 +15,7 @@
 #include "animation/params/file_param.h"
 #include "animation/params/vector2_param.h"
 #include "animation/time/time_base.h"
+#include "wzr/effect/draw_mode.h"
 #include "wzr/effect/player_time.h"
 #include "wzr/gizmos/attribute_gizmo.h"
 #include "wzr/gizmos/border_gizmo.h"
@@ -377,7 +378,8 @@ void WzrPlayerEffectC::eval_state(i32 time, DeviceListC* device_list, TimeBaseC*
     glDisable(GL_FOG);
   }
 
-  if (mode_ == 6 || mode_ == 7 || mode_ == 8) {
+  if (mode_ == WZR_MODE_MATERIAL_VERTEX_COLOUR || mode_ == WZR_MODE_VERTEX_COLOUR ||
+      mode_ == WZR_MODE_DIFFUSE_OPACITY) {
     glEnable(GL_COLOR_MATERIAL);
   }
 
