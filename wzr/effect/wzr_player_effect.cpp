@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 
 #include "animation/device/device_list.h"
 #include "animation/device/graphics_device.h"
 #include "animation/device/viewport.h"
 #include "animation/math/math_constants.h"
+#include "animation/math/saturate.h"
 #include "animation/chunk/chunk_records.h"
 #include "animation/params/file_param.h"
 #include "animation/params/vector2_param.h"
@@ -36,17 +36,6 @@ constexpr u32 kGizmoChunks[WzrPlayerEffectC::GIZMO_OWN_COUNT] = {0x2000, 0x3000,
 constexpr u32 kRecordVersion = 1;
 
 constexpr double kOneOverPi = 0.3183098861827565;
-
-// A double as a 32-bit tick, held at the type's ends (NaN as 0): scene times come from
-// document values that nothing bounds.
-std::int32_t clamp_to_i32(double value) {
-  if (!(value == value)) {
-    return 0;
-  }
-  value = std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                     static_cast<double>(std::numeric_limits<std::int32_t>::max()));
-  return static_cast<std::int32_t>(value);
-}
 
 // The view for eye e looking at target c with up u, rolled by roll radians about the
 // viewing axis, multiplied onto the current model-view matrix.
@@ -290,7 +279,7 @@ void WzrPlayerEffectC::eval_state(i32 time, DeviceListC* device_list, TimeBaseC*
     const double fps = attributes_->get_fps(time);
     TimeBaseC& time_base = time_context != nullptr ? *time_context : wzr_module_time_base();
     const double frames = time_base.from_ticks(time, fps);
-    scene_time_ = clamp_to_i32(std::trunc(frames * ticks_per_frame) +
+    scene_time_ = truncate_to_i32(std::trunc(frames * ticks_per_frame) +
                                static_cast<double>(ticks_per_frame) * first_frame);
   }
 
