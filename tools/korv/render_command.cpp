@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "animation/sound/music_file.h"
+#include "animation/time/time_base.h"
 #include "gldevice/frame_image.h"
 #include "gldevice/opengl_device.h"
 #include "platform/output_file.h"
@@ -182,7 +183,7 @@ struct FrameRunC {
 // Checks steps against scene's tempo and length; the failure, or empty.
 std::string plan_frames(SceneC& scene, const FrameStepsC& steps, FrameRunC& run) {
   run.ticks_per_second =
-      scene.get_beats_per_minute() * scene.get_beat_subdivision() * 4.266666666666667;
+      clock_ticks_per_second(scene.get_beats_per_minute(), scene.get_beat_subdivision());
   if (!(run.ticks_per_second > 0.0)) {
     return "the scene's tempo gives no tick rate";
   }

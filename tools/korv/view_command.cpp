@@ -19,6 +19,7 @@
 
 #include "animation/device/device_list.h"
 #include "animation/device/device_object.h"
+#include "animation/device/graphics_device.h"
 #include "animation/effects/effect_base.h"
 #include "animation/files/file_handle.h"
 #include "animation/files/import_interface.h"
@@ -41,6 +42,7 @@
 #include "tools/korv/playback_setup.h"
 #include "tools/korv/texture_lookup.h"
 #include "tools/korv/view_scene.h"
+#include "wzr/effect/draw_mode.h"
 #include "wzr/effect/wzr_player_desc.h"
 #include "wzr/effect/wzr_player_effect.h"
 #include "wzr/importer/wzr_importer.h"
@@ -85,11 +87,6 @@ constexpr std::int32_t kFpsParam = 1;
 constexpr std::int32_t kCameraParam = 2;
 constexpr std::int32_t kModeParam = 3;
 
-const char* const kModeNames[] = {
-    "VA Wireframe (colored)", "VA Wireframe (wirecolor)", "VA Wireframe (fill+wirecolor)",
-    "VA Material",            "VA Cartoon",               "Flat",
-    "Material+Vertex Color",  "Vertex Color",             "VA Diffuse+Opacity"};
-constexpr std::int32_t kModeCount = 9;
 
 bool parse_int(const std::string& text, std::int32_t& value) {
   const char* end = text.data() + text.size();
@@ -271,7 +268,7 @@ std::string build_view_document(ClassRegistryC& registry, const std::string& pat
   set_int(effect, kModeParam, mode);
 
   // The document names the device it is drawn with, as every stored document does.
-  if (auto* device = dynamic_cast<DeviceObjectC*>(registry.create_instance(kWzrOpenGLDeviceClassId))) {
+  if (auto* device = dynamic_cast<DeviceObjectC*>(registry.create_instance(kOpenGLDeviceClassId))) {
     document.get_device_list()->add_device(device);
   }
   bytes = write_document_to_memory(document);
@@ -330,7 +327,7 @@ class ViewerC {
   std::string describe() const {
     CameraC* camera = importer_->get_camera(camera_);
     const std::string name = camera != nullptr ? camera->get_name() : "none";
-    return "mode " + std::to_string(mode_) + " " + kModeNames[mode_] + " | camera " + name +
+    return "mode " + std::to_string(mode_) + " " + kWzrDrawModeNames[mode_] + " | camera " + name +
            (camera_ == added_.camera ? " (auto)" : "");
   }
 
@@ -343,7 +340,7 @@ class ViewerC {
   double orbit_seconds_;
   OrbitC orbit_;
   float yaw_offset_ = 0.0f;
-  std::int32_t mode_ = 3;
+  std::int32_t mode_ = WZR_MODE_MATERIAL;
   std::int32_t camera_ = 0;
 };
 
@@ -361,7 +358,7 @@ int play_view(PlayerC& player, ViewerC& viewer, const std::string& file_name, st
   void* window = device != nullptr ? device->get_hwnd() : nullptr;
   SceneC* scene = player.get_document()->get_scene();
   const double ticks_per_second =
-      scene->get_beats_per_minute() * scene->get_beat_subdivision() * 4.266666666666667;
+      clock_ticks_per_second(scene->get_beats_per_minute(), scene->get_beat_subdivision());
   const double length = std::max(1, scene->get_length());
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -389,7 +386,7 @@ int play_view(PlayerC& player, ViewerC& viewer, const std::string& file_name, st
     viewer.drag(input.drag_x, input.drag_y);
     viewer.zoom(input.wheel);
     for (const char key : input.keys) {
-      if (key >= '0' && key < '0' + kModeCount) {
+      if (key >= '0' && key < '0' + WZR_MODE_COUNT) {
         viewer.set_mode(key - '0');
       } else if (key == 'c') {
         viewer.next_camera();
@@ -432,7 +429,7 @@ WzrPlayerDescC view_player_desc;
 // What korv view's options ask for.
 struct ViewOptionsC {
   std::string attribute_choice;
-  std::int32_t mode = 3;
+  std::int32_t mode = WZR_MODE_MATERIAL;
   std::int32_t camera = -1;  // the scene's first, or auto
   bool auto_camera = false;
   double orbit_seconds = kDefaultOrbitSeconds;
@@ -451,7 +448,7 @@ std::string parse_view_options(const CommandArgumentsC& arguments, ViewOptionsC&
     return "--attributes takes ask, replace or keep, not '" + choice + "'";
   }
   if (const std::string* text = arguments.value("mode")) {
-    if (!parse_int(*text, options.mode) || options.mode < 0 || options.mode >= kModeCount) {
+    if (!parse_int(*text, options.mode) || !is_wzr_draw_mode(options.mode)) {
       return "--mode takes a drawing mode from 0 to 8, not '" + *text + "'";
     }
   }

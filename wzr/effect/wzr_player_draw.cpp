@@ -1,4 +1,4 @@
-// WzrPlayerEffectC, second part: drawing the node tree in the nine modes.
+// WzrPlayerEffectC, second part: drawing the node tree in the drawing modes.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -7,6 +7,8 @@
 #include "animation/device/device_object.h"
 #include "animation/files/file_handle.h"
 #include "animation/files/image_importable.h"
+#include "animation/math/math_constants.h"
+#include "wzr/effect/draw_mode.h"
 #include "wzr/effect/wzr_player_effect.h"
 #include "wzr/gizmos/render_gizmo.h"
 #include "wzr/importer/wzr_importer.h"
@@ -17,8 +19,6 @@
 
 namespace {
 
-constexpr float kRadiansToDegrees = 57.295776f;
-
 // Scene files give rotations the way the modelling program's row-vector matrices turn
 // them (the node matrix of a rotation of angle a about an axis turns by -a in the
 // right-handed sense that glRotatef uses), so they are issued with the angle negated.
@@ -26,7 +26,7 @@ void rotate(const QuatC& rotation, float sense) {
   Vector3C axis;
   float angle = 0.0f;
   rotation.to_axis_angle(axis, angle);
-  glRotatef(-sense * angle * kRadiansToDegrees, axis.x, axis.y, axis.z);
+  glRotatef(-sense * angle * kRadiansToDegreesInFloat, axis.x, axis.y, axis.z);
 }
 
 void node_transform(const SceneItemC& item) {
@@ -60,7 +60,7 @@ void WzrPlayerEffectC::render_item(SceneObjectC* node, DrawPassC& pass) {
     auto* item = static_cast<SceneItemC*>(node);
     node_transform(*item);
     item->refresh_array(pass.item_args);
-    if (frame_.mode >= 0 && frame_.mode < 9) {
+    if (is_wzr_draw_mode(frame_.mode)) {
       draw_node(item, pass);
     }
   }
@@ -118,21 +118,21 @@ void WzrPlayerEffectC::draw_node(SceneItemC* item, DrawPassC& pass) {
     return;
   }
   switch (frame_.mode) {
-    case 0:
-    case 1:
-    case 2:
+    case WZR_MODE_WIRE_OWN_COLOUR:
+    case WZR_MODE_WIRE:
+    case WZR_MODE_WIRE_HIDDEN_REMOVED:
       draw_wire(item, pass);
       return;
-    case 3:
-    case 4:
-    case 5:
-    case 6:
+    case WZR_MODE_MATERIAL:
+    case WZR_MODE_CARTOON:
+    case WZR_MODE_FLAT:
+    case WZR_MODE_MATERIAL_VERTEX_COLOUR:
       draw_lit(item, *mesh, pass);
       return;
-    case 7:
+    case WZR_MODE_VERTEX_COLOUR:
       draw_coloured(item, *mesh, pass);
       return;
-    case 8:
+    case WZR_MODE_DIFFUSE_OPACITY:
       draw_textured(item, pass);
       return;
     default:
@@ -154,8 +154,8 @@ void WzrPlayerEffectC::draw_wire(SceneItemC* item, DrawPassC& pass) {
     return;
   }
   const float opacity = material->opacity * frame_.wire_color.a;
-  // Mode 2 hides the lines behind the surfaces: the surfaces first, into depth alone.
-  if (frame_.mode == 2 && render_->get_cache().depth_test != 0) {
+  // The hidden-removed wire hides the lines behind the surfaces: the surfaces first, into depth alone.
+  if (frame_.mode == WZR_MODE_WIRE_HIDDEN_REMOVED && render_->get_cache().depth_test != 0) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColor4f(1.0f, 1.0f, 1.0f, opacity);
@@ -163,7 +163,7 @@ void WzrPlayerEffectC::draw_wire(SceneItemC* item, DrawPassC& pass) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
   glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-  const ColorC& wire = frame_.mode == 0 ? item->get_wire_color() : frame_.wire_color;
+  const ColorC& wire = frame_.mode == WZR_MODE_WIRE_OWN_COLOUR ? item->get_wire_color() : frame_.wire_color;
   glColor4f(wire.r, wire.g, wire.b, opacity);
   item->draw(pass.item_args);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -177,12 +177,12 @@ void WzrPlayerEffectC::draw_lit(SceneItemC* item, const MeshC& mesh, DrawPassC& 
   }
   const float opacity = material->opacity * frame_.wire_color.a;
   switch (frame_.mode) {
-    case 3:
+    case WZR_MODE_MATERIAL:
       glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
       glColor4f(material->diffuse.r, material->diffuse.g, material->diffuse.b, opacity);
       item->draw(pass.item_args);
       break;
-    case 4: {
+    case WZR_MODE_CARTOON: {
       // The node's wire, then its surfaces pushed back by the Render gizmo's offset.
       glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
       const ColorC& wire = item->get_wire_color();
@@ -195,11 +195,11 @@ void WzrPlayerEffectC::draw_lit(SceneItemC* item, const MeshC& mesh, DrawPassC& 
       item->draw(pass.item_args);
       break;
     }
-    case 5:
+    case WZR_MODE_FLAT:
       glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
       draw_flat(mesh, *material, textured);
       break;
-    default:  // 6: the colours come from the material through GL_COLOR_MATERIAL
+    default:  // WZR_MODE_MATERIAL_VERTEX_COLOUR: the colours come from the material through GL_COLOR_MATERIAL
       item->draw(pass.item_args);
       break;
   }

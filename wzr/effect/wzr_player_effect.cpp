@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 
 #include "animation/device/device_list.h"
+#include "animation/device/graphics_device.h"
 #include "animation/device/viewport.h"
+#include "animation/math/math_constants.h"
+#include "animation/math/saturate.h"
 #include "animation/chunk/chunk_records.h"
 #include "animation/params/file_param.h"
 #include "animation/params/vector2_param.h"
 #include "animation/time/time_base.h"
+#include "wzr/effect/draw_mode.h"
 #include "wzr/effect/player_time.h"
 #include "wzr/gizmos/attribute_gizmo.h"
 #include "wzr/gizmos/border_gizmo.h"
@@ -32,19 +35,7 @@ constexpr u32 kGizmoChunks[WzrPlayerEffectC::GIZMO_OWN_COUNT] = {0x2000, 0x3000,
                                                                 0x6000};
 constexpr u32 kRecordVersion = 1;
 
-constexpr float kRadiansToDegrees = 57.295779512896175f;
 constexpr double kOneOverPi = 0.3183098861827565;
-
-// A double as a 32-bit tick, held at the type's ends (NaN as 0): scene times come from
-// document values that nothing bounds.
-std::int32_t clamp_to_i32(double value) {
-  if (!(value == value)) {
-    return 0;
-  }
-  value = std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                     static_cast<double>(std::numeric_limits<std::int32_t>::max()));
-  return static_cast<std::int32_t>(value);
-}
 
 // The view for eye e looking at target c with up u, rolled by roll radians about the
 // viewing axis, multiplied onto the current model-view matrix.
@@ -273,7 +264,7 @@ void WzrPlayerEffectC::list_attribute_gizmo(GizmoBaseC* gizmo) {
 void WzrPlayerEffectC::eval_state(i32 time, DeviceListC* device_list, TimeBaseC* time_context) {
   evaluate_layout(time, time_context);
   DeviceObjectC* device =
-      device_list != nullptr ? device_list->find_device_by_class(kWzrOpenGLDeviceClassId) : nullptr;
+      device_list != nullptr ? device_list->find_device_by_class(kOpenGLDeviceClassId) : nullptr;
   auto* viewport = device != nullptr ? static_cast<ViewportC*>(device->query_interface(
                                            SuperClassIdC(SUPERCLASS_VIEWPORT)))
                                      : nullptr;
@@ -364,7 +355,7 @@ i32 WzrPlayerEffectC::scene_time_at(WzrImporterC& importer, i32 time, TimeBaseC*
   const double fps = attributes_->get_fps(time);
   TimeBaseC& time_base = time_context != nullptr ? *time_context : wzr_module_time_base();
   const double frames = time_base.from_ticks(time, fps);
-  return clamp_to_i32(std::trunc(frames * ticks_per_frame) +
+  return truncate_to_i32(std::trunc(frames * ticks_per_frame) +
                       static_cast<double>(ticks_per_frame) * first_frame);
 }
 
@@ -489,7 +480,8 @@ void WzrPlayerEffectC::set_lights() {
 void WzrPlayerEffectC::draw_scene(DeviceObjectC* device, DeviceListC* device_list,
                                   TimeBaseC* time_context) {
   WzrImporterC* importer = frame_.scene;
-  if (frame_.mode == 6 || frame_.mode == 7 || frame_.mode == 8) {
+  if (frame_.mode == WZR_MODE_MATERIAL_VERTEX_COLOUR || frame_.mode == WZR_MODE_VERTEX_COLOUR ||
+      frame_.mode == WZR_MODE_DIFFUSE_OPACITY) {
     glEnable(GL_COLOR_MATERIAL);
   }
   set_lights();

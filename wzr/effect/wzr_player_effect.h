@@ -33,9 +33,6 @@ class SceneObjectC;
 class TransformGizmoC;
 class ViewportC;
 
-// The device the effect draws with: the OpenGL device driver.
-inline const ClassIdentifierC kWzrOpenGLDeviceClassId{0x00000000, 0x00002710};
-
 class WzrPlayerEffectC : public EffectBaseC {
  public:
   enum : i32 { GIZMO_TRANSFORM, GIZMO_ATTRIBUTES, GIZMO_RENDER, GIZMO_FOG, GIZMO_BORDER, GIZMO_OWN_COUNT };
