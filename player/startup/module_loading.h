@@ -7,13 +7,9 @@
 
 #include <string>
 
-class ClassRegistryC;
+#include "engine/registry/module_list.h"
 
-// In the order they are loaded and exported.
-inline constexpr const char* kSoundModuleName = "fmod.so";
-inline constexpr const char* kPluginModuleNames[] = {"wzr.so", "img.so", "jp2.so", "png2.so"};
-inline constexpr const char* kAllModuleNames[] = {"fmod.so", "wzr.so", "img.so", "jp2.so",
-                                                  "png2.so"};
+class ClassRegistryC;
 
 // Loads or maps fmod.so and binds the sound table from it.
 void load_sound_library(bool from_file);

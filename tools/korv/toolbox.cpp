@@ -4,17 +4,12 @@
 #include <filesystem>
 
 #include "engine/registry/module_file.h"
+#include "engine/registry/module_list.h"
 #include "gldevice/opengl_device_desc.h"
 #include "platform/debug_log.h"
 #include "platform/executable.h"
 #include "platform/folder.h"
 #include "scenes/scene_classes.h"
-
-namespace {
-
-constexpr const char* kNamedModules[] = {"wzr", "img", "jp2", "png2"};
-
-}  // namespace
 
 std::string class_id_half_text(std::uint32_t value) {
   char text[16];
@@ -30,7 +25,7 @@ ToolboxC::ToolboxC(std::string module_folder) {
   // driver, then the named modules, then the built-in scene classes.
   registry_.load_plugins(korv::join_path(module_folder, "plugins").c_str());
   registry_.register_classdesc(opengl_device_class_desc());
-  for (const char* name : kNamedModules) {
+  for (const char* name : kPluginModuleStems) {
     load_named_module(module_folder, name);
   }
   scene_classes_.register_with(registry_);
