@@ -5,6 +5,7 @@
 #include <string>
 
 #include "animation/plugin/plugin_export.h"
+#include "engine/registry/module_file.h"
 
 class PluginModuleC {
  public:
@@ -20,6 +21,8 @@ class PluginModuleC {
   int get_classdesc_count();
   PluginClass::ClassDescC* get_classdesc(int index);
   int get_api_version();
+  // The entry points that describe the module's classes (all set once load succeeded).
+  ModuleClassListC class_list() const { return {api_version_, classdesc_count_, classdesc_}; }
 
  private:
   void unload();

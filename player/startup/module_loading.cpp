@@ -79,27 +79,22 @@ void load_plugin_module(ClassRegistryC& registry, const char* name, bool from_fi
   if (module == nullptr) {
     module_failed(name);
   }
-  const auto get_api_version =
-      module_export<PluginClass::GetApiVersionFn>(module, kGetApiVersionPosition);
-  const auto get_classdesc =
-      module_export<PluginClass::GetClassDescFn>(module, kGetClassDescPosition);
-  const auto get_classdesc_count =
+  ModuleClassListC classes;
+  classes.api_version = module_export<PluginClass::GetApiVersionFn>(module, kGetApiVersionPosition);
+  classes.classdesc = module_export<PluginClass::GetClassDescFn>(module, kGetClassDescPosition);
+  classes.classdesc_count =
       module_export<PluginClass::GetClassDescCountFn>(module, kGetClassDescCountPosition);
   // A module without the plug-in interface cannot be used: calling through a missing
   // entry point would crash. A carried module is held to the same API version as a
   // module file, so a production plays with the classes korv showed.
-  if (get_api_version == nullptr || get_classdesc == nullptr || get_classdesc_count == nullptr) {
+  if (classes.api_version == nullptr || classes.classdesc == nullptr ||
+      classes.classdesc_count == nullptr) {
     korv::debug_logf("%s lacks the plug-in entry points\n", name);
     module_failed(name);
   }
-  const int version = get_api_version();
-  if (version != KORV_PLUGIN_API_VERSION) {
-    korv::debug_logf("%s: API version %d.%d\n", name, version >> 16, version & 0xffff);
+  std::string why;
+  if (!register_module_classes(registry, classes, name, ModuleLogC::refusal, why)) {
     module_failed(name);
-  }
-  // The count is asked anew every round, as the module may describe classes lazily.
-  for (int i = 0; i < get_classdesc_count(); ++i) {
-    registry.register_classdesc(get_classdesc(i), name);
   }
 }
 
