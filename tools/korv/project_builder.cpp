@@ -1295,7 +1295,7 @@ class ProjectBuilderC : private ImportInterfaceC {
         auto* file = dynamic_cast<FileParamC*>(gizmo->get_parameter(p));
         FileHandleC* handle = file != nullptr ? file->get_file(0) : nullptr;
         const std::vector<std::string> nodes =
-            nodes_without_material(handle != nullptr ? handle->get_importable() : nullptr);
+            nodes_without_material(registry_, handle != nullptr ? handle->get_importable() : nullptr);
         if (nodes.empty()) {
           continue;
         }
