@@ -10,7 +10,6 @@
 #define KORV_PLUGIN_MODULE_LIST(X) X(wzr) X(img) X(jp2) X(png2)
 
 #define KORV_MODULE_FILE_NAME(name) #name ".so",
-#define KORV_MODULE_STEM(name) #name,
 #define KORV_MODULE_ONE_FILE_NAME(name) #name ".so"
 
 inline constexpr const char* kSoundModuleName = KORV_SOUND_MODULE_LIST(KORV_MODULE_ONE_FILE_NAME);
@@ -19,9 +18,6 @@ inline constexpr const char* kPluginModuleNames[] = {
 // Every module file, the sound library first: what a packed player carries.
 inline constexpr const char* kAllModuleNames[] = {KORV_SOUND_MODULE_LIST(KORV_MODULE_FILE_NAME)
                                                       KORV_PLUGIN_MODULE_LIST(KORV_MODULE_FILE_NAME)};
-// The plug-in modules' names without ".so" ("wzr"), as korv reports them.
-inline constexpr const char* kPluginModuleStems[] = {KORV_PLUGIN_MODULE_LIST(KORV_MODULE_STEM)};
 
 #undef KORV_MODULE_FILE_NAME
-#undef KORV_MODULE_STEM
 #undef KORV_MODULE_ONE_FILE_NAME

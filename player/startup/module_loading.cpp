@@ -1,10 +1,12 @@
 #include "player/startup/module_loading.h"
 
+#include <filesystem>
 #include <string>
 
 #include "animation/plugin/plugin_export.h"
 #include "engine/registry/class_registry.h"
 #include "engine/registry/module_file.h"
+#include "gldevice/opengl_device_desc.h"
 #include "platform/debug_log.h"
 #include "platform/executable.h"
 #include "platform/folder.h"
@@ -105,4 +107,34 @@ bool bind_sound_library_file(const std::string& path) {
   }
   bind_sound_from_library(library);
   return true;
+}
+
+std::vector<ModuleSetEntryC> fill_module_set(ClassRegistryC& registry, const std::string& folder,
+                                             const ModuleSetStepsC& steps) {
+  registry.load_plugins(korv::join_path(folder, "plugins").c_str());
+  if (steps.bind_sound) {
+    steps.bind_sound();
+  }
+  registry.register_classdesc(opengl_device_class_desc());
+  std::vector<ModuleSetEntryC> found;
+  for (const char* name : kPluginModuleNames) {
+    if (steps.load_plugin) {
+      steps.load_plugin(name);
+      continue;
+    }
+    ModuleSetEntryC entry;
+    entry.file_name = name;
+    entry.path = korv::join_path(folder, name);
+    std::error_code error;
+    entry.present = std::filesystem::is_regular_file(entry.path, error);
+    if (entry.present) {
+      std::string why;
+      entry.loaded = load_module_file(registry, entry.path, why);
+    }
+    if (steps.found) {
+      steps.found(entry);
+    }
+    found.push_back(std::move(entry));
+  }
+  return found;
 }
