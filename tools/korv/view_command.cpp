@@ -514,12 +514,11 @@ int run_view(const CommandArgumentsC& arguments) {
   if (effect == nullptr || importable == nullptr || importable->get_class_id() != kWzrImporterClassId) {
     return korv_fail("view", "the built document lost its scene");
   }
-  ImportableBaseC* importer = importable;
   // Read again with the textures and the export's fixed colours, which documents
   // do not keep.
   ViewImportC host(player.get_class_registry(), *document->get_file_list(),
                    std::filesystem::path(path).parent_path());
-  if (!importer->load_file(path.c_str(), &host)) {
+  if (!importable->load_file(path.c_str(), &host)) {
     return korv_fail("view", "cannot read the scene file " + path + " again");
   }
   for (const std::string& missing : host.missing()) {
@@ -530,7 +529,7 @@ int run_view(const CommandArgumentsC& arguments) {
   const float height_over_width = static_cast<float>(scene->get_layout_height()) /
                                   static_cast<float>(std::max<std::int32_t>(scene->get_layout_width(), 1));
   const std::unique_ptr<SceneViewC, SceneViewReleaseC> view(
-      report->open_view(importer, effect, height_over_width));
+      report->open_view(importable, effect, height_over_width));
   if (view == nullptr) {
     return korv_fail("view", "the built document lost its scene");
   }
