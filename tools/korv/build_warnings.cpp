@@ -72,7 +72,7 @@ void note_nodes_without_material(DocumentAssemblyC& assembly, EffectBaseC* effec
       auto* file = dynamic_cast<FileParamC*>(gizmo->get_parameter(p));
       FileHandleC* handle = file != nullptr ? file->get_file(0) : nullptr;
       const std::vector<std::string> nodes =
-          nodes_without_material(handle != nullptr ? handle->get_importable() : nullptr);
+          nodes_without_material(assembly.registry(), handle != nullptr ? handle->get_importable() : nullptr);
       if (nodes.empty()) {
         continue;
       }

@@ -9,13 +9,13 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/registry/module_list.h"
 #include "platform/output_file.h"
 #include "platform/printable_text.h"
 #include "player/bundle/bundle_format.h"
 #include "player/bundle/bundle_writer.h"
 #include "player/bundle/resource_bundle.h"
 #include "player/dialog/dialog_picture.h"
-#include "player/startup/module_loading.h"
 #include "tools/korv/command.h"
 
 namespace {

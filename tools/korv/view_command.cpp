@@ -2,8 +2,9 @@
 // file (one layer holding one "WZR Player" effect that fills the layout, playing the
 // scene at its own frame speed for its own length), loads it into a player, and adds
 // to the loaded scene, in memory only, what any export needs to be seen: colours, a
-// light and a camera of the viewer's own (view_scene.h). Then it plays the scene in a
-// window that the mouse and keys steer, or renders its frames like korv render.
+// light and a camera of the viewer's own (the scene module's SceneViewC,
+// animation/plugin/scene_report.h). Then it plays the scene in a window that the mouse
+// and keys steer, or renders its frames like korv render.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -28,27 +30,22 @@
 #include "animation/keys/time_segment.h"
 #include "animation/params/int_param.h"
 #include "animation/params/vector2_param.h"
+#include "animation/plugin/scene_report.h"
 #include "animation/time/time_base.h"
 #include "engine/document/document.h"
 #include "engine/document/document_writer.h"
 #include "engine/document/layer.h"
 #include "engine/document/scene.h"
 #include "gldevice/opengl_device.h"
+#include "gldevice/viewer_input.h"
 #include "platform/printable_text.h"
 #include "player/core/player.h"
-#include "player/window/viewer_input.h"
 #include "tools/korv/command.h"
 #include "tools/korv/frame_render.h"
 #include "tools/korv/playback_setup.h"
+#include "tools/korv/scene_report_access.h"
 #include "tools/korv/texture_lookup.h"
-#include "tools/korv/view_scene.h"
 #include "wzr/effect/draw_mode.h"
-#include "wzr/effect/wzr_player_desc.h"
-#include "wzr/effect/wzr_player_effect.h"
-#include "wzr/importer/wzr_importer.h"
-#include "wzr/importer/wzr_importer_desc.h"
-#include "wzr/scene/camera.h"
-#include "wzr/scene/light.h"
 
 namespace {
 
@@ -223,15 +220,17 @@ std::int32_t frame_speed(ImportableBaseC& importer, TimeBaseC& time) {
 
 // The document around the scene file, as bytes: the scene without its textures (the
 // viewer reads them into the loaded document).
-std::string build_view_document(ClassRegistryC& registry, const std::string& path,
-                                std::int32_t mode, std::vector<std::uint8_t>& bytes) {
+std::string build_view_document(ClassRegistryC& registry, SceneReportC& report,
+                                const std::string& path, std::int32_t mode,
+                                std::vector<std::uint8_t>& bytes) {
   DocumentC document;
   auto* importer = dynamic_cast<ImportableBaseC*>(registry.create_instance(kWzrImporterClassId));
   if (importer == nullptr) {
     return "the WZR scene importer is not there";
   }
   if (!importer->load_file(path.c_str(), nullptr)) {
-    const std::vector<std::string> messages = static_cast<WzrImporterC*>(importer)->get_load_messages();
+    std::vector<std::string> messages;
+    report.get_load_messages(importer, messages);
     importer->release();
     return "cannot read the scene file " + path + (messages.empty() ? "" : ": " + messages.front());
   }
@@ -279,10 +278,8 @@ std::string build_view_document(ClassRegistryC& registry, const std::string& pat
 // viewer's camera on its orbit and its light at the eye.
 class ViewerC {
  public:
-  ViewerC(EffectBaseC* effect, WzrImporterC* importer, const ViewAdditionsC& added,
-          const SceneBoundsC& bounds, float height_over_width, double orbit_seconds)
-      : effect_(effect), importer_(importer), added_(added), bounds_(bounds),
-        height_over_width_(height_over_width), orbit_seconds_(orbit_seconds) {}
+  ViewerC(EffectBaseC* effect, SceneViewC& view, double orbit_seconds)
+      : effect_(effect), view_(view), orbit_seconds_(orbit_seconds) {}
 
   void set_mode(std::int32_t mode) {
     mode_ = mode;
@@ -293,7 +290,7 @@ class ViewerC {
     set_int(effect_, kCameraParam, camera);
   }
   // Scene cameras in order, then the viewer's.
-  void next_camera() { set_camera((camera_ + 1) % importer_->get_camera_count()); }
+  void next_camera() { set_camera((camera_ + 1) % view_.get_camera_count()); }
   void drag(float dx, float dy) {
     yaw_offset_ -= dx * kDragRadians;
     orbit_.pitch = std::clamp(orbit_.pitch + dy * kDragRadians, -1.5f, 1.5f);
@@ -308,39 +305,22 @@ class ViewerC {
     const double turns = orbit_seconds_ > 0.0 ? seconds / orbit_seconds_ : 0.0;
     orbit_.yaw = static_cast<float>(OrbitC().yaw + yaw_offset_ +
                                     2.0 * std::numbers::pi * (turns - std::floor(turns)));
-    CameraC* own = importer_->get_camera(added_.camera);
-    frame_bounds(*own, bounds_, height_over_width_, orbit_);
-    if (added_.light == nullptr) {
-      return;
-    }
-    if (camera_ == added_.camera) {
-      added_.light->set_position(own->get_position());
-      return;
-    }
-    // The eye of a view matrix: minus its translation turned back by its rotation.
-    const float* m = static_cast<WzrPlayerEffectC*>(effect_)->get_view_matrix();
-    added_.light->set_position(Vector3C(-(m[0] * m[12] + m[1] * m[13] + m[2] * m[14]),
-                                        -(m[4] * m[12] + m[5] * m[13] + m[6] * m[14]),
-                                        -(m[8] * m[12] + m[9] * m[13] + m[10] * m[14])));
+    view_.place(orbit_, camera_);
   }
 
   std::string describe() const {
-    CameraC* camera = importer_->get_camera(camera_);
-    const std::string name = camera != nullptr ? camera->get_name() : "none";
+    const std::string name = view_.get_camera_name(camera_);
     return "mode " + std::to_string(mode_) + " " + kWzrDrawModeNames[mode_] + " | camera " + name +
-           (camera_ == added_.camera ? " (auto)" : "");
+           (camera_ == view_.get_viewer_camera() ? " (auto)" : "");
   }
 
  private:
   EffectBaseC* effect_;
-  WzrImporterC* importer_;
-  ViewAdditionsC added_;
-  SceneBoundsC bounds_;
-  float height_over_width_;
+  SceneViewC& view_;
   double orbit_seconds_;
   OrbitC orbit_;
   float yaw_offset_ = 0.0f;
-  std::int32_t mode_ = WZR_MODE_MATERIAL;
+  std::int32_t mode_ = 3;
   std::int32_t camera_ = 0;
 };
 
@@ -423,9 +403,6 @@ int play_view(PlayerC& player, ViewerC& viewer, const std::string& file_name, st
   return KORV_EXIT_OK;
 }
 
-WzrImporterDescC view_importer_desc;
-WzrPlayerDescC view_player_desc;
-
 // What korv view's options ask for.
 struct ViewOptionsC {
   std::string attribute_choice;
@@ -487,17 +464,13 @@ std::string parse_view_options(const CommandArgumentsC& arguments, ViewOptionsC&
   return {};
 }
 
-// Readies the player with korv's scene classes and the modules, offscreen for --render;
+// Readies the player with the modules, offscreen for --render;
 // the player's messages go to messages.
 void start_view_player(PlayerC& player, const ViewOptionsC& options, bool fullscreen,
                        std::vector<std::string>& messages) {
   player.set_message_callback([&messages](const char* text, const char* caption) {
     messages.push_back(std::string(caption) + ": " + text);
   });
-  // The viewer adds to the scene through these classes' own members, so the scene
-  // classes are korv's own, registered before the modules' copies.
-  player.get_class_registry().register_classdesc(&view_importer_desc);
-  player.get_class_registry().register_classdesc(&view_player_desc);
   const PlaybackSetupC setup = set_up_player(player, false);
   if (options.render_folder != nullptr) {
     use_offscreen_device(player);
@@ -517,16 +490,17 @@ void start_view_player(PlayerC& player, const ViewOptionsC& options, bool fullsc
 // The loaded document's one effect and its scene.
 struct ViewSceneC {
   EffectBaseC* effect = nullptr;
-  WzrImporterC* importer = nullptr;
+  ImportableBaseC* importer = nullptr;
 };
 
 // Builds the document around the scene file, loads it and resolves --from and --to in
 // it; the exit code of a failure, or KORV_EXIT_OK with scene set.
-int load_view_document(PlayerC& player, const std::string& path, ViewOptionsC& options,
-                       const std::vector<std::string>& messages, ViewSceneC& scene) {
+int load_view_document(PlayerC& player, SceneReportC& report, const std::string& path,
+                       ViewOptionsC& options, const std::vector<std::string>& messages,
+                       ViewSceneC& scene) {
   std::vector<std::uint8_t> bytes;
   const std::string error =
-      build_view_document(player.get_class_registry(), path, options.mode, bytes);
+      build_view_document(player.get_class_registry(), report, path, options.mode, bytes);
   if (!error.empty()) {
     return korv_fail("view", error);
   }
@@ -548,13 +522,13 @@ int load_view_document(PlayerC& player, const std::string& path, ViewOptionsC& o
       importable->get_class_id() != kWzrImporterClassId) {
     return korv_fail("view", "the built document lost its scene");
   }
-  scene.importer = static_cast<WzrImporterC*>(importable);
+  scene.importer = importable;
   return KORV_EXIT_OK;
 }
 
 // Reads the scene file again with the textures and the export's fixed colours, which
 // documents do not keep; the exit code of a failure, or KORV_EXIT_OK.
-int read_view_scene_again(PlayerC& player, const std::string& path, WzrImporterC& importer) {
+int read_view_scene_again(PlayerC& player, const std::string& path, ImportableBaseC& importer) {
   DocumentC* document = player.get_document();
   ViewImportC host(player.get_class_registry(), *document->get_file_list(),
                    std::filesystem::path(path).parent_path());
@@ -581,17 +555,30 @@ int run_view(const CommandArgumentsC& arguments) {
   PlayerC player;
   std::vector<std::string> messages;
   start_view_player(player, options, arguments.has("fullscreen"), messages);
+  // The viewer adds to the scene through the scene module's own report.
+  SceneReportC* report = find_scene_report(player.get_class_registry());
+  if (report == nullptr) {
+    return korv_fail("view", "the WZR scene module (wzr.so beside korv) is not there");
+  }
   ViewSceneC loaded;
-  if (const int code = load_view_document(player, path, options, messages, loaded);
+  if (const int code = load_view_document(player, *report, path, options, messages, loaded);
       code != KORV_EXIT_OK) {
     return code;
   }
-  WzrImporterC* importer = loaded.importer;
-  if (const int code = read_view_scene_again(player, path, *importer); code != KORV_EXIT_OK) {
+  if (const int code = read_view_scene_again(player, path, *loaded.importer);
+      code != KORV_EXIT_OK) {
     return code;
   }
 
-  const std::int32_t scene_cameras = importer->get_camera_count();
+  SceneC* scene = player.get_document()->get_scene();
+  const float height_over_width = static_cast<float>(scene->get_layout_height()) /
+                                  static_cast<float>(std::max<std::int32_t>(scene->get_layout_width(), 1));
+  const std::unique_ptr<SceneViewC, SceneViewReleaseC> view(
+      report->open_view(loaded.importer, loaded.effect, height_over_width));
+  if (view == nullptr) {
+    return korv_fail("view", "the built document lost its scene");
+  }
+  const std::int32_t scene_cameras = view->get_scene_camera_count();
   if (options.camera >= scene_cameras) {
     return korv_fail("view", "--camera " + std::to_string(options.camera) +
                                  " is not one of the scene's " + std::to_string(scene_cameras) +
@@ -600,14 +587,9 @@ int run_view(const CommandArgumentsC& arguments) {
                                                     : "") +
                                  "; --camera auto frames the scene");
   }
-  const ViewAdditionsC added = add_view_defaults(*importer);
-  const SceneBoundsC bounds = scene_bounds(*importer, frame_range_samples(*importer, 9));
-  SceneC* scene = player.get_document()->get_scene();
-  const float height_over_width = static_cast<float>(scene->get_layout_height()) /
-                                  static_cast<float>(std::max<std::int32_t>(scene->get_layout_width(), 1));
-  ViewerC viewer(loaded.effect, importer, added, bounds, height_over_width, options.orbit_seconds);
+  ViewerC viewer(loaded.effect, *view, options.orbit_seconds);
   viewer.set_mode(options.mode);
-  viewer.set_camera(options.auto_camera || scene_cameras == 0 ? added.camera
+  viewer.set_camera(options.auto_camera || scene_cameras == 0 ? view->get_viewer_camera()
                                                               : std::max(options.camera, 0));
 
   const FrameStepsC& steps = options.steps;

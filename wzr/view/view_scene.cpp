@@ -1,4 +1,4 @@
-#include "tools/korv/view_scene.h"
+#include "wzr/view/view_scene.h"
 
 #include <algorithm>
 #include <cmath>
