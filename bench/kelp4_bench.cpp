@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/time/time_base.h"
 #include "gldevice/frame_image.h"
 #include "gldevice/headless.h"
 #include "gldevice/opengl_device.h"
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   auto* device = dynamic_cast<OpenGLDeviceC*>(player.get_graphics_device());
   SceneC* scene = player.get_document()->get_scene();
   const double ticks_per_second =
-      scene->get_beats_per_minute() * scene->get_beat_subdivision() * 256.0 / 60.0;
+      tempo_ticks_per_second(scene->get_beats_per_minute(), scene->get_beat_subdivision());
   const int fps = 30;
   const auto frames = static_cast<std::int64_t>(scene->get_length() / ticks_per_second * fps);
   std::vector<double> per_second(static_cast<std::size_t>(frames / fps + 1), 0.0);

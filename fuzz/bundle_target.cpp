@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "bundle/resource_bundle.h"
+#include "engine/registry/module_list.h"
 #include "fuzz/fuzz_targets.h"
 
 int fuzz_bundle(const std::uint8_t* data, std::size_t size) {
@@ -21,7 +22,7 @@ int fuzz_bundle(const std::uint8_t* data, std::size_t size) {
     }
     sum += bundle.intact(entry) ? 1U : 0U;
   }
-  for (const char* name : {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so"}) {
+  for (const char* name : kAllModuleNames) {
     (void)bundle.find("DLL", name);
   }
   (void)bundle.find("MP3", "music");

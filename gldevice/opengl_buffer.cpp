@@ -16,7 +16,7 @@ constexpr u32 kNotReady = 1;
 constexpr u32 kReady = 0;
 
 bool is_opengl_device(DeviceObjectC* device) {
-  return device != nullptr && device->get_class_id() == ClassIdentifierC(0, 10000);
+  return device != nullptr && device->get_class_id() == kOpenGLDeviceClassId;
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ OpenGLDeviceC::~OpenGLDeviceC() {
 
 ModuleObjectC* OpenGLDeviceC::create() { return new OpenGLDeviceC(); }
 
-ClassIdentifierC OpenGLDeviceC::get_class_id() { return ClassIdentifierC(0, 10000); }
+ClassIdentifierC OpenGLDeviceC::get_class_id() { return kOpenGLDeviceClassId; }
 
 const char* OpenGLDeviceC::get_class_name() { return "OpenGL Device Driver"; }
 

@@ -5,8 +5,6 @@
 
 namespace {
 
-const ClassIdentifierC kOpenGLDeviceClassId(0, 10000);
-
 PluginClass::FixedClassDescC device_desc({
     .create = []() -> ModuleObjectC* { return new OpenGLDeviceC(); },
     .class_type = CLASS_TYPE_DEVICE,

@@ -9,6 +9,7 @@
 #include "animation/device/viewport.h"
 #include "animation/math/box2.h"
 #include "animation/math/color.h"
+#include "animation/math/math_constants.h"
 #include "animation/math/vector2.h"
 #include "gldevice/bitmap_font.h"
 #include "platform/debug_log.h"
@@ -19,7 +20,7 @@ namespace {
 // need them (a spacing near zero) is not drawn.
 constexpr double kMostGridPoints = 16.0 * 1024 * 1024;
 
-constexpr float kMarkerStep = 0.3926991f;  // pi / 8: sixteen points around the circle
+constexpr float kMarkerStep = kPi / 8.0f;  // sixteen points around the circle
 
 void outline(const Vector2C& a, const Vector2C& b) {
   glBegin(GL_LINE_LOOP);

@@ -27,6 +27,10 @@ inline constexpr u32 DEVICE_CLEAR_STENCIL = 4;
 // Posted by a device window on Escape or close; the player's frame loop ends on it.
 inline constexpr u32 DEVICE_QUIT_MESSAGE = 0x806E;
 
+// The class of the host's OpenGL device driver: a class that draws with OpenGL lists it
+// among its needed devices and finds the device with DeviceListC::find_device_by_class.
+inline const ClassIdentifierC kOpenGLDeviceClassId{0, 10000};
+
 class GraphicsDeviceC : public DeviceObjectC {
  public:
   SuperClassIdC get_super_class_id() override { return SuperClassIdC(SUPERCLASS_GRAPHICS_DEVICE); }

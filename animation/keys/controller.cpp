@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <new>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "animation/keys/file_key.h"
 #include "animation/keys/value_key.h"
 #include "animation/math/color.h"
+#include "animation/math/saturate.h"
 #include "animation/math/vector2.h"
 #include "animation/math/vector3.h"
 #include "animation/params/param_types.h"
@@ -38,20 +38,6 @@ i32 wrap_before(std::int64_t time, std::int64_t start, std::int64_t end) {
 }
 i32 wrap_after(std::int64_t time, std::int64_t start, std::int64_t end) {
   return static_cast<i32>(start + (time - start) % (end - start));
-}
-
-// Truncation toward zero that stays defined for values outside the i32 range.
-i32 truncate_to_i32(float value) {
-  if (std::isnan(value)) {
-    return 0;
-  }
-  if (value <= -2147483648.0f) {
-    return std::numeric_limits<i32>::min();
-  }
-  if (value >= 2147483648.0f) {
-    return std::numeric_limits<i32>::max();
-  }
-  return static_cast<i32>(value);
 }
 
 float ease(float u, float a, float b) {

@@ -10,6 +10,11 @@ class FileHandleC;
 
 inline constexpr int KEY_MAX_CHANNELS = 4;
 
+// A channel count as keys and key tables hold it: below 0 as 0, past the maximum as it.
+constexpr int clamp_key_channels(int channels) {
+  return channels < 0 ? 0 : (channels > KEY_MAX_CHANNELS ? KEY_MAX_CHANNELS : channels);
+}
+
 // The per-key shape of a value key: easing on both sides and the Kochanek-Bartels
 // tension, continuity and bias.
 enum KeyShapeField : int {

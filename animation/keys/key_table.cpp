@@ -61,7 +61,7 @@ bool is_zero(float value) { return std::bit_cast<std::uint32_t>(value) == 0; }
 }  // namespace
 
 KeyTableC::KeyTableC(Role role, int channels)
-    : role_(role), width_(std::clamp(channels, 0, KEY_MAX_CHANNELS)) {}
+    : role_(role), width_(clamp_key_channels(channels)) {}
 
 KeyTableC::~KeyTableC() { release_keys(); }
 
@@ -115,7 +115,7 @@ ValueKeyDataC KeyTableC::value_data(std::size_t row) const {
 }
 
 void KeyTableC::set_value_data(std::size_t row, const ValueKeyDataC& data) {
-  const int channels = std::clamp(data.channels, 0, KEY_MAX_CHANNELS);
+  const int channels = clamp_key_channels(data.channels);
   widen(channels);
   kinds_[row] = static_cast<std::uint8_t>(channels);
   const float* parts[3] = {data.values, data.in_tangents, data.out_tangents};
@@ -131,7 +131,7 @@ void KeyTableC::set_value_data(std::size_t row, const ValueKeyDataC& data) {
 }
 
 std::size_t KeyTableC::append_value(i32 time, u32 flags, int channels) {
-  channels = std::clamp(channels, 0, KEY_MAX_CHANNELS);
+  channels = clamp_key_channels(channels);
   const std::size_t row = size();
   try {
     widen(channels);

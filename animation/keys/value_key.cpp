@@ -22,7 +22,7 @@ ValueKeyC::ValueKeyC() { flags_ = KEY_LINEAR; }
 ValueKeyC::ValueKeyC(RestorableC* origin) : KeyC(origin) { flags_ = KEY_LINEAR; }
 
 ValueKeyC::ValueKeyC(int channels) : ValueKeyC() {
-  data_.channels = channels < 0 ? 0 : (channels > MAX_CHANNELS ? MAX_CHANNELS : channels);
+  data_.channels = clamp_key_channels(channels);
 }
 
 ValueKeyC* ValueKeyC::create_new(int channels) {

@@ -1,7 +1,6 @@
 #include "animation/params/parameter_base.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "animation/gizmos/gizmo_base.h"
@@ -9,6 +8,7 @@
 #include "animation/keys/file_key.h"
 #include "animation/keys/value_key.h"
 #include "animation/chunk/chunk_records.h"
+#include "animation/math/saturate.h"
 #include "animation/params/param_types.h"
 
 namespace {
@@ -136,20 +136,7 @@ void ParameterBaseC::write_key_value(i32 time, const float value[4]) {
   });
 }
 
-i32 ParameterBaseC::truncate_to_int(float value) {
-  if (std::isnan(value)) {
-    return 0;
-  }
-  // 2^31 is exactly representable; every float below it converts without overflow.
-  constexpr float kLimit = 2147483648.0f;
-  if (value >= kLimit) {
-    return std::numeric_limits<i32>::max();
-  }
-  if (value < -kLimit) {
-    return std::numeric_limits<i32>::min();
-  }
-  return static_cast<i32>(value);
-}
+i32 ParameterBaseC::truncate_to_int(float value) { return truncate_to_i32(value); }
 
 u32 ParameterBaseC::save_base_chunk(ChunkSaverC* saver, bool with_controller) {
   WriteStatus status;

@@ -1,29 +1,21 @@
 #include "animation/time/time_base.h"
 
-#include <cmath>
-#include <limits>
+#include "animation/math/saturate.h"
 
 double tempo_ticks_per_second(std::int32_t beats_per_minute, std::int32_t beat_subdivision) {
   return 256.0 * beats_per_minute * beat_subdivision / 60.0;
 }
 
+double clock_ticks_per_second(std::int32_t beats_per_minute, std::int32_t beat_subdivision) {
+  // The product in double: a tempo read from a document can overflow 32 bits.
+  return static_cast<double>(beats_per_minute) * beat_subdivision * 4.266666666666667;
+}
+
 std::int32_t milliseconds_to_ticks(double elapsed_ms, std::int32_t beats_per_minute,
                                    std::int32_t beat_subdivision) {
-  // 256 / 60 as the player has always applied it.
-  const double ticks_per_second =
-      static_cast<double>(beats_per_minute) * beat_subdivision * 4.266666666666667;
-  const double ticks = std::trunc(elapsed_ms * ticks_per_second * 0.001);
+  const double ticks_per_second = clock_ticks_per_second(beats_per_minute, beat_subdivision);
   // A tempo read from a document can be anything: keep the conversion defined.
-  if (std::isnan(ticks)) {
-    return 0;
-  }
-  if (ticks >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  if (ticks <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  return static_cast<std::int32_t>(ticks);
+  return truncate_to_i32(elapsed_ms * ticks_per_second * 0.001);
 }
 
 TimeBaseC::TimeBaseC(std::int32_t beats_per_minute_, std::int32_t beat_subdivision_,

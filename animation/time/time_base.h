@@ -30,8 +30,20 @@ class TimeBaseC {
   std::uint32_t playing = 0;  // the player sets 1 before every frame
 };
 
-// Ticks per second for a tempo: 2048 at 120 beats per minute and subdivision 4.
+// Ticks in one subdivision step of a beat: a beat lasts 256 x beat subdivision ticks.
+inline constexpr std::int32_t kTicksPerSubdivision = 256;
+
+// Ticks per second for a tempo, 256 x beats_per_minute x beat_subdivision / 60 rounded
+// once: 2048 at 120 beats per minute and subdivision 4. TimeBaseC holds this rate, and
+// times written in seconds in project texts are read with it.
 double tempo_ticks_per_second(std::int32_t beats_per_minute, std::int32_t beat_subdivision);
+
+// The player's clock rate for a tempo: beats_per_minute x beat_subdivision x
+// 4.266666666666667, 256 / 60 as the player has always applied it. For some tempos
+// (23 beats a minute, subdivision 1) it lies one unit in the last place away from
+// tempo_ticks_per_second. Everything that times frames as the player does (the clock,
+// korv play, render and view) takes this one, so their frames land on the same ticks.
+double clock_ticks_per_second(std::int32_t beats_per_minute, std::int32_t beat_subdivision);
 
 // The player's clock: elapsed milliseconds as a whole tick, truncated toward zero.
 std::int32_t milliseconds_to_ticks(double elapsed_ms, std::int32_t beats_per_minute,

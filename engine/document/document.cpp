@@ -9,6 +9,7 @@
 #include "engine/chunk/file_chunk_loader.h"
 #include "engine/chunk/memory_chunk_loader.h"
 #include "engine/document/document_format.h"
+#include "engine/document/file_record.h"
 #include "platform/message_box.h"
 #include "platform/printable_text.h"
 
@@ -103,27 +104,51 @@ u32 DocumentC::read_document(ChunkLoaderC* loader) {
   return ensure_graphics_device(loader);
 }
 
-u32 DocumentC::read_file_record(ChunkLoaderC* loader, std::vector<FileHandleC*>& handles) {
-  u32 flags = 0;
-  std::int32_t parent = -1;
-  u32 result = CHUNK_OK;
-  if (loader->get_chunk_version() != kFileRecordVersionWithoutFlags) {
-    result = loader->read_value(flags);
-    if (result == CHUNK_OK) {
-      result = loader->read_value(parent);
-    }
-    if (result != CHUNK_OK) {
-      return result;
-    }
-  }
-  FileHandleC* handle = nullptr;
-  if ((flags & FILE_RECORD_FOLDER) != 0) {
+namespace {
+
+// The loader's fields as read_file_record_head reads them; the first failure's result
+// is kept. Names are read as the C strings of a name buffer.
+class LoaderFieldsC {
+ public:
+  explicit LoaderFieldsC(ChunkLoaderC* loader) : loader_(loader) {}
+
+  bool u32(std::uint32_t& value) { return keep(loader_->read_value(value)); }
+  bool i32(std::int32_t& value) { return keep(loader_->read_value(value)); }
+  bool class_id(ClassIdentifierC& id) { return keep(read_class_id(loader_, id)); }
+  bool text(std::string& value) {
     char name[kNameBufferSize];
-    result = loader->read_string(name, sizeof name);
-    if (result != CHUNK_OK) {
-      return result;
+    if (!keep(loader_->read_string(name, sizeof name))) {
+      return false;
     }
-    handle = file_list_->add_folder(name, 0);
+    value = name;
+    return true;
+  }
+  ::u32 result() const { return result_; }
+
+ private:
+  bool keep(::u32 result) {
+    result_ = result;
+    return result == CHUNK_OK;
+  }
+
+  ChunkLoaderC* loader_;
+  ::u32 result_ = CHUNK_OK;
+};
+
+}  // namespace
+
+u32 DocumentC::read_file_record(ChunkLoaderC* loader, std::vector<FileHandleC*>& handles) {
+  LoaderFieldsC fields(loader);
+  FileRecordHeadC head;
+  if (read_file_record_head(fields, loader->get_chunk_version(), head) != FileRecordPartC::complete) {
+    return fields.result();
+  }
+  const u32 flags = head.flags;
+  const std::int32_t parent = head.parent;
+  u32 result = CHUNK_OK;
+  FileHandleC* handle = nullptr;
+  if (head.is_folder()) {
+    handle = file_list_->add_folder(head.name.c_str(), 0);
     if (handle == nullptr) {
       return CHUNK_READ_ERROR;
     }
@@ -131,15 +156,8 @@ u32 DocumentC::read_file_record(ChunkLoaderC* loader, std::vector<FileHandleC*>&
     // The editing host's bits stay with the handle, so the writer stores them again.
     handle->set_flags(flags);
   } else {
-    ClassIdentifierC id;
-    char class_name[kNameBufferSize];
-    result = read_class_id(loader, id);
-    if (result == CHUNK_OK) {
-      result = loader->read_string(class_name, sizeof class_name);
-    }
-    if (result != CHUNK_OK) {
-      return result;
-    }
+    const ClassIdentifierC& id = head.importer_class;
+    const char* class_name = head.name.c_str();
     auto* importer =
         static_cast<ImportableBaseC*>(create_stored_object(loader, id, StoredObjectKind::importer));
     if (importer == nullptr) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "animation/chunk/chunk_loader.h"
+#include "animation/device/graphics_device.h"
 #include "animation/plugin/class_id.h"
 
 inline constexpr char kDocumentMagic[] = "VARNO|KORVALIN";
@@ -43,7 +44,7 @@ inline constexpr u32 LAYER_CHUNK_EFFECT = 0x2000;
 inline constexpr u32 kLayerChunkVersion = 1;
 
 // The graphics device every document needs: the built-in OpenGL driver.
-inline const ClassIdentifierC kDefaultDeviceClass{0, 10000};
+inline const ClassIdentifierC& kDefaultDeviceClass = kOpenGLDeviceClassId;
 inline constexpr char kDefaultDeviceName[] = "OpenGL Device Driver";
 
 // " (0x%08x, 0x%08x)": how error texts name a class identifier.

@@ -45,6 +45,17 @@ void ClassRegistryC::keep_module(std::unique_ptr<PluginModuleC> module) {
   }
 }
 
+void* ClassRegistryC::find_class_module_export(const ClassIdentifierC& id,
+                                               const PluginClass::EntryPointName& name) {
+  PluginClass::ClassDescC* desc = find_classdesc(id);
+  for (const std::unique_ptr<PluginModuleC>& module : modules_) {
+    if (module->describes(desc)) {
+      return module->find_export(name);
+    }
+  }
+  return nullptr;
+}
+
 ModuleObjectC* ClassRegistryC::create_instance(const ClassIdentifierC& id) {
   PluginClass::ClassDescC* desc = find_classdesc(id);
   return desc != nullptr ? desc->create() : nullptr;

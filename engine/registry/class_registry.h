@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/plugin/class_desc.h"
+#include "animation/plugin/plugin_export.h"
 
 class ModuleObjectC;
 class PluginModuleC;
@@ -42,6 +43,9 @@ class ClassRegistryC {
   void register_classdesc(PluginClass::ClassDescC* desc, std::string module_name);
   // Keeps module loaded until the registry is destroyed (after it forgot the classes).
   void keep_module(std::unique_ptr<PluginModuleC> module);
+  // The export named name of the module file whose descriptor create_instance uses for
+  // id, or null when that class is the host's own or its module lacks the export.
+  void* find_class_module_export(const ClassIdentifierC& id, const PluginClass::EntryPointName& name);
 
  private:
   struct Entry {

@@ -69,4 +69,21 @@ PluginClass::ClassDescC* PluginModuleC::get_classdesc(int index) {
   return classdesc_ != nullptr ? classdesc_(index) : nullptr;
 }
 
+bool PluginModuleC::describes(const PluginClass::ClassDescC* desc) {
+  for (int i = 0; desc != nullptr && i < get_classdesc_count(); ++i) {
+    if (get_classdesc(i) == desc) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void* PluginModuleC::find_export(const PluginClass::EntryPointName& name) const {
+  if (handle_ == nullptr) {
+    return nullptr;
+  }
+  void* address = korv::find_module_symbol(handle_, name.mangled);
+  return address != nullptr ? address : korv::find_module_symbol(handle_, name.plain);
+}
+
 int PluginModuleC::get_api_version() { return api_version_ != nullptr ? api_version_() : 0; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "animation/plugin/plugin_export.h"
+#include "engine/registry/module_file.h"
 
 class PluginModuleC {
  public:
@@ -20,6 +21,13 @@ class PluginModuleC {
   int get_classdesc_count();
   PluginClass::ClassDescC* get_classdesc(int index);
   int get_api_version();
+  // Whether desc is one of the classes the module describes.
+  bool describes(const PluginClass::ClassDescC* desc);
+  // The module's own export of that name (mangled first, plain second), or null; for
+  // the exports beyond the four that a module may offer (scene_report.h).
+  void* find_export(const PluginClass::EntryPointName& name) const;
+  // The entry points that describe the module's classes (all set once load succeeded).
+  ModuleClassListC class_list() const { return {api_version_, classdesc_count_, classdesc_}; }
 
  private:
   void unload();

@@ -5,6 +5,7 @@
 
 #include "animation/device/device_list.h"
 #include "animation/device/graphics_device.h"
+#include "animation/chunk/chunk_fields.h"
 #include "animation/chunk/chunk_records.h"
 #include "animation/files/import_interface.h"
 #include "modules/image_common/image_limits.h"
@@ -133,12 +134,11 @@ u32 ImageFileImporterC::load(ChunkLoaderC* loader) {
     }
     if (id == IMAGE_RECORD_BYTES) {
       u32 count = 0;
-      const u32 status = loader->read(&count, sizeof count);
+      const u32 status = read_list_count(loader, 1, count);
       if (status != CHUNK_OK) {
         return status;
       }
-      // The chunk's size counts its 12-byte header and the count itself.
-      if (count > kMaxImageFileBytes || count > loader->get_chunk_size()) {
+      if (count > kMaxImageFileBytes) {
         return CHUNK_READ_ERROR;
       }
       bytes.resize(count);

@@ -1,13 +1,13 @@
 #include "modules/image_common/image_importer_desc.h"
 
+#include "animation/device/graphics_device.h"
 #include "modules/image_common/image_file_importer.h"
 #include "modules/image_common/module_texts.h"
 
 namespace {
 
 // Textures are made with the OpenGL device driver.
-const ClassIdentifierC kOpenGLDevice{0x00000000, 0x00002710};
-const ClassIdentifierC* const kNeededDevices[] = {&kOpenGLDevice};
+const ClassIdentifierC* const kNeededDevices[] = {&kOpenGLDeviceClassId};
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include "animation/math/math_constants.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ LayerGeometryC compute_layer_geometry(const LayerPlacementC& placement, float im
     }
   }
 
-  const float radians = placement.rotation_degrees * std::numbers::pi_v<float> / 180.0f;
+  const float radians = placement.rotation_degrees * kPi / 180.0f;
   const float c = std::cos(radians);
   const float s = std::sin(radians);
   auto place = [&](float x, float y) {

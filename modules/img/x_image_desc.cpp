@@ -1,12 +1,12 @@
 #include "modules/img/x_image_desc.h"
 
+#include "animation/device/graphics_device.h"
 #include "modules/img/x_image_effect.h"
 
 namespace {
 
 // The OpenGL device driver the effect draws with.
-const ClassIdentifierC kOpenGLDevice{0x00000000, 0x00002710};
-const ClassIdentifierC* const kNeededDevices[] = {&kOpenGLDevice};
+const ClassIdentifierC* const kNeededDevices[] = {&kOpenGLDeviceClassId};
 
 }  // namespace
 

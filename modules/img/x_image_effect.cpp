@@ -12,6 +12,7 @@
 #include "animation/files/image_importable.h"
 #include "animation/gizmos/param_list_gizmo.h"
 #include "animation/math/color.h"
+#include "animation/math/math_constants.h"
 #include "animation/chunk/chunk_records.h"
 #include "animation/params/color_param.h"
 #include "animation/params/file_param.h"
@@ -317,7 +318,7 @@ void XImageEffectC::eval_state(i32 time, DeviceListC* device_list, TimeBaseC* ti
   const float width = image != nullptr ? image->get_width() : 0.0f;
   const float height = image != nullptr ? image->get_height() : 0.0f;
   geometry_ = compute_layer_geometry(values.placement, width, height);
-  const float radians = values.placement.rotation_degrees * 3.14159265358979f / 180.0f;
+  const float radians = values.placement.rotation_degrees * kPi / 180.0f;
   transform_matrix_ = Matrix2C(Vector2C(std::cos(radians), std::sin(radians)),
                                Vector2C(-std::sin(radians), std::cos(radians)),
                                values.placement.position);

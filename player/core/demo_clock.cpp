@@ -5,11 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "animation/math/saturate.h"
 #include "player/sound/music.h"
 
 namespace {
-
-constexpr std::int32_t kLargestTicks = std::numeric_limits<std::int32_t>::max();
 
 std::int64_t ticks_to_microseconds(std::int32_t ticks, double ticks_per_second) {
   if (!(ticks_per_second > 0.0)) {
@@ -18,12 +17,8 @@ std::int64_t ticks_to_microseconds(std::int32_t ticks, double ticks_per_second) 
   return static_cast<std::int64_t>(std::ceil(static_cast<double>(ticks) * 1e6 / ticks_per_second));
 }
 
-std::int32_t clamp_ticks(double ticks) {
-  if (!(ticks > 0.0)) {
-    return 0;
-  }
-  return ticks >= kLargestTicks ? kLargestTicks : static_cast<std::int32_t>(ticks);
-}
+// A clock reading never runs before tick 0.
+std::int32_t clamp_ticks(double ticks) { return ticks > 0.0 ? truncate_to_i32(ticks) : 0; }
 
 }  // namespace
 

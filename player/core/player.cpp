@@ -210,7 +210,7 @@ void PlayerC::set_document_access() {
 
 double PlayerC::scene_ticks_per_second() const {
   SceneC* scene = document_->get_scene();
-  return scene->get_beats_per_minute() * scene->get_beat_subdivision() * 4.266666666666667;
+  return clock_ticks_per_second(scene->get_beats_per_minute(), scene->get_beat_subdivision());
 }
 
 i32 PlayerC::reload_document_memory(const void* data, i32 size, std::string& error) {

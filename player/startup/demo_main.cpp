@@ -7,10 +7,8 @@
 
 #include "animation/sound/music_file.h"
 #include "gldevice/headless.h"
-#include "gldevice/opengl_device_desc.h"
 #include "platform/debug_log.h"
 #include "platform/executable.h"
-#include "platform/folder.h"
 #include "platform/regular_file.h"
 #include "player/core/player.h"
 #include "player/resources.h"
@@ -110,12 +108,10 @@ int demo_main(int argc, char** argv) {
   std::vector<char> music_file_bytes;
   PlayerC player;
   ClassRegistryC& registry = player.get_class_registry();
-  registry.load_plugins(korv::join_path(folder, "plugins").c_str());
-  load_sound_library(modules_from_files);
-  registry.register_classdesc(opengl_device_class_desc());
-  for (const char* name : kPluginModuleNames) {
-    load_plugin_module(registry, name, modules_from_files);
-  }
+  ModuleSetStepsC steps;
+  steps.bind_sound = [&] { load_sound_library(modules_from_files); };
+  steps.load_plugin = [&](const char* name) { load_plugin_module(registry, name, modules_from_files); };
+  fill_module_set(registry, folder, steps);
   const SetupChoicesC& choices = setup.choices();
   player.initialise(nullptr, choices.full_screen);
   player.set_offscreen(choices.offscreen);

@@ -1,10 +1,12 @@
 #include "player/startup/module_loading.h"
 
+#include <filesystem>
 #include <string>
 
 #include "animation/plugin/plugin_export.h"
 #include "engine/registry/class_registry.h"
 #include "engine/registry/module_file.h"
+#include "gldevice/opengl_device_desc.h"
 #include "platform/debug_log.h"
 #include "platform/executable.h"
 #include "platform/folder.h"
@@ -79,27 +81,22 @@ void load_plugin_module(ClassRegistryC& registry, const char* name, bool from_fi
   if (module == nullptr) {
     module_failed(name);
   }
-  const auto get_api_version =
-      module_export<PluginClass::GetApiVersionFn>(module, kGetApiVersionPosition);
-  const auto get_classdesc =
-      module_export<PluginClass::GetClassDescFn>(module, kGetClassDescPosition);
-  const auto get_classdesc_count =
+  ModuleClassListC classes;
+  classes.api_version = module_export<PluginClass::GetApiVersionFn>(module, kGetApiVersionPosition);
+  classes.classdesc = module_export<PluginClass::GetClassDescFn>(module, kGetClassDescPosition);
+  classes.classdesc_count =
       module_export<PluginClass::GetClassDescCountFn>(module, kGetClassDescCountPosition);
   // A module without the plug-in interface cannot be used: calling through a missing
   // entry point would crash. A carried module is held to the same API version as a
   // module file, so a production plays with the classes korv showed.
-  if (get_api_version == nullptr || get_classdesc == nullptr || get_classdesc_count == nullptr) {
+  if (classes.api_version == nullptr || classes.classdesc == nullptr ||
+      classes.classdesc_count == nullptr) {
     korv::debug_logf("%s lacks the plug-in entry points\n", name);
     module_failed(name);
   }
-  const int version = get_api_version();
-  if (version != KORV_PLUGIN_API_VERSION) {
-    korv::debug_logf("%s: API version %d.%d\n", name, version >> 16, version & 0xffff);
+  std::string why;
+  if (!register_module_classes(registry, classes, name, ModuleLogC::refusal, why)) {
     module_failed(name);
-  }
-  // The count is asked anew every round, as the module may describe classes lazily.
-  for (int i = 0; i < get_classdesc_count(); ++i) {
-    registry.register_classdesc(get_classdesc(i), name);
   }
 }
 
@@ -110,4 +107,34 @@ bool bind_sound_library_file(const std::string& path) {
   }
   bind_sound_from_library(library);
   return true;
+}
+
+std::vector<ModuleSetEntryC> fill_module_set(ClassRegistryC& registry, const std::string& folder,
+                                             const ModuleSetStepsC& steps) {
+  registry.load_plugins(korv::join_path(folder, "plugins").c_str());
+  if (steps.bind_sound) {
+    steps.bind_sound();
+  }
+  registry.register_classdesc(opengl_device_class_desc());
+  std::vector<ModuleSetEntryC> found;
+  for (const char* name : kPluginModuleNames) {
+    if (steps.load_plugin) {
+      steps.load_plugin(name);
+      continue;
+    }
+    ModuleSetEntryC entry;
+    entry.file_name = name;
+    entry.path = korv::join_path(folder, name);
+    std::error_code error;
+    entry.present = std::filesystem::is_regular_file(entry.path, error);
+    if (entry.present) {
+      std::string why;
+      entry.loaded = load_module_file(registry, entry.path, why);
+    }
+    if (steps.found) {
+      steps.found(entry);
+    }
+    found.push_back(std::move(entry));
+  }
+  return found;
 }

@@ -38,7 +38,8 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// Two copies of korv: one with the test classes in its plugins folder, one without.
+// Two copies of korv: one with the test classes in its plugins folder and the scene
+// module beside it (korv wzr reads scenes through it), one with neither.
 class Korv : public DocumentFixture {
  protected:
   static void SetUpTestSuite() {
@@ -48,6 +49,7 @@ class Korv : public DocumentFixture {
       fs::copy_file(KORV_EXECUTABLE, root_ / name / "korv");
     }
     fs::copy_file(KORV_DOCUMENT_CLASSES_MODULE, root_ / "with" / "plugins" / "doc_classes.so");
+    fs::copy_file(WZR_MODULE, root_ / "with" / "wzr.so");
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
 

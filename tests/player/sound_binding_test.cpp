@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "animation/time/time_base.h"
 #include "platform/dynamic_library.h"
 #include "player/core/demo_clock.h"
 #include "player/sound/music.h"
@@ -344,7 +345,7 @@ TEST(DemoClock, FrameOfATickIsTheFirstThatReadsBackAsThatTick) {
     int subdivision;
   };
   for (const Tempo tempo : {Tempo{120, 4}, Tempo{130, 4}, Tempo{128, 2}, Tempo{97, 3}, Tempo{60, 1}}) {
-    const double ticks_per_second = tempo.beats_per_minute * tempo.subdivision * 4.266666666666667;
+    const double ticks_per_second = clock_ticks_per_second(tempo.beats_per_minute, tempo.subdivision);
     for (const std::int32_t ticks : {0, 1, 2, 1023, 1024, 123457, 10000000}) {
       SCOPED_TRACE(std::to_string(tempo.beats_per_minute) + " bpm, tick " + std::to_string(ticks));
       const std::int64_t frame = DemoClockC::frame_of_ticks(ticks, ticks_per_second);
@@ -381,7 +382,7 @@ TEST(SoundLibrary, SeeksOfTheDemoClockPutTheMusicOnTheFrameOfTheTick) {
   MusicC music;
   ASSERT_TRUE(music.open(bytes.data(), static_cast<std::int32_t>(bytes.size()), ""));
   // 130 beats per minute: 2218.67 ticks a second, ticks between milliseconds.
-  const double ticks_per_second = 130 * 4 * 4.266666666666667;
+  const double ticks_per_second = clock_ticks_per_second(130, 4);
   DemoClockC clock(music);
   clock.start(0, ticks_per_second);
   constexpr std::int64_t kSlack = MusicC::kMixingRate / 5;  // scheduling on a busy machine

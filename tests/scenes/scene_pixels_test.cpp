@@ -208,7 +208,7 @@ TEST_F(ScenePixels, TheNestedSceneFillsItsRectangleAtAnyWindowShape) {
   show_nested({320, 240}, {0.5f, 0.5f});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    devices_.remove_device(ClassIdentifierC(0, 10000));
+    devices_.remove_device(kOpenGLDeviceClassId);
     ASSERT_TRUE(open(c.width, c.height));
     std::string first_wrong;
     EXPECT_EQ(count_wrong(draw(0), c.picture, first_wrong), 0) << first_wrong;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "animation/math/math_constants.h"
 #include "engine/chunk/memory_chunk_loader.h"
 #include "engine/chunk/memory_chunk_saver.h"
 #include "wzr/tracks/float_track.h"
@@ -12,8 +13,6 @@
 #include "wzr/tracks/spline.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 FloatTrackC& add_key(FloatTrackC& track, std::int32_t time, float value) {
   FloatKeyC& key = track.new_key();

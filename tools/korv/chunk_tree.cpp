@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/document/document_format.h"
+#include "engine/document/file_record.h"
 #include "platform/printable_text.h"
 
 namespace {
@@ -36,6 +37,15 @@ class BytesC {
   bool u32(std::uint32_t& value) { return take(&value, 4); }
   bool i32(std::int32_t& value) { return take(&value, 4); }
   bool f32(float& value) { return take(&value, 4); }
+  bool class_id(ClassIdentifierC& id) {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    if (!u32(first) || !u32(second)) {
+      return false;
+    }
+    id = ClassIdentifierC(first, second);
+    return true;
+  }
   bool text(std::string& value) {
     std::uint16_t length = 0;
     if (!take(&length, 2) || end_ - position_ < length) {
@@ -134,19 +144,23 @@ class TreeReaderC {
 
   // Leading class identifier and name of file, device and effect records.
   bool read_class_head(BytesC& in, JsonValueC& fields, const char* kind) {
-    std::uint32_t first = 0;
-    std::uint32_t second = 0;
+    ClassIdentifierC id;
     std::string name;
-    if (!in.u32(first) || !in.u32(second) || !in.text(name)) {
+    if (!in.class_id(id) || !in.text(name)) {
       return false;
     }
-    JsonValueC id = JsonValueC::array();
-    id.push(class_half(first));
-    id.push(class_half(second));
-    fields.set("class", std::move(id));
-    fields.set("class_name", name);
-    count_class(ClassIdentifierC(first, second), name, kind);
+    add_class_head(id, name, fields, kind);
     return true;
+  }
+
+  void add_class_head(const ClassIdentifierC& id, const std::string& name, JsonValueC& fields,
+                      const char* kind) {
+    JsonValueC halves = JsonValueC::array();
+    halves.push(class_half(id.get_first()));
+    halves.push(class_half(id.get_second()));
+    fields.set("class", std::move(halves));
+    fields.set("class_name", name);
+    count_class(id, name, kind);
   }
 
   // The known leading fields of a record; returns where nested chunks may start, or
@@ -161,20 +175,18 @@ class TreeReaderC {
     if (context == Context::top && version <= kDocumentChunkVersion) {
       switch (id) {
         case DOCUMENT_CHUNK_FILE: {
-          std::uint32_t flags = 0;
-          std::int32_t parent = -1;
-          if (version != kFileRecordVersionWithoutFlags) {
-            ok = in.u32(flags) && in.i32(parent);
-            fields.set("flags", flags);
-            fields.set("parent", parent);
+          FileRecordHeadC head;
+          const FileRecordPartC stop = read_file_record_head(in, version, head);
+          if (head.has_flags) {
+            fields.set("flags", head.flags);
+            fields.set("parent", head.parent);
           }
-          if (ok && (flags & FILE_RECORD_FOLDER) != 0) {
-            std::string name;
-            ok = in.text(name);
-            fields.set("folder", name);
-          } else if (ok) {
-            ok = read_class_head(in, fields, "file");
+          if (stop != FileRecordPartC::flags && head.is_folder()) {
+            fields.set("folder", head.name);
+          } else if (stop == FileRecordPartC::complete) {
+            add_class_head(head.importer_class, head.name, fields, "file");
           }
+          ok = stop == FileRecordPartC::complete;
           inner = Context::file;
           break;
         }

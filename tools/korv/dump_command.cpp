@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/classes/outside_classes.h"
 #include "engine/registry/class_registry.h"
 #include "tools/korv/chunk_tree.h"
 #include "tools/korv/command.h"
 #include "tools/korv/document_file.h"
 #include "tools/korv/document_json.h"
+#include "tools/korv/outside_classes.h"
 #include "tools/korv/toolbox.h"
 
 namespace {

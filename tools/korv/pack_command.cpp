@@ -12,10 +12,10 @@
 #include "bundle/bundle_format.h"
 #include "bundle/bundle_writer.h"
 #include "bundle/resource_bundle.h"
+#include "engine/registry/module_list.h"
 #include "platform/output_file.h"
 #include "platform/printable_text.h"
 #include "player/dialog/dialog_picture.h"
-#include "player/startup/module_loading.h"
 #include "tools/korv/command.h"
 
 namespace {

@@ -4,20 +4,14 @@
 #include <cstdio>
 
 #include "animation/keys/time_segment.h"
+#include "animation/time/time_base.h"
 #include "engine/document/layer.h"
 #include "engine/document/scene.h"
-
-namespace {
-
-// Ticks per beat are 256 for each subdivision step (a document's tick unit).
-constexpr std::int32_t kTicksPerSubdivision = 256;
-
-}  // namespace
 
 PlayTimingC play_timing(SceneC& scene) {
   PlayTimingC timing;
   timing.ticks_per_second =
-      scene.get_beats_per_minute() * scene.get_beat_subdivision() * 4.266666666666667;
+      clock_ticks_per_second(scene.get_beats_per_minute(), scene.get_beat_subdivision());
   timing.ticks_per_beat = std::max(1, kTicksPerSubdivision * scene.get_beat_subdivision());
   timing.length = scene.get_length();
   return timing;

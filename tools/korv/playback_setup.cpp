@@ -3,10 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "engine/registry/class_registry.h"
-#include "engine/registry/module_file.h"
 #include "gldevice/headless.h"
-#include "gldevice/opengl_device_desc.h"
 #include "platform/executable.h"
 #include "platform/folder.h"
 #include "platform/printable_text.h"
@@ -39,25 +36,20 @@ PlaybackSetupC set_up_player(PlayerC& player, bool with_sound, std::string folde
   if (folder.empty()) {
     folder = korv::executable_folder();
   }
-  ClassRegistryC& registry = player.get_class_registry();
-  registry.load_plugins(korv::join_path(folder, "plugins").c_str());
+  ModuleSetStepsC steps;
   if (with_sound) {
-    const std::string path = korv::join_path(folder, kSoundModuleName);
-    setup.sound_library = file_exists(path) && bind_sound_library_file(path);
-    if (!setup.sound_library) {
-      setup.warnings.push_back(std::string(kSoundModuleName) +
-                               " failed to be loaded: playing without music.");
-    }
+    steps.bind_sound = [&] {
+      const std::string path = korv::join_path(folder, kSoundModuleName);
+      setup.sound_library = file_exists(path) && bind_sound_library_file(path);
+      if (!setup.sound_library) {
+        setup.warnings.push_back(std::string(kSoundModuleName) +
+                                 " failed to be loaded: playing without music.");
+      }
+    };
   }
-  registry.register_classdesc(opengl_device_class_desc());
-  for (const char* name : kPluginModuleNames) {
-    const std::string path = korv::join_path(folder, name);
-    if (!file_exists(path)) {
-      continue;
-    }
-    std::string why;
-    if (!load_module_file(registry, path, why)) {
-      setup.warnings.push_back(std::string(name) + " failed to be loaded.");
+  for (const ModuleSetEntryC& entry : fill_module_set(player.get_class_registry(), folder, steps)) {
+    if (entry.present && !entry.loaded) {
+      setup.warnings.push_back(entry.file_name + " failed to be loaded.");
     }
   }
   return setup;

@@ -3,7 +3,8 @@
 // the parameters, keys, names and segments of the text applied), or the short form for
 // people (classes by name, parameters by gizmo and name, times as ticks, "12.5s" or
 // "32b", files imported through the importers' load_file). docs/authoring.md teaches
-// the short form.
+// the short form. dump_form.h and short_form.h build one form each on what
+// document_assembly.h shares; project_text.h reads the text's values.
 #pragma once
 
 #include <cstdint>

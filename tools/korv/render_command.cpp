@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/sound/music_file.h"
+#include "animation/time/time_base.h"
 #include "gldevice/frame_image.h"
 #include "gldevice/opengl_device.h"
 #include "platform/output_file.h"
@@ -169,28 +171,184 @@ std::string resolve_frame_times(FrameStepsC& steps, SceneC& scene) {
 
 void use_offscreen_device(PlayerC& player) { player.set_offscreen(true); }
 
-int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& steps,
-                  const char* command, const BeforeFrameC& before_frame,
-                  VideoSettingsC* video) {
-  SceneC* scene = player.get_document()->get_scene();
-  const double ticks_per_second =
-      scene->get_beats_per_minute() * scene->get_beat_subdivision() * 4.266666666666667;
-  if (!(ticks_per_second > 0.0)) {
-    return korv_fail(command, "the scene's tempo gives no tick rate");
+namespace {
+
+// What a run of fixed-step frames covers, known from the scene before anything starts.
+struct FrameRunC {
+  double ticks_per_second = 0.0;
+  std::int32_t to = 0;
+  std::int64_t frame_count = 0;  // of the whole range, whether or not --frames picks some
+};
+
+// Checks steps against scene's tempo and length; the failure, or empty.
+std::string plan_frames(SceneC& scene, const FrameStepsC& steps, FrameRunC& run) {
+  run.ticks_per_second =
+      clock_ticks_per_second(scene.get_beats_per_minute(), scene.get_beat_subdivision());
+  if (!(run.ticks_per_second > 0.0)) {
+    return "the scene's tempo gives no tick rate";
   }
-  const std::int32_t to = steps.to.value_or(scene->get_length());
-  const std::string end = steps.to ? "--to (tick " + std::to_string(to) + ")"
-                                   : "the scene's end (tick " + std::to_string(to) + ")";
-  if (steps.from >= to) {
-    return korv_fail(command, "--from (tick " + std::to_string(steps.from) + ") is not before " +
-                                  end + ": there is no frame to draw");
+  run.to = steps.to.value_or(scene.get_length());
+  const std::string end = steps.to ? "--to (tick " + std::to_string(run.to) + ")"
+                                   : "the scene's end (tick " + std::to_string(run.to) + ")";
+  if (steps.from >= run.to) {
+    return "--from (tick " + std::to_string(steps.from) + ") is not before " + end +
+           ": there is no frame to draw";
   }
   std::int32_t time = 0;
   for (const std::int64_t k : steps.frames) {
-    if (!frame_time(steps.from, k, ticks_per_second, steps.fps, time) || time >= to) {
-      return korv_fail(command, "--frames: frame " + std::to_string(k) + " at " +
-                                    std::to_string(steps.fps) + " fps lies past " + end);
+    if (!frame_time(steps.from, k, run.ticks_per_second, steps.fps, time) || time >= run.to) {
+      return "--frames: frame " + std::to_string(k) + " at " + std::to_string(steps.fps) +
+             " fps lies past " + end;
     }
+  }
+  run.frame_count = frames_before(steps.from, run.to, run.ticks_per_second, steps.fps);
+  return {};
+}
+
+// Draws one frame after another at the times it is given, read back and written to the
+// folder, the video or both; the first failure stops it.
+class FrameSinkC {
+ public:
+  FrameSinkC(PlayerC& player, OpenGLDeviceC& device, const std::string& out,
+             const BeforeFrameC& before_frame, VideoSettingsC* video, std::int64_t frame_count)
+      : player_(player), device_(device), out_(out), before_frame_(before_frame), video_(video),
+        progress_(frame_count), frame_count_(frame_count) {}
+
+  // False (with failure() set) when the run ends here.
+  bool draw(std::int64_t k, std::int32_t time) {
+    if (!drain_events(device_.get_hwnd())) {
+      failure_ = "interrupted";
+      return false;
+    }
+    if (before_frame_) {
+      before_frame_(k, time);
+    }
+    bool captured = false;
+    player_.draw_frame(time, [&](GraphicsDeviceC*) { captured = device_.capture_frame(frame_); });
+    if (!captured) {
+      failure_ = "frame " + std::to_string(k) + " could not be read back";
+      return false;
+    }
+    if (!write_png(k) || (video_ != nullptr && !encode())) {
+      return false;
+    }
+    ++drawn_;
+    if (video_ != nullptr) {
+      progress_.frame_done(drawn_);
+    }
+    return true;
+  }
+
+  // Ends the video, after playback has finished.
+  void finish() {
+    // A video replaces the old one only with every frame in it.
+    if (failure_.empty() && video_ != nullptr && drawn_ != frame_count_) {
+      failure_ = "only " + std::to_string(drawn_) + " of " + std::to_string(frame_count_) +
+                 " frames were drawn: the video is not written";
+    }
+    if (failure_.empty() && video_ != nullptr && !encoder_.finish(failure_) && failure_.empty()) {
+      failure_ = "ffmpeg failed";
+    }
+    if (video_ != nullptr) {
+      progress_.close();
+    }
+  }
+
+  void fail(std::string failure) { failure_ = std::move(failure); }
+  const std::string& failure() const { return failure_; }
+  std::int64_t drawn() const { return drawn_; }
+  const FrameImageC& frame() const { return frame_; }
+
+ private:
+  bool write_png(std::int64_t k) {
+    if (out_.empty()) {
+      return true;
+    }
+    const std::string file = (std::filesystem::path(out_) / frame_file_name(k)).string();
+    std::string write_error;
+    if (!frame_.write_png(file, &write_error)) {
+      failure_ = write_error;
+      return false;
+    }
+    return true;
+  }
+
+  bool encode() {
+    std::string write_error;
+    if (drawn_ == 0) {
+      video_->width = frame_.width;
+      video_->height = frame_.height;
+      if (!encoder_.start(*video_, write_error)) {
+        failure_ = write_error;
+        return false;
+      }
+    }
+    if (!encoder_.write_frame(frame_.rgba.data(), frame_.rgba.size(), write_error)) {
+      failure_ = write_error;
+      return false;
+    }
+    return true;
+  }
+
+  PlayerC& player_;
+  OpenGLDeviceC& device_;
+  const std::string& out_;
+  const BeforeFrameC& before_frame_;
+  VideoSettingsC* video_;
+  FrameImageC frame_;
+  VideoEncoderC encoder_;
+  ProgressLineC progress_;
+  std::int64_t frame_count_;
+  std::string failure_;
+  std::int64_t drawn_ = 0;
+};
+
+// Draws the frames steps asks for: the chosen ones, else every one before run.to.
+void draw_steps(const FrameStepsC& steps, const FrameRunC& run, FrameSinkC& sink) {
+  std::int32_t time = 0;
+  if (!steps.frames.empty()) {
+    for (const std::int64_t k : steps.frames) {
+      if (!frame_time(steps.from, k, run.ticks_per_second, steps.fps, time)) {
+        sink.fail("frame " + std::to_string(k) + " lies past the last tick");
+        return;
+      }
+      if (!sink.draw(k, time)) {
+        return;
+      }
+    }
+    return;
+  }
+  for (std::int64_t k = 0;
+       frame_time(steps.from, k, run.ticks_per_second, steps.fps, time) && time < run.to; ++k) {
+    if (!sink.draw(k, time)) {
+      return;
+    }
+  }
+}
+
+void report_frames(const FrameSinkC& sink, const std::string& out, const FrameStepsC& steps,
+                   const VideoSettingsC* video) {
+  const FrameImageC& frame = sink.frame();
+  if (!out.empty()) {
+    std::printf("rendered %lld frames of %dx%d to %s\n", static_cast<long long>(sink.drawn()),
+                frame.width, frame.height, out.c_str());
+  }
+  if (video != nullptr) {
+    std::printf("encoded %lld frames of %dx%d at %d fps%s to %s\n",
+                static_cast<long long>(sink.drawn()), frame.width, frame.height, steps.fps,
+                video->music.empty() ? "" : " with music", video->output.c_str());
+  }
+}
+
+}  // namespace
+
+int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& steps,
+                  const char* command, const BeforeFrameC& before_frame,
+                  VideoSettingsC* video) {
+  FrameRunC run;
+  if (const std::string wrong = plan_frames(*player.get_document()->get_scene(), steps, run);
+      !wrong.empty()) {
+    return korv_fail(command, wrong);
   }
   std::error_code error;
   if (!out.empty()) {
@@ -202,14 +360,13 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
                                     korv::error_cause(cause));
     }
   }
-  const std::int64_t frame_count = frames_before(steps.from, to, ticks_per_second, steps.fps);
   if (video != nullptr) {
-    if (frame_count == 0) {
+    if (run.frame_count == 0) {
       return korv_fail(command, "no frame lies between --from and --to: the video would be empty");
     }
     video->fps = steps.fps;
-    video->music_start = static_cast<double>(steps.from) / ticks_per_second;
-    video->seconds = static_cast<double>(frame_count) / static_cast<double>(steps.fps);
+    video->music_start = static_cast<double>(steps.from) / run.ticks_per_second;
+    video->seconds = static_cast<double>(run.frame_count) / static_cast<double>(steps.fps);
   }
   std::vector<std::string> messages;
   player.set_message_callback([&messages](const char* text, const char* caption) {
@@ -225,95 +382,14 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
     return korv_fail(command, "the document's graphics device cannot capture frames");
   }
 
-  std::string failure;
-  std::int64_t drawn = 0;
-  FrameImageC frame;
-  VideoEncoderC encoder;
-  ProgressLineC progress(frame_count);
-  auto draw = [&](std::int64_t k, std::int32_t time) {
-    if (!drain_events(device->get_hwnd())) {
-      failure = "interrupted";
-      return false;
-    }
-    if (before_frame) {
-      before_frame(k, time);
-    }
-    bool captured = false;
-    player.draw_frame(time, [&](GraphicsDeviceC*) { captured = device->capture_frame(frame); });
-    if (!captured) {
-      failure = "frame " + std::to_string(k) + " could not be read back";
-      return false;
-    }
-    std::string write_error;
-    if (!out.empty()) {
-      const std::string file = (std::filesystem::path(out) / frame_file_name(k)).string();
-      if (!frame.write_png(file, &write_error)) {
-        failure = write_error;
-        return false;
-      }
-    }
-    if (video != nullptr) {
-      if (drawn == 0) {
-        video->width = frame.width;
-        video->height = frame.height;
-        if (!encoder.start(*video, write_error)) {
-          failure = write_error;
-          return false;
-        }
-      }
-      if (!encoder.write_frame(frame.rgba.data(), frame.rgba.size(), write_error)) {
-        failure = write_error;
-        return false;
-      }
-    }
-    ++drawn;
-    if (video != nullptr) {
-      progress.frame_done(drawn);
-    }
-    return true;
-  };
-  if (!steps.frames.empty()) {
-    for (const std::int64_t k : steps.frames) {
-      if (!frame_time(steps.from, k, ticks_per_second, steps.fps, time)) {
-        failure = "frame " + std::to_string(k) + " lies past the last tick";
-        break;
-      }
-      if (!draw(k, time)) {
-        break;
-      }
-    }
-  } else {
-    for (std::int64_t k = 0; frame_time(steps.from, k, ticks_per_second, steps.fps, time) && time < to;
-         ++k) {
-      if (!draw(k, time)) {
-        break;
-      }
-    }
-  }
+  FrameSinkC sink(player, *device, out, before_frame, video, run.frame_count);
+  draw_steps(steps, run, sink);
   player.finish_playback();
-  // A video replaces the old one only with every frame in it.
-  if (failure.empty() && video != nullptr && drawn != frame_count) {
-    failure = "only " + std::to_string(drawn) + " of " + std::to_string(frame_count) +
-              " frames were drawn: the video is not written";
+  sink.finish();
+  if (!sink.failure().empty()) {
+    return korv_fail(command, sink.failure());
   }
-  if (failure.empty() && video != nullptr && !encoder.finish(failure) && failure.empty()) {
-    failure = "ffmpeg failed";
-  }
-  if (video != nullptr) {
-    progress.close();
-  }
-  if (!failure.empty()) {
-    return korv_fail(command, failure);
-  }
-  if (!out.empty()) {
-    std::printf("rendered %lld frames of %dx%d to %s\n", static_cast<long long>(drawn), frame.width,
-                frame.height, out.c_str());
-  }
-  if (video != nullptr) {
-    std::printf("encoded %lld frames of %dx%d at %d fps%s to %s\n", static_cast<long long>(drawn),
-                frame.width, frame.height, steps.fps, video->music.empty() ? "" : " with music",
-                video->output.c_str());
-  }
+  report_frames(sink, out, steps, video);
   return KORV_EXIT_OK;
 }
 

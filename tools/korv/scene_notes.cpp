@@ -1,31 +1,12 @@
 #include "tools/korv/scene_notes.h"
 
-#include "wzr/importer/wzr_importer.h"
-#include "wzr/scene/mesh.h"
-#include "wzr/scene/scene_item.h"
-#include "wzr/scene/scene_tree.h"
+#include "tools/korv/scene_report_access.h"
 
-std::vector<std::string> nodes_without_material(ImportableBaseC* importer) {
+std::vector<std::string> nodes_without_material(ClassRegistryC& registry, ImportableBaseC* importer) {
   std::vector<std::string> names;
-  if (importer == nullptr || !(importer->get_class_id() == kWzrImporterClassId)) {
-    return names;
+  SceneReportC* report = importer != nullptr ? find_scene_report(registry) : nullptr;
+  if (report == nullptr || !report->get_nodes_without_material(importer, names)) {
+    names.clear();
   }
-  // The class identifier says what the object is, as it does for the player effect.
-  auto* scene = static_cast<WzrImporterC*>(importer);
-  const SceneObjectList* roots = scene->get_scenegraph();
-  if (roots == nullptr) {
-    return names;
-  }
-  for_each_node(*roots, [&](SceneObjectC* node) {
-    if (node == nullptr || node->get_type() != SCENE_TYPE_ITEM) {
-      return;
-    }
-    const auto* item = static_cast<SceneItemC*>(node);
-    const MeshC* mesh = scene->get_geometry(item->get_mesh_index());
-    if (mesh != nullptr && mesh->get_face_index_count() > 0 &&
-        scene->get_material(item->get_material_index()) == nullptr) {
-      names.push_back(item->get_name());
-    }
-  });
   return names;
 }

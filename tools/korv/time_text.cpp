@@ -10,8 +10,6 @@
 
 namespace {
 
-// A tick is 1/256 of a subdivision step of a beat.
-constexpr double kTicksPerSubdivision = 256.0;
 // The label names a message lists before it says "and N more".
 constexpr std::size_t kLabelsNamed = 8;
 
@@ -49,7 +47,7 @@ std::string label_list(const SceneC& scene) {
 
 TickRateC tick_rate(std::int32_t beats_per_minute, std::int32_t beat_subdivision) {
   return {tempo_ticks_per_second(beats_per_minute, beat_subdivision),
-          kTicksPerSubdivision * beat_subdivision};
+          static_cast<double>(kTicksPerSubdivision) * beat_subdivision};
 }
 
 TickRateC tick_rate(SceneC& scene) {

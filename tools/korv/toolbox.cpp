@@ -1,20 +1,12 @@
 #include "tools/korv/toolbox.h"
 
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 
-#include "engine/registry/module_file.h"
-#include "gldevice/opengl_device_desc.h"
 #include "platform/debug_log.h"
 #include "platform/executable.h"
-#include "platform/folder.h"
+#include "player/startup/module_loading.h"
 #include "scenes/scene_classes.h"
-
-namespace {
-
-constexpr const char* kNamedModules[] = {"wzr", "img", "jp2", "png2"};
-
-}  // namespace
 
 std::string class_id_half_text(std::uint32_t value) {
   char text[16];
@@ -26,32 +18,26 @@ ToolboxC::ToolboxC(std::string module_folder) {
   if (module_folder.empty()) {
     module_folder = korv::executable_folder();
   }
-  // The player's order: the plugins folder first (its classes win), then the device
-  // driver, then the named modules, then the built-in scene classes.
-  registry_.load_plugins(korv::join_path(module_folder, "plugins").c_str());
-  registry_.register_classdesc(opengl_device_class_desc());
-  for (const char* name : kNamedModules) {
-    load_named_module(module_folder, name);
-  }
+  // The player's module set (the plugins folder first, its classes win), then the
+  // built-in scene classes.
+  ModuleSetStepsC steps;
+  steps.found = [this](const ModuleSetEntryC& entry) { note_named_module(entry); };
+  fill_module_set(registry_, module_folder, steps);
   scene_classes_.register_with(registry_);
 }
 
 ToolboxC::~ToolboxC() = default;
 
-void ToolboxC::load_named_module(const std::string& folder, const char* name) {
+void ToolboxC::note_named_module(const ModuleSetEntryC& entry) {
   NamedModuleC module;
-  module.name = name;
-  module.path = korv::join_path(folder, std::string(name) + ".so");
-  std::error_code error;
-  module.present = std::filesystem::is_regular_file(module.path, error);
-  if (module.present) {
-    std::string why;
-    module.loaded = load_module_file(registry_, module.path, why);
-    if (!module.loaded) {
-      warnings_.push_back(std::string(name) + ".so failed to be loaded.");
-    }
+  module.name = entry.file_name.substr(0, entry.file_name.size() - std::strlen(".so"));
+  module.path = entry.path;
+  module.present = entry.present;
+  module.loaded = entry.loaded;
+  if (module.present && !module.loaded) {
+    warnings_.push_back(entry.file_name + " failed to be loaded.");
   }
-  korv::debug_logf("%s.so: %s\n", name,
+  korv::debug_logf("%s: %s\n", entry.file_name.c_str(),
                    module.loaded ? "loaded" : (module.present ? "failed" : "not there"));
   named_modules_.push_back(std::move(module));
 }

@@ -12,6 +12,8 @@
 #include "engine/registry/class_registry.h"
 #include "scenes/scene_classes.h"
 
+struct ModuleSetEntryC;
+
 struct NamedModuleC {
   std::string name;       // "wzr"
   std::string path;       // where it was looked for
@@ -41,7 +43,7 @@ class ToolboxC {
   std::string load_failure_line(const std::string& path, const DocumentLoadReportC& report) const;
 
  private:
-  void load_named_module(const std::string& folder, const char* name);
+  void note_named_module(const ModuleSetEntryC& entry);
 
   // Declared first so the modules it keeps are unloaded last, after everything else here.
   ClassRegistryC registry_;

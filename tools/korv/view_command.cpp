@@ -2,8 +2,9 @@
 // file (one layer holding one "WZR Player" effect that fills the layout, playing the
 // scene at its own frame speed for its own length), loads it into a player, and adds
 // to the loaded scene, in memory only, what any export needs to be seen: colours, a
-// light and a camera of the viewer's own (view_scene.h). Then it plays the scene in a
-// window that the mouse and keys steer, or renders its frames like korv render.
+// light and a camera of the viewer's own (the scene module's SceneViewC,
+// animation/plugin/scene_report.h). Then it plays the scene in a window that the mouse
+// and keys steer, or renders its frames like korv render.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -13,12 +14,14 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "animation/device/device_list.h"
 #include "animation/device/device_object.h"
+#include "animation/device/graphics_device.h"
 #include "animation/effects/effect_base.h"
 #include "animation/files/file_handle.h"
 #include "animation/files/import_interface.h"
@@ -27,26 +30,22 @@
 #include "animation/keys/time_segment.h"
 #include "animation/params/int_param.h"
 #include "animation/params/vector2_param.h"
+#include "animation/plugin/scene_report.h"
 #include "animation/time/time_base.h"
 #include "engine/document/document.h"
 #include "engine/document/document_writer.h"
 #include "engine/document/layer.h"
 #include "engine/document/scene.h"
 #include "gldevice/opengl_device.h"
+#include "gldevice/viewer_input.h"
 #include "platform/printable_text.h"
 #include "player/core/player.h"
-#include "player/window/viewer_input.h"
 #include "tools/korv/command.h"
 #include "tools/korv/frame_render.h"
 #include "tools/korv/playback_setup.h"
+#include "tools/korv/scene_report_access.h"
 #include "tools/korv/texture_lookup.h"
-#include "tools/korv/view_scene.h"
-#include "wzr/effect/wzr_player_desc.h"
-#include "wzr/effect/wzr_player_effect.h"
-#include "wzr/importer/wzr_importer.h"
-#include "wzr/importer/wzr_importer_desc.h"
-#include "wzr/scene/camera.h"
-#include "wzr/scene/light.h"
+#include "wzr/effect/draw_mode.h"
 
 namespace {
 
@@ -85,11 +84,6 @@ constexpr std::int32_t kFpsParam = 1;
 constexpr std::int32_t kCameraParam = 2;
 constexpr std::int32_t kModeParam = 3;
 
-const char* const kModeNames[] = {
-    "VA Wireframe (colored)", "VA Wireframe (wirecolor)", "VA Wireframe (fill+wirecolor)",
-    "VA Material",            "VA Cartoon",               "Flat",
-    "Material+Vertex Color",  "Vertex Color",             "VA Diffuse+Opacity"};
-constexpr std::int32_t kModeCount = 9;
 
 bool parse_int(const std::string& text, std::int32_t& value) {
   const char* end = text.data() + text.size();
@@ -226,15 +220,17 @@ std::int32_t frame_speed(ImportableBaseC& importer, TimeBaseC& time) {
 
 // The document around the scene file, as bytes: the scene without its textures (the
 // viewer reads them into the loaded document).
-std::string build_view_document(ClassRegistryC& registry, const std::string& path,
-                                std::int32_t mode, std::vector<std::uint8_t>& bytes) {
+std::string build_view_document(ClassRegistryC& registry, SceneReportC& report,
+                                const std::string& path, std::int32_t mode,
+                                std::vector<std::uint8_t>& bytes) {
   DocumentC document;
   auto* importer = dynamic_cast<ImportableBaseC*>(registry.create_instance(kWzrImporterClassId));
   if (importer == nullptr) {
     return "the WZR scene importer is not there";
   }
   if (!importer->load_file(path.c_str(), nullptr)) {
-    const std::vector<std::string> messages = static_cast<WzrImporterC*>(importer)->get_load_messages();
+    std::vector<std::string> messages;
+    report.get_load_messages(importer, messages);
     importer->release();
     return "cannot read the scene file " + path + (messages.empty() ? "" : ": " + messages.front());
   }
@@ -271,7 +267,7 @@ std::string build_view_document(ClassRegistryC& registry, const std::string& pat
   set_int(effect, kModeParam, mode);
 
   // The document names the device it is drawn with, as every stored document does.
-  if (auto* device = dynamic_cast<DeviceObjectC*>(registry.create_instance(kWzrOpenGLDeviceClassId))) {
+  if (auto* device = dynamic_cast<DeviceObjectC*>(registry.create_instance(kOpenGLDeviceClassId))) {
     document.get_device_list()->add_device(device);
   }
   bytes = write_document_to_memory(document);
@@ -282,10 +278,8 @@ std::string build_view_document(ClassRegistryC& registry, const std::string& pat
 // viewer's camera on its orbit and its light at the eye.
 class ViewerC {
  public:
-  ViewerC(EffectBaseC* effect, WzrImporterC* importer, const ViewAdditionsC& added,
-          const SceneBoundsC& bounds, float height_over_width, double orbit_seconds)
-      : effect_(effect), importer_(importer), added_(added), bounds_(bounds),
-        height_over_width_(height_over_width), orbit_seconds_(orbit_seconds) {}
+  ViewerC(EffectBaseC* effect, SceneViewC& view, double orbit_seconds)
+      : effect_(effect), view_(view), orbit_seconds_(orbit_seconds) {}
 
   void set_mode(std::int32_t mode) {
     mode_ = mode;
@@ -296,7 +290,7 @@ class ViewerC {
     set_int(effect_, kCameraParam, camera);
   }
   // Scene cameras in order, then the viewer's.
-  void next_camera() { set_camera((camera_ + 1) % importer_->get_camera_count()); }
+  void next_camera() { set_camera((camera_ + 1) % view_.get_camera_count()); }
   void drag(float dx, float dy) {
     yaw_offset_ -= dx * kDragRadians;
     orbit_.pitch = std::clamp(orbit_.pitch + dy * kDragRadians, -1.5f, 1.5f);
@@ -311,35 +305,18 @@ class ViewerC {
     const double turns = orbit_seconds_ > 0.0 ? seconds / orbit_seconds_ : 0.0;
     orbit_.yaw = static_cast<float>(OrbitC().yaw + yaw_offset_ +
                                     2.0 * std::numbers::pi * (turns - std::floor(turns)));
-    CameraC* own = importer_->get_camera(added_.camera);
-    frame_bounds(*own, bounds_, height_over_width_, orbit_);
-    if (added_.light == nullptr) {
-      return;
-    }
-    if (camera_ == added_.camera) {
-      added_.light->set_position(own->get_position());
-      return;
-    }
-    // The eye of a view matrix: minus its translation turned back by its rotation.
-    const float* m = static_cast<WzrPlayerEffectC*>(effect_)->get_view_matrix();
-    added_.light->set_position(Vector3C(-(m[0] * m[12] + m[1] * m[13] + m[2] * m[14]),
-                                        -(m[4] * m[12] + m[5] * m[13] + m[6] * m[14]),
-                                        -(m[8] * m[12] + m[9] * m[13] + m[10] * m[14])));
+    view_.place(orbit_, camera_);
   }
 
   std::string describe() const {
-    CameraC* camera = importer_->get_camera(camera_);
-    const std::string name = camera != nullptr ? camera->get_name() : "none";
-    return "mode " + std::to_string(mode_) + " " + kModeNames[mode_] + " | camera " + name +
-           (camera_ == added_.camera ? " (auto)" : "");
+    const std::string name = view_.get_camera_name(camera_);
+    return "mode " + std::to_string(mode_) + " " + kWzrDrawModeNames[mode_] + " | camera " + name +
+           (camera_ == view_.get_viewer_camera() ? " (auto)" : "");
   }
 
  private:
   EffectBaseC* effect_;
-  WzrImporterC* importer_;
-  ViewAdditionsC added_;
-  SceneBoundsC bounds_;
-  float height_over_width_;
+  SceneViewC& view_;
   double orbit_seconds_;
   OrbitC orbit_;
   float yaw_offset_ = 0.0f;
@@ -361,7 +338,7 @@ int play_view(PlayerC& player, ViewerC& viewer, const std::string& file_name, st
   void* window = device != nullptr ? device->get_hwnd() : nullptr;
   SceneC* scene = player.get_document()->get_scene();
   const double ticks_per_second =
-      scene->get_beats_per_minute() * scene->get_beat_subdivision() * 4.266666666666667;
+      clock_ticks_per_second(scene->get_beats_per_minute(), scene->get_beat_subdivision());
   const double length = std::max(1, scene->get_length());
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -389,7 +366,7 @@ int play_view(PlayerC& player, ViewerC& viewer, const std::string& file_name, st
     viewer.drag(input.drag_x, input.drag_y);
     viewer.zoom(input.wheel);
     for (const char key : input.keys) {
-      if (key >= '0' && key < '0' + kModeCount) {
+      if (key >= '0' && key < '0' + WZR_MODE_COUNT) {
         viewer.set_mode(key - '0');
       } else if (key == 'c') {
         viewer.next_camera();
@@ -426,95 +403,104 @@ int play_view(PlayerC& player, ViewerC& viewer, const std::string& file_name, st
   return KORV_EXIT_OK;
 }
 
-int run_view(const CommandArgumentsC& arguments) {
-  if (arguments.positional().size() != 1) {
-    return korv_usage_error("view", "expects one scene file");
-  }
-  std::int32_t mode = 3;
-  const std::string* attributes = arguments.value("attributes");
-  const std::string attribute_choice = attributes != nullptr ? *attributes : "replace";
-  if (attribute_choice != "ask" && attribute_choice != "replace" && attribute_choice != "keep") {
-    return korv_usage_error("view", "--attributes takes ask, replace or keep, not '" +
-                                        attribute_choice + "'");
-  }
-  if (const std::string* text = arguments.value("mode")) {
-    if (!parse_int(*text, mode) || mode < 0 || mode >= kModeCount) {
-      return korv_usage_error("view", "--mode takes a drawing mode from 0 to 8, not '" + *text + "'");
-    }
-  }
+// What korv view's options ask for.
+struct ViewOptionsC {
+  std::string attribute_choice;
+  std::int32_t mode = WZR_MODE_MATERIAL;
   std::int32_t camera = -1;  // the scene's first, or auto
   bool auto_camera = false;
-  if (const std::string* text = arguments.value("camera")) {
-    auto_camera = *text == "auto";
-    if (!auto_camera && (!parse_int(*text, camera) || camera < 0)) {
-      return korv_usage_error("view", "--camera takes a camera number from 0 or auto, not '" +
-                                          *text + "'");
-    }
-  }
   double orbit_seconds = kDefaultOrbitSeconds;
-  if (const std::string* text = arguments.value("orbit")) {
-    if (!parse_seconds(*text, orbit_seconds)) {
-      return korv_usage_error("view", "--orbit takes seconds per turn from 0, not '" + *text + "'");
+  const std::string* render_folder = nullptr;  // null: play in a window
+  FrameStepsC steps;
+  std::int32_t window_width = 0;
+  std::int32_t window_height = 0;
+};
+
+// Reads every option but the scene file; the usage error, or empty.
+std::string parse_view_options(const CommandArgumentsC& arguments, ViewOptionsC& options) {
+  const std::string* attributes = arguments.value("attributes");
+  options.attribute_choice = attributes != nullptr ? *attributes : "replace";
+  const std::string& choice = options.attribute_choice;
+  if (choice != "ask" && choice != "replace" && choice != "keep") {
+    return "--attributes takes ask, replace or keep, not '" + choice + "'";
+  }
+  if (const std::string* text = arguments.value("mode")) {
+    if (!parse_int(*text, options.mode) || !is_wzr_draw_mode(options.mode)) {
+      return "--mode takes a drawing mode from 0 to 8, not '" + *text + "'";
     }
   }
-  const std::string* render_folder = arguments.value("render");
-  FrameStepsC steps;
-  if (render_folder == nullptr) {
+  if (const std::string* text = arguments.value("camera")) {
+    options.auto_camera = *text == "auto";
+    if (!options.auto_camera && (!parse_int(*text, options.camera) || options.camera < 0)) {
+      return "--camera takes a camera number from 0 or auto, not '" + *text + "'";
+    }
+  }
+  if (const std::string* text = arguments.value("orbit")) {
+    if (!parse_seconds(*text, options.orbit_seconds)) {
+      return "--orbit takes seconds per turn from 0, not '" + *text + "'";
+    }
+  }
+  options.render_folder = arguments.value("render");
+  if (options.render_folder == nullptr) {
     for (const char* name : {"fps", "size", "to", "frames"}) {
       if (arguments.has(name)) {
-        return korv_usage_error("view", std::string("--") + name + " goes with --render");
+        return std::string("--") + name + " goes with --render";
       }
     }
   } else if (arguments.has("window") || arguments.has("fullscreen")) {
-    return korv_usage_error("view", "--window and --fullscreen do not go with --render");
+    return "--window and --fullscreen do not go with --render";
   }
-  const std::string usage = parse_frame_steps(arguments, steps);
-  if (!usage.empty()) {
-    return korv_usage_error("view", usage);
+  if (std::string usage = parse_frame_steps(arguments, options.steps); !usage.empty()) {
+    return usage;
   }
-  std::int32_t window_width = 0;
-  std::int32_t window_height = 0;
   if (const std::string* text = arguments.value("window")) {
     if (arguments.has("fullscreen")) {
-      return korv_usage_error("view", "--window and --fullscreen exclude each other");
+      return "--window and --fullscreen exclude each other";
     }
-    if (!parse_size(*text, window_width, window_height)) {
-      return korv_usage_error("view", "--window takes a size like 800x600, not '" + *text + "'");
+    if (!parse_size(*text, options.window_width, options.window_height)) {
+      return "--window takes a size like 800x600, not '" + *text + "'";
     }
   }
-  const std::string& path = arguments.positional()[0];
-  // The viewer's scene classes share one module state, which answers the reload question
-  // as --attributes says; they outlive the player that holds them.
-  const WzrModuleStatePtr scene_state = make_wzr_module_state();
-  scene_state->attributes.set_reload_setting(reload_setting_named(attribute_choice.c_str()));
-  WzrImporterDescC view_importer_desc(scene_state);
-  WzrPlayerDescC view_player_desc(scene_state);
-  PlayerC player;
-  std::vector<std::string> messages;
+  return {};
+}
+
+// Readies the player with the modules, offscreen for --render;
+// the player's messages go to messages.
+void start_view_player(PlayerC& player, const ViewOptionsC& options, bool fullscreen,
+                       std::vector<std::string>& messages) {
   player.set_message_callback([&messages](const char* text, const char* caption) {
     messages.push_back(std::string(caption) + ": " + text);
   });
-  // The viewer adds to the scene through these classes' own members, so the scene
-  // classes are korv's own, registered before the modules' copies.
-  player.get_class_registry().register_classdesc(&view_importer_desc);
-  player.get_class_registry().register_classdesc(&view_player_desc);
   const PlaybackSetupC setup = set_up_player(player, false);
-  if (render_folder != nullptr) {
+  if (options.render_folder != nullptr) {
     use_offscreen_device(player);
   }
   for (const std::string& warning : setup.warnings) {
     std::fprintf(stderr, "korv view: %s\n", warning.c_str());
   }
-  player.initialise(nullptr, arguments.has("fullscreen"));
+  player.initialise(nullptr, fullscreen);
   player.set_screen_size(0, 0);
-  if (render_folder != nullptr) {
-    player.set_window_size(steps.width, steps.height);
+  if (options.render_folder != nullptr) {
+    player.set_window_size(options.steps.width, options.steps.height);
   } else {
-    player.set_window_size(window_width, window_height);
+    player.set_window_size(options.window_width, options.window_height);
   }
+}
 
+// The loaded document's one effect and its scene.
+struct ViewSceneC {
+  EffectBaseC* effect = nullptr;
+  ImportableBaseC* importer = nullptr;
+};
+
+// Builds the document around the scene file, loads it and resolves --from and --to in
+// it; the exit code of a failure, or KORV_EXIT_OK with scene set.
+int load_view_document(PlayerC& player, SceneReportC& report, const std::string& path,
+                       ViewOptionsC& options, const std::vector<std::string>& messages,
+                       ViewSceneC& scene) {
   std::vector<std::uint8_t> bytes;
-  const std::string error = build_view_document(player.get_class_registry(), path, mode, bytes);
+  const std::string error =
+      build_view_document(player.get_class_registry(), report, path, options.mode, bytes);
   if (!error.empty()) {
     return korv_fail("view", error);
   }
@@ -522,51 +508,100 @@ int run_view(const CommandArgumentsC& arguments) {
     return korv_fail("view", "the built document does not load: " +
                                  (messages.empty() ? std::string("no document") : messages.back()));
   }
-  if (const std::string wrong = resolve_frame_times(steps, *player.get_document()->get_scene());
+  if (const std::string wrong =
+          resolve_frame_times(options.steps, *player.get_document()->get_scene());
       !wrong.empty()) {
     return korv_usage_error("view", wrong);
   }
   DocumentC* document = player.get_document();
   LayerC* layer = document->get_scene()->get_layer(0);
-  EffectBaseC* effect = layer != nullptr ? layer->get_effect(0) : nullptr;
+  scene.effect = layer != nullptr ? layer->get_effect(0) : nullptr;
   FileHandleC* handle = document->get_file_list()->get_file(0);
   ImportableBaseC* importable = handle != nullptr ? handle->get_importable() : nullptr;
-  if (effect == nullptr || importable == nullptr || importable->get_class_id() != kWzrImporterClassId) {
+  if (scene.effect == nullptr || importable == nullptr ||
+      importable->get_class_id() != kWzrImporterClassId) {
     return korv_fail("view", "the built document lost its scene");
   }
-  auto* importer = static_cast<WzrImporterC*>(importable);
-  // Read again with the textures and the export's fixed colours, which documents
-  // do not keep.
+  scene.importer = importable;
+  return KORV_EXIT_OK;
+}
+
+// Reads the scene file again with the textures and the export's fixed colours, which
+// documents do not keep; the exit code of a failure, or KORV_EXIT_OK.
+int read_view_scene_again(PlayerC& player, const std::string& path, ImportableBaseC& importer) {
+  DocumentC* document = player.get_document();
   ViewImportC host(player.get_class_registry(), *document->get_file_list(),
                    std::filesystem::path(path).parent_path());
-  if (!importer->load_file(path.c_str(), &host)) {
+  if (!importer.load_file(path.c_str(), &host)) {
     return korv_fail("view", "cannot read the scene file " + path + " again");
   }
   for (const std::string& missing : host.missing()) {
     std::fprintf(stderr, "korv view: texture %s\n", missing.c_str());
   }
+  return KORV_EXIT_OK;
+}
 
-  const std::int32_t scene_cameras = importer->get_camera_count();
-  if (camera >= scene_cameras) {
-    return korv_fail("view", "--camera " + std::to_string(camera) + " is not one of the scene's " +
-                                 std::to_string(scene_cameras) + " cameras" +
+int run_view(const CommandArgumentsC& arguments) {
+  if (arguments.positional().size() != 1) {
+    return korv_usage_error("view", "expects one scene file");
+  }
+  ViewOptionsC options;
+  if (const std::string usage = parse_view_options(arguments, options); !usage.empty()) {
+    return korv_usage_error("view", usage);
+  }
+  const std::string& path = arguments.positional()[0];
+  PlayerC player;
+  std::vector<std::string> messages;
+  start_view_player(player, options, arguments.has("fullscreen"), messages);
+  // The viewer adds to the scene through the scene module's own report.
+  SceneReportC* report = find_scene_report(player.get_class_registry());
+  if (report == nullptr) {
+    return korv_fail("view", "the WZR scene module (wzr.so beside korv) is not there");
+  }
+  ViewSceneC loaded;
+  if (const int code = load_view_document(player, *report, path, options, messages, loaded);
+      code != KORV_EXIT_OK) {
+    return code;
+  }
+  // The scene module answers the reload question as --attributes says when the scene is
+  // read into the loaded document again.
+  if (!report->set_attribute_reload(loaded.importer, options.attribute_choice.c_str())) {
+    return korv_fail("view", "the WZR scene module does not take --attributes " +
+                                 options.attribute_choice);
+  }
+  if (const int code = read_view_scene_again(player, path, *loaded.importer);
+      code != KORV_EXIT_OK) {
+    return code;
+  }
+
+  SceneC* scene = player.get_document()->get_scene();
+  const float height_over_width = static_cast<float>(scene->get_layout_height()) /
+                                  static_cast<float>(std::max<std::int32_t>(scene->get_layout_width(), 1));
+  const std::unique_ptr<SceneViewC, SceneViewReleaseC> view(
+      report->open_view(loaded.importer, loaded.effect, height_over_width));
+  if (view == nullptr) {
+    return korv_fail("view", "the built document lost its scene");
+  }
+  const std::int32_t scene_cameras = view->get_scene_camera_count();
+  if (options.camera >= scene_cameras) {
+    return korv_fail("view", "--camera " + std::to_string(options.camera) +
+                                 " is not one of the scene's " + std::to_string(scene_cameras) +
+                                 " cameras" +
                                  (scene_cameras > 0 ? " (0 to " + std::to_string(scene_cameras - 1) + ")"
                                                     : "") +
                                  "; --camera auto frames the scene");
   }
-  const ViewAdditionsC added = add_view_defaults(*importer);
-  const SceneBoundsC bounds = scene_bounds(*importer, frame_range_samples(*importer, 9));
-  SceneC* scene = document->get_scene();
-  const float height_over_width = static_cast<float>(scene->get_layout_height()) /
-                                  static_cast<float>(std::max<std::int32_t>(scene->get_layout_width(), 1));
-  ViewerC viewer(effect, importer, added, bounds, height_over_width, orbit_seconds);
-  viewer.set_mode(mode);
-  viewer.set_camera(auto_camera || scene_cameras == 0 ? added.camera : std::max(camera, 0));
+  ViewerC viewer(loaded.effect, *view, options.orbit_seconds);
+  viewer.set_mode(options.mode);
+  viewer.set_camera(options.auto_camera || scene_cameras == 0 ? view->get_viewer_camera()
+                                                              : std::max(options.camera, 0));
 
-  if (render_folder != nullptr) {
-    return render_frames(player, *render_folder, steps, "view", [&](std::int64_t k, std::int32_t) {
-      viewer.prepare_frame(static_cast<double>(k) / steps.fps);
-    });
+  const FrameStepsC& steps = options.steps;
+  if (options.render_folder != nullptr) {
+    return render_frames(player, *options.render_folder, steps, "view",
+                         [&](std::int64_t k, std::int32_t) {
+                           viewer.prepare_frame(static_cast<double>(k) / steps.fps);
+                         });
   }
   return play_view(player, viewer, std::filesystem::path(path).filename().string(), steps.from);
 }

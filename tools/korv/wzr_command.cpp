@@ -1,15 +1,18 @@
 // korv wzr: reads a WZR scene file through the scene importer and prints its summary,
 // and with --at every node's, camera's and light's evaluated placement at that tick, so
-// the tracks can be checked from outside.
+// the tracks can be checked from outside. The scene module beside korv reads the file
+// and writes the summary (tools/korv/scene_report_access.h).
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "animation/files/importable_base.h"
 #include "animation/object/module_object.h"
 #include "tools/korv/command.h"
 #include "tools/korv/playback_setup.h"
-#include "wzr/importer/wzr_importer.h"
-#include "wzr/report/scene_report.h"
+#include "tools/korv/scene_report_access.h"
+#include "tools/korv/toolbox.h"
 
 namespace {
 
@@ -31,18 +34,28 @@ int run_wzr(const CommandArgumentsC& arguments) {
     at = ticks;
   }
   const std::string& path = arguments.positional()[0];
-  ModulePtr<WzrImporterC> importer(new WzrImporterC());
-  if (!importer->load_file(path.c_str(), nullptr)) {
+  ToolboxC toolbox;
+  SceneReportC* report = find_scene_report(toolbox.registry());
+  ModulePtr<ImportableBaseC> importer(
+      dynamic_cast<ImportableBaseC*>(toolbox.registry().create_instance(kWzrImporterClassId)));
+  if (report == nullptr || importer == nullptr) {
+    return korv_fail("wzr", "the WZR scene module (wzr.so beside korv) is not there");
+  }
+  const bool read = importer->load_file(path.c_str(), nullptr);
+  std::vector<std::string> messages;
+  report->get_load_messages(importer.get(), messages);
+  if (!read) {
     std::string reason = "cannot read " + path;
-    if (!importer->get_load_messages().empty()) {
-      reason += ": " + importer->get_load_messages().front();
+    if (!messages.empty()) {
+      reason += ": " + messages.front();
     }
     return korv_fail("wzr", reason);
   }
-  for (const std::string& message : importer->get_load_messages()) {
+  for (const std::string& message : messages) {
     std::fprintf(stderr, "korv wzr: %s\n", one_line(message).c_str());
   }
-  const std::string text = describe_scene(*importer, arguments.has("json"), at);
+  std::string text;
+  report->describe_scene(importer.get(), arguments.has("json"), at ? &*at : nullptr, text);
   std::fwrite(text.data(), 1, text.size(), stdout);
   return KORV_EXIT_OK;
 }

@@ -1,7 +1,6 @@
 #include "wzr/attributes/attribute_builder.h"
 
 #include <cmath>
-#include <limits>
 
 #include "animation/keys/controller.h"
 #include "animation/keys/value_key.h"
@@ -9,26 +8,14 @@
 #include "animation/params/file_param.h"
 #include "animation/params/float_param.h"
 #include "animation/params/int_param.h"
+#include "animation/math/saturate.h"
 #include "animation/plugin/class_id.h"
 #include "animation/time/time_base.h"
 #include "wzr/text/line_scan.h"
 
 namespace {
 
-std::int32_t clamp_to_i32(double value) {
-  if (std::isnan(value)) {
-    return 0;
-  }
-  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  return static_cast<std::int32_t>(value);
-}
-
-std::int32_t truncated(float value) { return clamp_to_i32(std::trunc(static_cast<double>(value))); }
+std::int32_t truncated(float value) { return truncate_to_i32(value); }
 
 const char* type_text(AttributeTypeC type) {
   switch (type) {
@@ -184,7 +171,7 @@ std::int32_t attribute_key_ticks(std::int32_t key_time, const SceneTimingC& timi
       static_cast<std::int64_t>(key_time) -
       static_cast<std::int64_t>(timing.ticks_per_frame) * timing.first_frame;
   const std::int64_t frames = from_first / timing.ticks_per_frame;
-  return clamp_to_i32(std::trunc(time_base.to_ticks(static_cast<double>(frames), timing.frame_speed)));
+  return truncate_to_i32(time_base.to_ticks(static_cast<double>(frames), timing.frame_speed));
 }
 
 ParameterBaseC* build_attribute(AttributeDraftC& draft, const SceneTimingC& timing,

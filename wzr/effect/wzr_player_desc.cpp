@@ -2,13 +2,14 @@
 
 #include <utility>
 
+#include "animation/device/graphics_device.h"
 #include "wzr/effect/wzr_player_effect.h"
 #include "wzr/module_texts.h"
 
 namespace {
 
 // The OpenGL device driver the effect draws with.
-const ClassIdentifierC* const kNeededDevices[] = {&kWzrOpenGLDeviceClassId};
+const ClassIdentifierC* const kNeededDevices[] = {&kOpenGLDeviceClassId};
 
 }  // namespace
 

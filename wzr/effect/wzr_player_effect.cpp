@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 #include <utility>
 
 #include "animation/device/device_list.h"
+#include "animation/device/graphics_device.h"
 #include "animation/device/viewport.h"
+#include "animation/math/math_constants.h"
+#include "animation/math/saturate.h"
 #include "animation/chunk/chunk_records.h"
 #include "animation/params/file_param.h"
 #include "animation/params/vector2_param.h"
 #include "animation/time/time_base.h"
+#include "wzr/effect/draw_mode.h"
 #include "wzr/gizmos/attribute_gizmo.h"
 #include "wzr/gizmos/border_gizmo.h"
 #include "wzr/gizmos/fog_gizmo.h"
@@ -32,19 +35,7 @@ constexpr u32 kGizmoChunks[WzrPlayerEffectC::GIZMO_OWN_COUNT] = {0x2000, 0x3000,
                                                                 0x6000};
 constexpr u32 kRecordVersion = 1;
 
-constexpr float kRadiansToDegrees = 57.295779512896175f;
 constexpr double kOneOverPi = 0.3183098861827565;
-
-// A double as a 32-bit tick, held at the type's ends (NaN as 0): scene times come from
-// document values that nothing bounds.
-std::int32_t clamp_to_i32(double value) {
-  if (!(value == value)) {
-    return 0;
-  }
-  value = std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                     static_cast<double>(std::numeric_limits<std::int32_t>::max()));
-  return static_cast<std::int32_t>(value);
-}
 
 // The view for eye e looking at target c with up u, rolled by roll radians about the
 // viewing axis, multiplied onto the current model-view matrix.
@@ -59,6 +50,13 @@ void look_at(const Vector3C& eye, const Vector3C& target, const Vector3C& up, fl
   glTranslatef(-eye.x, -eye.y, -eye.z);
 }
 
+// The lights OpenGL names.
+i32 gl_max_lights() {
+  GLint max_lights = 0;
+  glGetIntegerv(GL_MAX_LIGHTS, &max_lights);
+  return std::max<GLint>(max_lights, 0);
+}
+
 }  // namespace
 
 WzrPlayerEffectC::WzrPlayerEffectC() : WzrPlayerEffectC(make_wzr_module_state()) {}
@@ -70,7 +68,7 @@ WzrPlayerEffectC::WzrPlayerEffectC(WzrModuleStatePtr state)
       fog_(*this, new FogGizmoC(this, GIZMO_FOG)),
       border_(*this, new BorderGizmoC(this, GIZMO_BORDER)),
       state_(std::move(state)) {
-  layout_transform_.set_identity();
+  frame_.layout.set_identity();
   glEnableClientState(GL_VERTEX_ARRAY);
 }
 
@@ -163,7 +161,7 @@ std::vector<GizmoBaseC*> WzrPlayerEffectC::unlisted_scene_gizmos() {
   // for them before (a tool showing the document) sees them found afresh each time:
   // nothing is kept that a reload of the scene could leave dangling.
   std::vector<GizmoBaseC*> gizmos;
-  WzrImporterC* importer = attributes_->get_file(effect_time_);
+  WzrImporterC* importer = attributes_->get_file(frame_.effect_time);
   if (importer == nullptr) {
     return gizmos;
   }
@@ -237,8 +235,9 @@ ParameterBaseC* WzrPlayerEffectC::get_default_param(i32 kind) {
 }
 
 bool WzrPlayerEffectC::hit_test(const Vector2C& point) {
-  return point.x >= bbox_.min.x && point.x <= bbox_.max.x && point.y >= bbox_.min.y &&
-         point.y <= bbox_.max.y;
+  const Box2C& box = frame_.rectangle;
+  return point.x >= box.min.x && point.x <= box.max.x && point.y >= box.min.y &&
+         point.y <= box.max.y;
 }
 
 void WzrPlayerEffectC::initialize(u32, DeviceListC*, TimeBaseC* time_context) {
@@ -247,8 +246,8 @@ void WzrPlayerEffectC::initialize(u32, DeviceListC*, TimeBaseC* time_context) {
   }
 }
 
-Box2C WzrPlayerEffectC::get_bbox() { return bbox_; }
-const Matrix2C& WzrPlayerEffectC::get_transform_matrix() { return layout_transform_; }
+Box2C WzrPlayerEffectC::get_bbox() { return frame_.rectangle; }
+const Matrix2C& WzrPlayerEffectC::get_transform_matrix() { return frame_.layout; }
 const float* WzrPlayerEffectC::get_view_matrix() { return view_matrix_; }
 
 void WzrPlayerEffectC::clear_listed_gizmos() {
@@ -270,7 +269,44 @@ void WzrPlayerEffectC::list_attribute_gizmo(GizmoBaseC* gizmo) {
 }
 
 void WzrPlayerEffectC::eval_state(i32 time, DeviceListC* device_list, TimeBaseC* time_context) {
-  effect_time_ = time;
+  evaluate_layout(time, time_context);
+  DeviceObjectC* device =
+      device_list != nullptr ? device_list->find_device_by_class(kOpenGLDeviceClassId) : nullptr;
+  auto* viewport = device != nullptr ? static_cast<ViewportC*>(device->query_interface(
+                                           SuperClassIdC(SUPERCLASS_VIEWPORT)))
+                                     : nullptr;
+  if (viewport == nullptr) {
+    return;
+  }
+  viewport->set_ortho(frame_.rectangle, frame_.rectangle.min.x, frame_.rectangle.max.x,
+                      frame_.rectangle.max.y, frame_.rectangle.min.y, -1.0f, 1.0f);
+  if (frame_.border) {
+    draw_border();
+  }
+  if (frame_.camera == nullptr || frame_.scene == nullptr) {
+    return;
+  }
+  const bool lit = frame_.lighting != 0 && frame_.lighting != RENDER_SWITCH_NA;
+  evaluate_view(lit ? gl_max_lights() : 0);
+  set_view(*viewport);
+  set_fog();
+  draw_scene(device, device_list, time_context);
+  end_frame();
+}
+
+const WzrPlayerFrameC& WzrPlayerEffectC::evaluate_frame(i32 time, TimeBaseC* time_context,
+                                                        i32 max_lights) {
+  evaluate_layout(time, time_context);
+  // Unlike a drawn frame's, the view part of this one is never left from an earlier one.
+  frame_.projection = {};
+  frame_.view = {};
+  frame_.lights.clear();
+  evaluate_view(max_lights);
+  return frame_;
+}
+
+void WzrPlayerEffectC::evaluate_layout(i32 time, TimeBaseC* time_context) {
+  frame_.effect_time = time;
   if (needs_refresh_) {
     attributes_->update_notify(AttributeGizmoC::SCENE, time);
     attributes_->update_notify(AttributeGizmoC::FPS, time);
@@ -279,36 +315,24 @@ void WzrPlayerEffectC::eval_state(i32 time, DeviceListC* device_list, TimeBaseC*
 
   const Vector2C scale = transform_->get_scale(time);
   const Vector2C position = transform_->get_pos(time);
-  layout_transform_ = Matrix2C().set_scale(scale) * Matrix2C().set_trans(position);
-
+  frame_.layout = Matrix2C().set_scale(scale) * Matrix2C().set_trans(position);
   const Vector2C half = attributes_->get_size(time) * 0.5f;
-  bbox_ = Box2C(layout_transform_.transform_point(-half), layout_transform_.transform_point(half));
+  frame_.rectangle =
+      Box2C(frame_.layout.transform_point(-half), frame_.layout.transform_point(half));
+  frame_.scene = attributes_->get_file(time);
+  frame_.scene_time = frame_.scene != nullptr ? scene_time_at(*frame_.scene, time, time_context) : 0;
+  frame_.aspect = scale.x != 0.0f && scale.y != 0.0f ? std::fabs(scale.x / scale.y) : 1.0f;
 
-  WzrImporterC* importer = attributes_->get_file(time);
-  scene_time_ = 0;
-  if (importer != nullptr) {
-    std::int32_t frame_speed = 0;
-    std::int32_t ticks_per_frame = 0;
-    std::int32_t first_frame = 0;
-    std::int32_t last_frame = 0;
-    importer->get_time_parameters(frame_speed, ticks_per_frame, first_frame, last_frame);
-    const double fps = attributes_->get_fps(time);
-    TimeBaseC& time_base = time_context != nullptr ? *time_context : state_->player_time.get_time_base();
-    const double frames = time_base.from_ticks(time, fps);
-    scene_time_ = clamp_to_i32(std::trunc(frames * ticks_per_frame) +
-                               static_cast<double>(ticks_per_frame) * first_frame);
-  }
-
-  aspect_ = scale.x != 0.0f && scale.y != 0.0f ? std::fabs(scale.x / scale.y) : 1.0f;
-
-  camera_ = attributes_->get_camera(time);
-  mode_ = attributes_->get_mode(time);
-  wire_color_ = attributes_->get_wire_color(time);
+  frame_.camera = attributes_->get_camera(time);
+  frame_.mode = attributes_->get_mode(time);
+  frame_.wire_color = attributes_->get_wire_color(time);
 
   render_->evaluate(time);
   border_->evaluate(time);
-
-  if (border_->enabled != 0) {
+  frame_.lighting = render_->get_cache().lighting;
+  frame_.border = border_->enabled != 0;
+  if (frame_.border) {
+    frame_.border_color = border_->color;
     const float s = static_cast<float>(border_->size);
     const Vector2C local[4] = {Vector2C(-half.x, -half.y), Vector2C(half.x, -half.y),
                                Vector2C(half.x, half.y), Vector2C(-half.x, half.y)};
@@ -317,84 +341,157 @@ void WzrPlayerEffectC::eval_state(i32 time, DeviceListC* device_list, TimeBaseC*
     const Vector2C outward[4] = {Vector2C(-1.0f, -1.0f), Vector2C(1.0f, -1.0f),
                                  Vector2C(1.0f, 1.0f), Vector2C(-1.0f, 1.0f)};
     for (int k = 0; k < 4; ++k) {
-      border_corners_[k] = layout_transform_.transform_point(local[k] + shifts[k] + outward[k] * s);
+      frame_.border_corners[k] =
+          frame_.layout.transform_point(local[k] + shifts[k] + outward[k] * s);
     }
   }
 
-  fog_mode_ = fog_->get_FogMode(time);
-  fog_color_ = fog_->get_FogColor(time);
-  fog_density_ = fog_->get_FogDensity(time);
-  fog_start_ = fog_->get_FogStart(time);
-  fog_end_ = fog_->get_FogEnd(time);
+  frame_.fog.mode = fog_->get_FogMode(time);
+  frame_.fog.color = fog_->get_FogColor(time);
+  frame_.fog.density = fog_->get_FogDensity(time);
+  frame_.fog.start = fog_->get_FogStart(time);
+  frame_.fog.end = fog_->get_FogEnd(time);
+}
 
-  DeviceObjectC* device =
-      device_list != nullptr ? device_list->find_device_by_class(kWzrOpenGLDeviceClassId) : nullptr;
-  auto* viewport = device != nullptr ? static_cast<ViewportC*>(device->query_interface(
-                                           SuperClassIdC(SUPERCLASS_VIEWPORT)))
-                                     : nullptr;
-  if (viewport == nullptr) {
+i32 WzrPlayerEffectC::scene_time_at(WzrImporterC& importer, i32 time, TimeBaseC* time_context) {
+  std::int32_t frame_speed = 0;
+  std::int32_t ticks_per_frame = 0;
+  std::int32_t first_frame = 0;
+  std::int32_t last_frame = 0;
+  importer.get_time_parameters(frame_speed, ticks_per_frame, first_frame, last_frame);
+  const double fps = attributes_->get_fps(time);
+  TimeBaseC& time_base = time_context != nullptr ? *time_context : state_->player_time.get_time_base();
+  const double frames = time_base.from_ticks(time, fps);
+  return truncate_to_i32(std::trunc(frames * ticks_per_frame) +
+                      static_cast<double>(ticks_per_frame) * first_frame);
+}
+
+void WzrPlayerEffectC::evaluate_view(i32 max_lights) {
+  CameraC* camera = frame_.camera;
+  WzrImporterC* importer = frame_.scene;
+  if (camera == nullptr || importer == nullptr) {
     return;
   }
+  camera->evaluate(frame_.scene_time, frame_.effect_time);
+  frame_.projection = {camera->get_field_of_view() * kRadiansToDegrees, frame_.aspect,
+                       camera->get_near() + 1.0f, camera->get_far()};
+  const Vector3C offset = camera->get_world_position(*importer->get_scenegraph(), frame_.scene_time);
+  frame_.view = {offset + camera->get_position(), offset + camera->get_target_position(),
+                 Vector3C(0.0f, 0.0f, 1.0f), camera->get_roll()};
+  frame_.lights.clear();
+  if (frame_.lighting != 0 && frame_.lighting != RENDER_SWITCH_NA) {
+    evaluate_lights(*importer, max_lights);
+  }
+}
 
-  viewport->set_ortho(bbox_, bbox_.min.x, bbox_.max.x, bbox_.max.y, bbox_.min.y, -1.0f, 1.0f);
-
-  if (border_->enabled != 0) {
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_FALSE);
-    glColor4f(border_->color.r, border_->color.g, border_->color.b, border_->color.a);
-    static const GLfloat kTexCoords[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
-    glBegin(GL_QUADS);
-    for (int k = 0; k < 4; ++k) {
-      glTexCoord2fv(kTexCoords[k]);
-      glVertex2f(border_corners_[k].x, border_corners_[k].y);
+void WzrPlayerEffectC::evaluate_lights(WzrImporterC& importer, i32 max_lights) {
+  // OpenGL names only so many lights: the scene's further lights are not issued.
+  const i32 count = std::min<i32>(importer.get_light_count(), std::max<i32>(max_lights, 0));
+  frame_.lights.resize(static_cast<std::size_t>(count));
+  for (i32 i = 0; i < count; ++i) {
+    LightC* light = importer.get_light(i);
+    light->evaluate(frame_.scene_time, frame_.effect_time);
+    WzrPlayerFrameC::LightC& issued = frame_.lights[static_cast<std::size_t>(i)];
+    issued.enabled = (light->get_enabled() & 0xFF) != 0;
+    if (!issued.enabled) {
+      continue;
     }
-    glEnd();
+    issued.constant_attenuation = light->get_constant_attenuation();
+    issued.linear_attenuation = light->get_linear_attenuation();
+    issued.quadratic_attenuation = light->get_quadratic_attenuation();
+    const ColorC& d = light->get_diffuse();
+    const float k = light->get_intensity();
+    const ColorC& sp = light->get_specular();
+    const Vector3C& p = light->get_position();
+    issued.diffuse[0] = d.r * k;
+    issued.diffuse[1] = d.g * k;
+    issued.diffuse[2] = d.b * k;
+    issued.specular[0] = sp.r;
+    issued.specular[1] = sp.g;
+    issued.specular[2] = sp.b;
+    issued.position[0] = p.x;
+    issued.position[1] = p.y;
+    issued.position[2] = p.z;
   }
+}
 
-  if (camera_ == nullptr) {
-    return;
+void WzrPlayerEffectC::draw_border() {
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_FALSE);
+  const ColorC& c = frame_.border_color;
+  glColor4f(c.r, c.g, c.b, c.a);
+  static const GLfloat kTexCoords[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+  glBegin(GL_QUADS);
+  for (int k = 0; k < 4; ++k) {
+    glTexCoord2fv(kTexCoords[k]);
+    glVertex2f(frame_.border_corners[k].x, frame_.border_corners[k].y);
   }
+  glEnd();
+}
 
-  camera_->evaluate(scene_time_, time);
-  viewport->set_perspective(bbox_, camera_->get_field_of_view() * kRadiansToDegrees, aspect_,
-                            camera_->get_near() + 1.0f, camera_->get_far());
-
+void WzrPlayerEffectC::set_view(ViewportC& viewport) {
+  const WzrPlayerFrameC::ProjectionC& p = frame_.projection;
+  viewport.set_perspective(frame_.rectangle, p.fov_degrees, p.aspect, p.near_plane, p.far_plane);
   render_->clear();
   render_->apply();
-
   glMatrixMode(GL_MODELVIEW);
-  const Vector3C offset = camera_->get_world_position(*importer->get_scenegraph(), scene_time_);
-  look_at(offset + camera_->get_position(), offset + camera_->get_target_position(),
-          Vector3C(0.0f, 0.0f, 1.0f), camera_->get_roll());
+  look_at(frame_.view.eye, frame_.view.target, frame_.view.up, frame_.view.roll);
   glGetFloatv(GL_MODELVIEW_MATRIX, view_matrix_);
+}
 
-  if (fog_mode_ != 0) {
-    glEnable(GL_FOG);
-    glFogi(GL_FOG_MODE, fog_mode_);
-    const GLfloat colour[4] = {fog_color_.r, fog_color_.g, fog_color_.b, fog_color_.a};
-    glFogfv(GL_FOG_COLOR, colour);
-    glFogf(GL_FOG_DENSITY, fog_density_);
-    glFogf(GL_FOG_START, fog_start_);
-    glFogf(GL_FOG_END, fog_end_);
-    glHint(GL_FOG_HINT, GL_DONT_CARE);
-  } else {
+void WzrPlayerEffectC::set_fog() {
+  const WzrPlayerFrameC::FogC& fog = frame_.fog;
+  if (fog.mode == 0) {
     glDisable(GL_FOG);
+    return;
   }
+  glEnable(GL_FOG);
+  glFogi(GL_FOG_MODE, fog.mode);
+  const GLfloat colour[4] = {fog.color.r, fog.color.g, fog.color.b, fog.color.a};
+  glFogfv(GL_FOG_COLOR, colour);
+  glFogf(GL_FOG_DENSITY, fog.density);
+  glFogf(GL_FOG_START, fog.start);
+  glFogf(GL_FOG_END, fog.end);
+  glHint(GL_FOG_HINT, GL_DONT_CARE);
+}
 
-  if (mode_ == 6 || mode_ == 7 || mode_ == 8) {
+void WzrPlayerEffectC::set_lights() {
+  if (frame_.lighting == 0) {
+    glDisable(GL_LIGHTING);
+    return;
+  }
+  if (frame_.lighting == RENDER_SWITCH_NA) {
+    return;
+  }
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+  for (std::size_t i = 0; i < frame_.lights.size(); ++i) {
+    const WzrPlayerFrameC::LightC& light = frame_.lights[i];
+    const GLenum name = GL_LIGHT0 + static_cast<GLenum>(i);
+    if (!light.enabled) {
+      glDisable(name);
+      continue;
+    }
+    glLightf(name, GL_CONSTANT_ATTENUATION, light.constant_attenuation);
+    glLightf(name, GL_LINEAR_ATTENUATION, light.linear_attenuation);
+    glLightf(name, GL_QUADRATIC_ATTENUATION, light.quadratic_attenuation);
+    glLightfv(name, GL_DIFFUSE, light.diffuse);
+    glLightfv(name, GL_SPECULAR, light.specular);
+    glLightfv(name, GL_POSITION, light.position);
+    glEnable(name);
+  }
+  glEnable(GL_LIGHTING);
+}
+
+void WzrPlayerEffectC::draw_scene(DeviceObjectC* device, DeviceListC* device_list,
+                                  TimeBaseC* time_context) {
+  WzrImporterC* importer = frame_.scene;
+  if (frame_.mode == WZR_MODE_MATERIAL_VERTEX_COLOUR || frame_.mode == WZR_MODE_VERTEX_COLOUR ||
+      frame_.mode == WZR_MODE_DIFFUSE_OPACITY) {
     glEnable(GL_COLOR_MATERIAL);
   }
-
-  const std::uint8_t lighting = render_->get_cache().lighting;
-  issued_lights_ = 0;
-  if (lighting == 0) {
-    glDisable(GL_LIGHTING);
-  } else if (lighting != RENDER_SWITCH_NA) {
-    set_lights(importer);
-  }
-
+  set_lights();
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
@@ -402,49 +499,20 @@ void WzrPlayerEffectC::eval_state(i32 time, DeviceListC* device_list, TimeBaseC*
   GLint stack_limit = 0;
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &stack_depth);
   glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &stack_limit);
-  FrameC frame{importer, ItemDrawArgsC{device, scene_time_, time, device_list, time_context}, 0,
-               std::max(0, stack_limit - stack_depth)};
+  DrawPassC pass{importer,
+                 ItemDrawArgsC{device, frame_.scene_time, frame_.effect_time, device_list,
+                               time_context},
+                 0, std::max(0, stack_limit - stack_depth)};
   for (const auto& root : *importer->get_scenegraph()) {
-    render_item(root.get(), frame);
+    render_item(root.get(), pass);
   }
+}
 
-  if (lighting != 0 && lighting != RENDER_SWITCH_NA) {
-    for (i32 i = 0; i < issued_lights_; ++i) {
+void WzrPlayerEffectC::end_frame() {
+  if (frame_.lighting != 0 && frame_.lighting != RENDER_SWITCH_NA) {
+    for (std::size_t i = 0; i < frame_.lights.size(); ++i) {
       glDisable(GL_LIGHT0 + static_cast<GLenum>(i));
     }
   }
   glDisable(GL_FOG);
-}
-
-void WzrPlayerEffectC::set_lights(WzrImporterC* importer) {
-  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
-  GLint max_lights = 0;
-  glGetIntegerv(GL_MAX_LIGHTS, &max_lights);
-  // OpenGL names only GL_MAX_LIGHTS lights: the scene's further lights are not issued.
-  const i32 count = std::min<i32>(importer->get_light_count(), std::max<GLint>(max_lights, 0));
-  for (i32 i = 0; i < count; ++i) {
-    LightC* light = importer->get_light(i);
-    const GLenum name = GL_LIGHT0 + static_cast<GLenum>(i);
-    light->evaluate(scene_time_, effect_time_);
-    if ((light->get_enabled() & 0xFF) == 0) {
-      glDisable(name);
-      continue;
-    }
-    glLightf(name, GL_CONSTANT_ATTENUATION, light->get_constant_attenuation());
-    glLightf(name, GL_LINEAR_ATTENUATION, light->get_linear_attenuation());
-    glLightf(name, GL_QUADRATIC_ATTENUATION, light->get_quadratic_attenuation());
-    const ColorC& d = light->get_diffuse();
-    const float k = light->get_intensity();
-    const GLfloat diffuse[4] = {d.r * k, d.g * k, d.b * k, 1.0f};
-    const ColorC& sp = light->get_specular();
-    const GLfloat specular[4] = {sp.r, sp.g, sp.b, 1.0f};
-    const Vector3C& p = light->get_position();
-    const GLfloat position[4] = {p.x, p.y, p.z, 1.0f};
-    glLightfv(name, GL_DIFFUSE, diffuse);
-    glLightfv(name, GL_SPECULAR, specular);
-    glLightfv(name, GL_POSITION, position);
-    glEnable(name);
-  }
-  issued_lights_ = count;
-  glEnable(GL_LIGHTING);
 }

@@ -16,6 +16,7 @@
 #include "animation/math/matrix2.h"
 #include "animation/math/vector2.h"
 #include "animation/object/sub_object.h"
+#include "wzr/effect/player_frame.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/scene_item.h"
 
@@ -30,9 +31,7 @@ class MeshC;
 class RenderGizmoC;
 class SceneObjectC;
 class TransformGizmoC;
-
-// The device the effect draws with: the OpenGL device driver.
-inline const ClassIdentifierC kWzrOpenGLDeviceClassId{0x00000000, 0x00002710};
+class ViewportC;
 
 class WzrPlayerEffectC : public EffectBaseC {
  public:
@@ -86,23 +85,31 @@ class WzrPlayerEffectC : public EffectBaseC {
   i32 get_light_gizmo_count() const { return static_cast<i32>(light_gizmos_.size()); }
   i32 get_attribute_gizmo_count() const { return static_cast<i32>(attribute_gizmos_.size()); }
 
-  // What the last eval_state computed.
-  i32 get_scene_time() const { return scene_time_; }
-  i32 get_effect_time() const { return effect_time_; }
-  float get_aspect() const { return aspect_; }
-  CameraC* get_camera() const { return camera_; }
-  i32 get_mode() const { return mode_; }
-  const Vector2C* get_border_corners() const { return border_corners_; }
-  i32 get_fog_mode() const { return fog_mode_; }
+  // The whole frame at time, as eval_state computes it before it draws, but without
+  // OpenGL: as if it had a viewport and OpenGL named max_lights lights. Camera and
+  // lights are evaluated as for drawing; without a camera, there is no view and no light.
+  const WzrPlayerFrameC& evaluate_frame(i32 time, TimeBaseC* time_context, i32 max_lights);
+
+  // What the last eval_state (or evaluate_frame) computed. After an eval_state that
+  // did not draw the scene, the projection, view and lights are the last drawn ones.
+  const WzrPlayerFrameC& get_frame() const { return frame_; }
+  i32 get_scene_time() const { return frame_.scene_time; }
+  i32 get_effect_time() const { return frame_.effect_time; }
+  float get_aspect() const { return frame_.aspect; }
+  CameraC* get_camera() const { return frame_.camera; }
+  i32 get_mode() const { return frame_.mode; }
+  const Vector2C* get_border_corners() const { return frame_.border_corners; }
+  i32 get_fog_mode() const { return frame_.fog.mode; }
   // OpenGL lights issued by the last frame (the scene may have more than OpenGL has).
-  i32 get_issued_light_count() const { return issued_lights_; }
+  i32 get_issued_light_count() const { return static_cast<i32>(frame_.lights.size()); }
 
  protected:
   // Releases the five gizmos unless this is restore data.
   ~WzrPlayerEffectC() override;
 
  private:
-  struct FrameC {
+  // One drawing pass over the node tree.
+  struct DrawPassC {
     WzrImporterC* importer;
     ItemDrawArgsC item_args;  // the device, the times, the device list and the time base
     i32 matrix_depth;  // how deep the node tree is nested below the frame's matrix
@@ -110,14 +117,37 @@ class WzrPlayerEffectC : public EffectBaseC {
   };
 
   std::vector<GizmoBaseC*> unlisted_scene_gizmos();
-  void set_lights(WzrImporterC* importer);
-  void render_item(SceneObjectC* node, FrameC& frame);
-  void draw_node(SceneItemC* item, FrameC& frame);
+
+  // Evaluating (no OpenGL): the layout, border, mode and fog of every frame; then, for
+  // a frame that draws the scene, the camera's projection and view and the lights.
+  void evaluate_layout(i32 time, TimeBaseC* time_context);
+  i32 scene_time_at(WzrImporterC& importer, i32 time, TimeBaseC* time_context);
+  void evaluate_view(i32 max_lights);
+  void evaluate_lights(WzrImporterC& importer, i32 max_lights);
+
+  // Drawing: each step issues one part of frame_.
+  void draw_border();
+  void set_view(ViewportC& viewport);
+  void set_fog();
+  void set_lights();
+  void draw_scene(DeviceObjectC* device, DeviceListC* device_list, TimeBaseC* time_context);
+  void end_frame();
+
+  void render_item(SceneObjectC* node, DrawPassC& pass);
+  // One node in the frame's mode: the wireframes (0-2), the material's lit surfaces
+  // (3-6), the vertex colours (7) or the texture alone (8).
+  void draw_node(SceneItemC* item, DrawPassC& pass);
+  // The node's material evaluated at the scene time; null when it has none.
+  MaterialC* evaluate_material(SceneItemC* item, DrawPassC& pass);
+  void draw_wire(SceneItemC* item, DrawPassC& pass);
+  void draw_lit(SceneItemC* item, const MeshC& mesh, DrawPassC& pass);
+  void draw_coloured(SceneItemC* item, const MeshC& mesh, DrawPassC& pass);
+  void draw_textured(SceneItemC* item, DrawPassC& pass);
   // Evaluates the node's material and sets its colours and texture (textured tells
   // whether a texture was bound); null when the node has no material.
-  MaterialC* set_material(SceneItemC* item, const MeshC& mesh, FrameC& frame, bool& textured);
+  MaterialC* set_material(SceneItemC* item, const MeshC& mesh, DrawPassC& pass, bool& textured);
   // Binds M's texture when it has one whose importer is an image; false otherwise.
-  bool bind_texture(MaterialC* material, FrameC& frame);
+  bool bind_texture(MaterialC* material, DrawPassC& pass);
   void draw_flat(const MeshC& mesh, const MaterialC& material, bool textured);
   void draw_vertex_colours(const MeshC& mesh, const MaterialC& material, bool textured);
 
@@ -129,25 +159,11 @@ class WzrPlayerEffectC : public EffectBaseC {
   std::vector<LightGizmoC*> light_gizmos_;
   std::vector<GizmoBaseC*> attribute_gizmos_;
 
-  Matrix2C layout_transform_;
-  Box2C bbox_;
-  Vector2C border_corners_[4];
-  i32 scene_time_ = 0;
-  float aspect_ = 1.0f;
-  CameraC* camera_ = nullptr;
-  i32 mode_ = 0;
-  ColorC wire_color_{1.0f, 1.0f, 1.0f, 1.0f};
-  i32 fog_mode_ = 0;
-  ColorC fog_color_{1.0f, 1.0f, 1.0f, 1.0f};
-  float fog_density_ = 0.05f;
-  float fog_start_ = 100.0f;
-  float fog_end_ = 1000.0f;
+  WzrPlayerFrameC frame_;
   float view_matrix_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  i32 effect_time_ = 0;
   bool needs_refresh_ = false;
   // Set by load until the light and attribute gizmo lists are rebuilt (at the first
   // frame, or by a new "Scene").
   bool lists_stale_ = false;
-  i32 issued_lights_ = 0;
   WzrModuleStatePtr state_;
 };

@@ -16,15 +16,6 @@
 #include "wzr/scene/light.h"
 #include "wzr/scene/scene_tree.h"
 
-namespace {
-
-const char* const kModeLabels[WZR_MODE_COUNT] = {
-    "VA Wireframe (colored)", "VA Wireframe (wirecolor)", "VA Wireframe (fill+wirecolor)",
-    "VA Material",            "VA Cartoon",               "Flat",
-    "Material+Vertex Color",  "Vertex Color",             "VA Diffuse+Opacity"};
-
-}  // namespace
-
 AttributeGizmoC::AttributeGizmoC(WzrPlayerEffectC* effect, i32 id)
     : ParamTableGizmoC(effect, id, "Attributes", 1), effect_(effect) {
   const Vector2C none(0.0f, 0.0f);
@@ -36,7 +27,7 @@ AttributeGizmoC::AttributeGizmoC(WzrPlayerEffectC* effect, i32 id)
   IntParamC* mode =
       IntParamC::create_new(this, "Mode", 0, MODE, PARAM_STYLE_LABELS, true, 0, WZR_MODE_COUNT - 1, 1);
   for (i32 i = 0; i < WZR_MODE_COUNT; ++i) {
-    mode->add_label(i, kModeLabels[i]);
+    mode->add_label(i, kWzrDrawModeNames[i]);
   }
   add(mode, 0x5000);
   add(ColorParamC::create_new(this, "Wireframe Color", ColorC(1.0f, 1.0f, 1.0f, 1.0f),

@@ -10,15 +10,13 @@
 #include "animation/params/file_param.h"
 #include "animation/params/int_param.h"
 #include "animation/params/vector2_param.h"
+#include "wzr/effect/draw_mode.h"
 #include "wzr/gizmos/param_table_gizmo.h"
 
 class CameraC;
 class LightGizmoC;
 class WzrImporterC;
 class WzrPlayerEffectC;
-
-// The drawing modes of "Mode".
-inline constexpr i32 WZR_MODE_COUNT = 9;
 
 class AttributeGizmoC : public ParamTableGizmoC {
  public:

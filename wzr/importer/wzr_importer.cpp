@@ -11,13 +11,29 @@
 #include "animation/files/file_handle.h"
 #include "animation/files/import_interface.h"
 #include "animation/time/time_base.h"
-#include "wzr/chunk_fields.h"
+#include "wzr/attributes/attribute_state.h"
+#include "wzr/scene_records.h"
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
 #include "wzr/scene/scene_tree.h"
 #include "wzr/text/scene_file.h"
 
 using namespace wzr;
+
+namespace {
+
+// The importer's records inside the document, in the order they are written.
+enum SceneRecordId : u32 {
+  RECORD_TIMING = 0x1000,       // file name and timing
+  RECORD_CAMERA = 0x3000,
+  RECORD_MATERIAL = 0x5000,
+  RECORD_MESH = 0x7000,
+  RECORD_LIGHT = 0x4000,
+  RECORD_ITEM = 0x2000,         // a node of the tree (version 2 stores its kind)
+  RECORD_CAMERA_ITEM = 0x6000,  // a camera node of the tree
+};
+
+}  // namespace
 
 WzrImporterC::WzrImporterC() : WzrImporterC(make_wzr_module_state()) {}
 
@@ -261,14 +277,14 @@ std::int32_t WzrImporterC::add_light(std::unique_ptr<LightC> light) {
 
 void WzrImporterC::save_node(ChunkSaverC* saver, SceneObjectC* node, std::int32_t parent_id) {
   if (node->get_type() == SCENE_TYPE_ITEM) {
-    saver->begin_chunk(0x2000, 2);
+    saver->begin_chunk(RECORD_ITEM, 2);
     write_u8(saver, node->get_item_kind());
     write_i32(saver, parent_id);
     write_i32(saver, node->get_item_id());
     node->save(saver);
     saver->end_chunk();
   } else if (node->get_type() == SCENE_TYPE_CAMERA_ITEM) {
-    saver->begin_chunk(0x6000, 1);
+    saver->begin_chunk(RECORD_CAMERA_ITEM, 1);
     write_i32(saver, parent_id);
     write_i32(saver, node->get_item_id());
     node->save(saver);
@@ -280,7 +296,7 @@ void WzrImporterC::save_node(ChunkSaverC* saver, SceneObjectC* node, std::int32_
 }
 
 u32 WzrImporterC::save(ChunkSaverC* saver) {
-  saver->begin_chunk(0x1000, 1);
+  saver->begin_chunk(RECORD_TIMING, 1);
   saver->write_string(file_name_.substr(0, 255).c_str());
   write_i32(saver, scene_->frame_speed);
   write_i32(saver, scene_->ticks_per_frame);
@@ -288,22 +304,22 @@ u32 WzrImporterC::save(ChunkSaverC* saver) {
   write_i32(saver, scene_->last_frame);
   saver->end_chunk();
   for (const auto& camera : scene_->cameras) {
-    saver->begin_chunk(0x3000, 1);
+    saver->begin_chunk(RECORD_CAMERA, 1);
     camera->save(saver);
     saver->end_chunk();
   }
   for (const auto& material : scene_->materials) {
-    saver->begin_chunk(0x5000, 1);
+    saver->begin_chunk(RECORD_MATERIAL, 1);
     material->save(saver);
     saver->end_chunk();
   }
   for (std::size_t i = 1; i < scene_->meshes.size(); ++i) {
-    saver->begin_chunk(0x7000, 1);
+    saver->begin_chunk(RECORD_MESH, 1);
     scene_->meshes[i]->save(saver);
     saver->end_chunk();
   }
   for (const auto& light : scene_->lights) {
-    saver->begin_chunk(0x4000, 1);
+    saver->begin_chunk(RECORD_LIGHT, 1);
     light->save(saver);
     saver->end_chunk();
   }
@@ -322,98 +338,125 @@ void index_subtree(SceneTreeIndexC& index, const SceneObjectList& nodes, SceneOb
   }
 }
 
-}  // namespace
+// Reads the importer's records into a scene, one named reader per record. Nodes find
+// their parents by item id among the nodes loaded so far.
+class SceneRecordReaderC {
+ public:
+  SceneRecordReaderC(ChunkLoaderC* loader, WzrImporterC* owner, WzrSceneC& scene,
+                     const std::shared_ptr<ItemRandomC>& random)
+      : loader_(loader), owner_(owner), scene_(scene), random_(random) {
+    index_subtree(index_, scene.roots, nullptr);
+  }
 
-u32 WzrImporterC::load(ChunkLoaderC* loader) {
-  WzrSceneC& scene = *scene_;
-  // Nodes find their parents by item id among the nodes loaded so far.
-  SceneTreeIndexC index;
-  index_subtree(index, scene.roots, nullptr);
-  auto load_node = [&](std::unique_ptr<SceneObjectC> node) -> u32 {
+  // The file name and the timing; the name is given to name only when all was read.
+  u32 read_timing(std::string& name) {
+    std::string stored;
+    u32 status = loader_->read_string(stored);
+    read_i32(loader_, scene_.frame_speed);
+    read_i32(loader_, scene_.ticks_per_frame);
+    read_i32(loader_, scene_.first_frame);
+    status = read_i32(loader_, scene_.last_frame);
+    if (status == CHUNK_OK) {
+      name = stored;
+    }
+    return status;
+  }
+
+  // Version 2 stores the item's kind first; version 1 items are plain.
+  u32 read_item(u32 version) {
+    std::uint8_t kind = ITEM_KIND_PLAIN;
+    if (version == 2) {
+      const u32 status = read_u8(loader_, kind);
+      if (status != CHUNK_OK) {
+        return status;
+      }
+    }
+    std::unique_ptr<SceneItemC> item = create_scene_item(kind, random_);
+    item->set_owner(owner_);
+    return read_node(std::move(item));
+  }
+
+  u32 read_camera_item() { return read_node(std::make_unique<CameraItemC>()); }
+
+  u32 read_camera() {
+    auto camera = std::make_unique<CameraC>();
+    camera->set_owner(owner_);
+    const u32 status = camera->load(loader_);
+    scene_.cameras.push_back(std::move(camera));
+    return status;
+  }
+
+  u32 read_light() {
+    auto light = std::make_unique<LightC>();
+    light->set_owner(owner_);
+    const u32 status = light->load(loader_);
+    scene_.lights.push_back(std::move(light));
+    return status;
+  }
+
+  u32 read_material() {
+    auto material = std::make_unique<MaterialC>();
+    const u32 status = material->load(loader_);
+    scene_.materials.push_back(std::move(material));
+    return status;
+  }
+
+  u32 read_mesh() {
+    auto mesh = std::make_unique<MeshC>();
+    const u32 status = mesh->load(loader_);
+    scene_.meshes.push_back(std::move(mesh));
+    return status;
+  }
+
+ private:
+  // The parent's and the node's own item id, then the node's records.
+  u32 read_node(std::unique_ptr<SceneObjectC> node) {
     std::int32_t parent_id = -1;
     std::int32_t own_id = 0;
-    read_i32(loader, parent_id);
-    u32 status = read_i32(loader, own_id);
+    read_i32(loader_, parent_id);
+    u32 status = read_i32(loader_, own_id);
     if (status != CHUNK_OK) {
       return status;
     }
-    node->set_owner(this);
-    status = node->load(loader);
+    node->set_owner(owner_);
+    status = node->load(loader_);
     node->set_item_id(own_id);
-    index.place(scene.roots, std::move(node), parent_id != -1 ? index.find_by_id(parent_id) : nullptr);
+    index_.place(scene_.roots, std::move(node),
+                 parent_id != -1 ? index_.find_by_id(parent_id) : nullptr);
     return status;
-  };
+  }
+
+  ChunkLoaderC* loader_;
+  WzrImporterC* owner_;
+  WzrSceneC& scene_;
+  const std::shared_ptr<ItemRandomC>& random_;
+  SceneTreeIndexC index_;
+};
+
+}  // namespace
+
+u32 WzrImporterC::load(ChunkLoaderC* loader) {
+  SceneRecordReaderC records(loader, this, *scene_, state_->random);
   return load_chunks(loader, [&](u32 id, u32 version) -> u32 {
+    // Items are at version 2 (with their kind) or 1; every other record is at 1.
+    if (version != 1 && !(id == RECORD_ITEM && version == 2)) {
+      return CHUNK_OK;
+    }
     switch (id) {
-      case 0x1000: {
-        if (version != 1) {
-          return CHUNK_OK;
-        }
-        std::string name;
-        u32 status = loader->read_string(name);
-        read_i32(loader, scene.frame_speed);
-        read_i32(loader, scene.ticks_per_frame);
-        read_i32(loader, scene.first_frame);
-        status = read_i32(loader, scene.last_frame);
-        if (status == CHUNK_OK) {
-          file_name_ = name;
-        }
-        return status;
-      }
-      case 0x2000: {
-        std::uint8_t kind = ITEM_KIND_PLAIN;
-        if (version == 2) {
-          const u32 status = read_u8(loader, kind);
-          if (status != CHUNK_OK) {
-            return status;
-          }
-        } else if (version != 1) {
-          return CHUNK_OK;
-        }
-        std::unique_ptr<SceneItemC> item = create_scene_item(kind, state_->random);
-        item->set_owner(this);
-        return load_node(std::move(item));
-      }
-      case 0x6000:
-        return version == 1 ? load_node(std::make_unique<CameraItemC>()) : CHUNK_OK;
-      case 0x3000: {
-        if (version != 1) {
-          return CHUNK_OK;
-        }
-        auto camera = std::make_unique<CameraC>();
-        camera->set_owner(this);
-        const u32 status = camera->load(loader);
-        scene.cameras.push_back(std::move(camera));
-        return status;
-      }
-      case 0x4000: {
-        if (version != 1) {
-          return CHUNK_OK;
-        }
-        auto light = std::make_unique<LightC>();
-        light->set_owner(this);
-        const u32 status = light->load(loader);
-        scene.lights.push_back(std::move(light));
-        return status;
-      }
-      case 0x5000: {
-        if (version != 1) {
-          return CHUNK_OK;
-        }
-        auto material = std::make_unique<MaterialC>();
-        const u32 status = material->load(loader);
-        scene.materials.push_back(std::move(material));
-        return status;
-      }
-      case 0x7000: {
-        if (version != 1) {
-          return CHUNK_OK;
-        }
-        auto mesh = std::make_unique<MeshC>();
-        const u32 status = mesh->load(loader);
-        scene.meshes.push_back(std::move(mesh));
-        return status;
-      }
+      case RECORD_TIMING:
+        return records.read_timing(file_name_);
+      case RECORD_ITEM:
+        return records.read_item(version);
+      case RECORD_CAMERA_ITEM:
+        return records.read_camera_item();
+      case RECORD_CAMERA:
+        return records.read_camera();
+      case RECORD_LIGHT:
+        return records.read_light();
+      case RECORD_MATERIAL:
+        return records.read_material();
+      case RECORD_MESH:
+        return records.read_mesh();
       default:
         return CHUNK_OK;
     }

@@ -11,6 +11,7 @@
 
 #include "animation/files/importable_base.h"
 #include "wzr/module/wzr_module_state.h"
+#include "animation/plugin/scene_report.h"
 #include "wzr/scene/wzr_scene.h"
 
 class CameraC;
@@ -18,8 +19,6 @@ class LightC;
 class MaterialC;
 class MeshC;
 
-inline const ClassIdentifierC kWzrImporterClassId{0x7031F600, 0x748B4C00};
-inline const ClassIdentifierC kWzrPlayerClassId{0x0B492400, 0x52474F00};
 
 // A reload that keeps the user's custom attributes: every node of the old tree (in
 // pre-order) swaps its attribute gizmo with the first node of the same name in the

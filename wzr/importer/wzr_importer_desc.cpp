@@ -2,15 +2,14 @@
 
 #include <utility>
 
+#include "animation/device/graphics_device.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/module_texts.h"
 
 namespace {
 
 constexpr const char* kExtensions[] = {"wzr"};
-// The OpenGL device driver class the importer's scenes are drawn with.
-const ClassIdentifierC kOpenGLDevice{0x00000000, 0x00002710};
-const ClassIdentifierC* const kNeededDevices[] = {&kOpenGLDevice};
+const ClassIdentifierC* const kNeededDevices[] = {&kOpenGLDeviceClassId};
 
 }  // namespace
 

@@ -1,12 +1,15 @@
-// The wzr module's entry points: the classes it hands to the host, in this order. The
+// The wzr module's entry points: the classes it hands to the host, in this order, and
+// the scene report a toolbox asks for by name (animation/plugin/scene_report.h). The
 // module's one state is made here, when the module is loaded, and both descriptors hand
 // it to every object they create.
 #include <cstdlib>
 
 #include "animation/plugin/plugin_export.h"
+#include "animation/plugin/scene_report.h"
 #include "wzr/effect/wzr_player_desc.h"
 #include "wzr/importer/wzr_importer_desc.h"
 #include "wzr/module/wzr_module_state.h"
+#include "wzr/report/module_scene_report.h"
 
 namespace {
 
@@ -24,3 +27,5 @@ WzrPlayerDescC player_desc(module_state);
 }  // namespace
 
 KORV_PLUGIN_EXPORTS("wzr.so - 3D scene", &importer_desc, &player_desc)
+
+SceneReportC* get_scene_report() { return wzr_scene_report(); }

@@ -157,162 +157,244 @@ std::string attributes_text(bool json, SceneObjectC& object, std::int32_t time) 
   return out + "]";
 }
 
-}  // namespace
-
-std::string describe_scene(WzrImporterC& importer, bool json, std::optional<std::int32_t> at) {
-  const SceneObjectList& roots = *importer.get_scenegraph();
+// What every part of the summary shares: the scene, the form, and the time asked for.
+struct ReportC {
+  WzrImporterC& importer;
+  const SceneObjectList& roots;
+  bool json;
+  std::optional<std::int32_t> at;
   // Attribute keys sit on document ticks: the scene tick is converted as their keys were.
   std::int32_t attribute_time = 0;
-  if (at) {
-    std::int32_t speed = 0, ticks = 0, first = 0, last = 0;
-    importer.get_time_parameters(speed, ticks, first, last);
-    attribute_time = attribute_key_ticks(*at, SceneTimingC{speed, ticks, first},
-                                         importer.get_module_state().attributes.get_time_base());
+};
+
+std::int32_t attribute_time_at(WzrImporterC& importer, std::optional<std::int32_t> at) {
+  if (!at) {
+    return 0;
   }
-  std::vector<std::string> root_names;
-  for (const auto& root : roots) {
-    root_names.push_back(json ? quoted(root->get_name()) : korv::printable_text(root->get_name()));
+  std::int32_t speed = 0, ticks = 0, first = 0, last = 0;
+  importer.get_time_parameters(speed, ticks, first, last);
+  return attribute_key_ticks(*at, SceneTimingC{speed, ticks, first},
+                             importer.get_module_state().attributes.get_time_base());
+}
+
+std::vector<std::string> root_items(const ReportC& report) {
+  std::vector<std::string> names;
+  for (const auto& root : report.roots) {
+    names.push_back(report.json ? quoted(root->get_name()) : korv::printable_text(root->get_name()));
   }
-  std::vector<std::string> nodes;
-  long node_count = 0;
-  for_each_node(roots, [&](SceneObjectC* node) {
+  return names;
+}
+
+// One node's fields; with a time, the node is evaluated there first.
+std::string node_fields(const ReportC& report, SceneObjectC* node) {
+  FieldsC fields(report.json);
+  fields.add("name", quoted(node->get_name()))
+      .add("id", std::to_string(node->get_item_id()))
+      .add("type", node->get_type() == SCENE_TYPE_CAMERA_ITEM ? "\"camera\"" : "\"item\"")
+      .add("kind", quoted(kind_name(node->get_item_kind())))
+      .add("parent", quoted(node->get_parent_name()));
+  if (node->get_type() == SCENE_TYPE_ITEM) {
+    auto* item = static_cast<SceneItemC*>(node);
+    fields.add("mesh", std::to_string(item->get_mesh_index()))
+        .add("material", std::to_string(item->get_material_index()))
+        .add("helper_class", quoted(helper_name(item->get_helper_class())));
+    if (report.at) {
+      item->evaluate(*report.at, 0);
+      fields.add("position", vector_text(item->get_position()))
+          .add("rotation", quat_text(item->get_rotation()))
+          .add("scale", vector_text(item->get_scale()))
+          .add("scale_axis", quat_text(item->get_scale_axis()));
+    }
+  } else if (node->get_type() == SCENE_TYPE_CAMERA_ITEM) {
+    fields.add("camera", std::to_string(static_cast<CameraItemC*>(node)->get_camera_index()));
+  }
+  if (report.at) {
+    fields.add("world_position", vector_text(node->get_world_position(report.roots, *report.at)))
+        .add("attributes", attributes_text(report.json, *node, report.attribute_time));
+  }
+  return fields.str();
+}
+
+// Every node in the scene's order; node_count counts them.
+std::vector<std::string> nodes(const ReportC& report, long& node_count) {
+  std::vector<std::string> items;
+  node_count = 0;
+  for_each_node(report.roots, [&](SceneObjectC* node) {
     ++node_count;
-    FieldsC fields(json);
-    fields.add("name", quoted(node->get_name()))
-        .add("id", std::to_string(node->get_item_id()))
-        .add("type", node->get_type() == SCENE_TYPE_CAMERA_ITEM ? "\"camera\"" : "\"item\"")
-        .add("kind", quoted(kind_name(node->get_item_kind())))
-        .add("parent", quoted(node->get_parent_name()));
-    if (node->get_type() == SCENE_TYPE_ITEM) {
-      auto* item = static_cast<SceneItemC*>(node);
-      fields.add("mesh", std::to_string(item->get_mesh_index()))
-          .add("material", std::to_string(item->get_material_index()))
-          .add("helper_class", quoted(helper_name(item->get_helper_class())));
-      if (at) {
-        item->evaluate(*at, 0);
-        fields.add("position", vector_text(item->get_position()))
-            .add("rotation", quat_text(item->get_rotation()))
-            .add("scale", vector_text(item->get_scale()))
-            .add("scale_axis", quat_text(item->get_scale_axis()));
-      }
-    } else if (node->get_type() == SCENE_TYPE_CAMERA_ITEM) {
-      fields.add("camera", std::to_string(static_cast<CameraItemC*>(node)->get_camera_index()));
-    }
-    if (at) {
-      fields.add("world_position", vector_text(node->get_world_position(roots, *at)))
-          .add("attributes", attributes_text(json, *node, attribute_time));
-    }
-    nodes.push_back(fields.str());
+    items.push_back(node_fields(report, node));
   });
-  std::vector<std::string> meshes;
-  long vertices = 0;
-  long faces = 0;
-  for (std::int32_t i = 0; i < importer.get_geometry_count(); ++i) {
-    const MeshC* mesh = importer.get_geometry(i);
+  return items;
+}
+
+// Every mesh; vertices and faces add up theirs.
+std::vector<std::string> meshes(const ReportC& report, long& vertices, long& faces) {
+  std::vector<std::string> items;
+  vertices = 0;
+  faces = 0;
+  for (std::int32_t i = 0; i < report.importer.get_geometry_count(); ++i) {
+    const MeshC* mesh = report.importer.get_geometry(i);
     vertices += mesh->get_vertex_count();
     faces += mesh->get_face_count();
-    meshes.push_back(FieldsC(json)
-                         .add("index", std::to_string(i))
-                         .add("vertices", std::to_string(mesh->get_vertex_count()))
-                         .add("faces", std::to_string(mesh->get_face_count()))
-                         .add("texture_vertices", std::to_string(mesh->get_texture_vertex_count()))
-                         .add("colours", std::to_string(mesh->get_colour_count()))
-                         .str());
+    items.push_back(FieldsC(report.json)
+                        .add("index", std::to_string(i))
+                        .add("vertices", std::to_string(mesh->get_vertex_count()))
+                        .add("faces", std::to_string(mesh->get_face_count()))
+                        .add("texture_vertices", std::to_string(mesh->get_texture_vertex_count()))
+                        .add("colours", std::to_string(mesh->get_colour_count()))
+                        .str());
   }
-  std::vector<std::string> cameras;
-  for (std::int32_t i = 0; i < importer.get_camera_count(); ++i) {
-    CameraC* camera = importer.get_camera(i);
-    if (at) {
-      camera->evaluate(*at, 0);
+  return items;
+}
+
+std::vector<std::string> cameras(const ReportC& report) {
+  std::vector<std::string> items;
+  for (std::int32_t i = 0; i < report.importer.get_camera_count(); ++i) {
+    CameraC* camera = report.importer.get_camera(i);
+    if (report.at) {
+      camera->evaluate(*report.at, 0);
     }
-    FieldsC fields(json);
+    FieldsC fields(report.json);
     fields.add("name", quoted(camera->get_name()))
         .add("fov", number(camera->get_field_of_view()))
         .add("near", number(camera->get_near()))
         .add("far", number(camera->get_far()));
-    if (at) {
+    if (report.at) {
       fields.add("position", vector_text(camera->get_position()))
           .add("target", vector_text(camera->get_target_position()))
           .add("roll", number(camera->get_roll()))
-          .add("attributes", attributes_text(json, *camera, attribute_time));
+          .add("attributes", attributes_text(report.json, *camera, report.attribute_time));
     }
-    cameras.push_back(fields.str());
+    items.push_back(fields.str());
   }
-  std::vector<std::string> lights;
-  for (std::int32_t i = 0; i < importer.get_light_count(); ++i) {
-    LightC* light = importer.get_light(i);
-    if (at) {
-      light->evaluate(*at, 0);
+  return items;
+}
+
+std::vector<std::string> lights(const ReportC& report) {
+  std::vector<std::string> items;
+  for (std::int32_t i = 0; i < report.importer.get_light_count(); ++i) {
+    LightC* light = report.importer.get_light(i);
+    if (report.at) {
+      light->evaluate(*report.at, 0);
     }
     const ColorC& c = light->get_diffuse();
-    FieldsC fields(json);
+    FieldsC fields(report.json);
     fields.add("name", quoted(light->get_name()))
         .add("position", vector_text(light->get_position()))
         .add("colour", "[" + number(c.r) + ", " + number(c.g) + ", " + number(c.b) + "]")
         .add("intensity", number(light->get_intensity()));
-    if (at) {
-      fields.add("attributes", attributes_text(json, *light, attribute_time));
+    if (report.at) {
+      fields.add("attributes", attributes_text(report.json, *light, report.attribute_time));
     }
-    lights.push_back(fields.str());
+    items.push_back(fields.str());
   }
-  std::vector<std::string> materials;
-  for (std::int32_t i = 0; i < importer.get_material_count(); ++i) {
-    const MaterialC* material = importer.get_material(i);
-    materials.push_back(FieldsC(json)
-                            .add("index", std::to_string(i))
-                            .add("texture", quoted(material->get_texture_path()))
-                            .add("texture_found", material->get_texture() != nullptr ? "true" : "false")
-                            .str());
+  return items;
+}
+
+std::vector<std::string> materials(const ReportC& report) {
+  std::vector<std::string> items;
+  for (std::int32_t i = 0; i < report.importer.get_material_count(); ++i) {
+    const MaterialC* material = report.importer.get_material(i);
+    items.push_back(FieldsC(report.json)
+                        .add("index", std::to_string(i))
+                        .add("texture", quoted(material->get_texture_path()))
+                        .add("texture_found", material->get_texture() != nullptr ? "true" : "false")
+                        .str());
   }
+  return items;
+}
+
+std::string timing(const ReportC& report) {
   std::int32_t speed = 0, ticks = 0, first = 0, last = 0;
-  importer.get_time_parameters(speed, ticks, first, last);
-  const std::string timing = FieldsC(json)
-                                 .add("frame_speed", std::to_string(speed))
-                                 .add("ticks_per_frame", std::to_string(ticks))
-                                 .add("first_frame", std::to_string(first))
-                                 .add("last_frame", std::to_string(last))
-                                 .str();
-  const std::string totals = FieldsC(json)
-                                 .add("root_items", std::to_string(roots.size()))
-                                 .add("nodes", std::to_string(node_count))
-                                 .add("meshes", std::to_string(importer.get_geometry_count()))
-                                 .add("vertices", std::to_string(vertices))
-                                 .add("faces", std::to_string(faces))
-                                 .add("cameras", std::to_string(importer.get_camera_count()))
-                                 .add("lights", std::to_string(importer.get_light_count()))
-                                 .add("materials", std::to_string(importer.get_material_count()))
-                                 .str();
-  std::vector<std::string> messages;
-  for (const std::string& message : importer.get_load_messages()) {
-    messages.push_back(json ? quoted(message) : message);
+  report.importer.get_time_parameters(speed, ticks, first, last);
+  return FieldsC(report.json)
+      .add("frame_speed", std::to_string(speed))
+      .add("ticks_per_frame", std::to_string(ticks))
+      .add("first_frame", std::to_string(first))
+      .add("last_frame", std::to_string(last))
+      .str();
+}
+
+std::string totals(const ReportC& report, long node_count, long vertices, long faces) {
+  WzrImporterC& importer = report.importer;
+  return FieldsC(report.json)
+      .add("root_items", std::to_string(report.roots.size()))
+      .add("nodes", std::to_string(node_count))
+      .add("meshes", std::to_string(importer.get_geometry_count()))
+      .add("vertices", std::to_string(vertices))
+      .add("faces", std::to_string(faces))
+      .add("cameras", std::to_string(importer.get_camera_count()))
+      .add("lights", std::to_string(importer.get_light_count()))
+      .add("materials", std::to_string(importer.get_material_count()))
+      .str();
+}
+
+std::vector<std::string> load_messages(const ReportC& report) {
+  std::vector<std::string> items;
+  for (const std::string& message : report.importer.get_load_messages()) {
+    items.push_back(report.json ? quoted(message) : message);
   }
+  return items;
+}
+
+// The parts in the order both forms print them.
+struct PartsC {
+  std::vector<std::string> root_items, nodes, meshes, cameras, lights, materials, messages;
+  std::string timing, totals;
+};
+
+std::string json_summary(const ReportC& report, const PartsC& parts) {
   std::ostringstream out;
-  if (json) {
-    out << "{\n  \"file\": " << quoted(importer.get_filename()) << ",\n";
-    if (at) {
-      out << "  \"at\": " << *at << ",\n";
-    }
-    out << "  \"root_items\": " << list(true, root_names, "  ") << ",\n"
-        << "  \"nodes\": " << list(true, nodes, "  ") << ",\n"
-        << "  \"meshes\": " << list(true, meshes, "  ") << ",\n"
-        << "  \"cameras\": " << list(true, cameras, "  ") << ",\n"
-        << "  \"lights\": " << list(true, lights, "  ") << ",\n"
-        << "  \"materials\": " << list(true, materials, "  ") << ",\n"
-        << "  \"timing\": " << timing << ",\n"
-        << "  \"totals\": " << totals << ",\n"
-        << "  \"messages\": " << list(true, messages, "  ") << "\n}\n";
-  } else {
-    out << "file " << importer.get_filename() << "\n";
-    if (at) {
-      out << "at scene tick " << *at << "\n";
-    }
-    out << "root items:\n" << list(false, root_names, "") << "nodes:\n" << list(false, nodes, "")
-        << "meshes:\n" << list(false, meshes, "") << "cameras:\n" << list(false, cameras, "")
-        << "lights:\n" << list(false, lights, "") << "materials:\n" << list(false, materials, "")
-        << "timing: " << timing << "\ntotals: " << totals << "\n";
-    if (!messages.empty()) {
-      out << "problems:\n" << list(false, messages, "");
-    }
+  out << "{\n  \"file\": " << quoted(report.importer.get_filename()) << ",\n";
+  if (report.at) {
+    out << "  \"at\": " << *report.at << ",\n";
+  }
+  out << "  \"root_items\": " << list(true, parts.root_items, "  ") << ",\n"
+      << "  \"nodes\": " << list(true, parts.nodes, "  ") << ",\n"
+      << "  \"meshes\": " << list(true, parts.meshes, "  ") << ",\n"
+      << "  \"cameras\": " << list(true, parts.cameras, "  ") << ",\n"
+      << "  \"lights\": " << list(true, parts.lights, "  ") << ",\n"
+      << "  \"materials\": " << list(true, parts.materials, "  ") << ",\n"
+      << "  \"timing\": " << parts.timing << ",\n"
+      << "  \"totals\": " << parts.totals << ",\n"
+      << "  \"messages\": " << list(true, parts.messages, "  ") << "\n}\n";
+  return out.str();
+}
+
+std::string text_summary(const ReportC& report, const PartsC& parts) {
+  std::ostringstream out;
+  out << "file " << report.importer.get_filename() << "\n";
+  if (report.at) {
+    out << "at scene tick " << *report.at << "\n";
+  }
+  out << "root items:\n" << list(false, parts.root_items, "") << "nodes:\n"
+      << list(false, parts.nodes, "") << "meshes:\n" << list(false, parts.meshes, "")
+      << "cameras:\n" << list(false, parts.cameras, "") << "lights:\n"
+      << list(false, parts.lights, "") << "materials:\n" << list(false, parts.materials, "")
+      << "timing: " << parts.timing << "\ntotals: " << parts.totals << "\n";
+  if (!parts.messages.empty()) {
+    out << "problems:\n" << list(false, parts.messages, "");
   }
   return out.str();
+}
+
+}  // namespace
+
+std::string describe_scene(WzrImporterC& importer, bool json, std::optional<std::int32_t> at) {
+  const ReportC report{importer, *importer.get_scenegraph(), json, at,
+                       attribute_time_at(importer, at)};
+  PartsC parts;
+  long node_count = 0;
+  long vertices = 0;
+  long faces = 0;
+  // In this order: the nodes are evaluated before the cameras, the cameras before the lights.
+  parts.root_items = root_items(report);
+  parts.nodes = nodes(report, node_count);
+  parts.meshes = meshes(report, vertices, faces);
+  parts.cameras = cameras(report);
+  parts.lights = lights(report);
+  parts.materials = materials(report);
+  parts.timing = timing(report);
+  parts.totals = totals(report, node_count, vertices, faces);
+  parts.messages = load_messages(report);
+  return json ? json_summary(report, parts) : text_summary(report, parts);
 }

@@ -1,6 +1,6 @@
 #include "wzr/scene/camera_item.h"
 
-#include "wzr/chunk_fields.h"
+#include "wzr/scene_records.h"
 
 using namespace wzr;
 

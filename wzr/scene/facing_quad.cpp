@@ -2,12 +2,12 @@
 
 #include <GL/gl.h>
 
+#include "animation/math/math_constants.h"
 #include "animation/math/matrix3.h"
 #include "animation/math/quat.h"
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 
 #include "animation/params/color_param.h"
 #include "animation/params/float_param.h"
-#include "wzr/chunk_fields.h"
+#include "wzr/scene_records.h"
 
 using namespace wzr;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "animation/files/file_handle.h"
-#include "wzr/chunk_fields.h"
+#include "wzr/scene_records.h"
 
 using namespace wzr;
 

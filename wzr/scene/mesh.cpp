@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "wzr/chunk_fields.h"
+#include "wzr/scene_records.h"
 
 using namespace wzr;
 
@@ -70,7 +70,137 @@ void shared_sums_by_table(const std::vector<MaskSum>& sums, std::uint32_t used,
   }
 }
 
+// The corners of each vertex, ascending: those of vertex v are
+// corners[first[v]] up to corners[first[v + 1]]. Corners naming no vertex are left out.
+struct VertexCornersC {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> corners;
+};
+
+VertexCornersC corners_by_vertex(const std::vector<std::int32_t>& face_indices,
+                                 std::size_t corner_count, std::size_t vertex_count) {
+  VertexCornersC out;
+  out.first.assign(vertex_count + 1, 0);
+  for (std::size_t i = 0; i < corner_count; ++i) {
+    if (valid_index(face_indices[i], vertex_count)) {
+      ++out.first[static_cast<std::size_t>(face_indices[i]) + 1];
+    }
+  }
+  for (std::size_t v = 0; v < vertex_count; ++v) {
+    out.first[v + 1] += out.first[v];
+  }
+  out.corners.resize(out.first[vertex_count]);
+  std::vector<std::uint32_t> next(out.first.begin(), out.first.end() - 1);
+  for (std::size_t i = 0; i < corner_count; ++i) {
+    if (valid_index(face_indices[i], vertex_count)) {
+      out.corners[next[static_cast<std::size_t>(face_indices[i])]++] = static_cast<std::uint32_t>(i);
+    }
+  }
+  return out;
+}
+
+// For each distinct mask of sums, the total of every sum whose mask shares a bit with
+// it: pair by pair or through a table, whichever fits the budget of work.
+void shared_sums(const std::vector<MaskSum>& sums, std::uint64_t budget,
+                 std::vector<Vector3C>& shared) {
+  std::uint32_t used = 0;
+  for (const MaskSum& s : sums) {
+    used |= s.mask;
+  }
+  const std::uint64_t pairwise_work = std::uint64_t{sums.size()} * sums.size();
+  const int bits = __builtin_popcount(used);
+  const std::uint64_t table_work = bits < 40 ? (std::uint64_t{1} << bits) * (bits + 1) : ~0ull;
+  if (pairwise_work <= budget) {
+    shared.assign(sums.size(), Vector3C());
+    for (std::size_t a = 0; a < sums.size(); ++a) {
+      for (const MaskSum& s : sums) {
+        if (s.mask & sums[a].mask) {
+          shared[a] += s.sum;
+        }
+      }
+    }
+  } else if (table_work <= budget) {
+    shared_sums_by_table(sums, used, shared);
+  } else {
+    // Thousands of distinct masks over many bits around one vertex exist in no real
+    // mesh; such corners smooth only with the faces of exactly their own mask.
+    shared.resize(sums.size());
+    for (std::size_t a = 0; a < sums.size(); ++a) {
+      shared[a] = sums[a].mask != 0 ? sums[a].sum : Vector3C();
+    }
+  }
+}
+
 }  // namespace
+
+// The normal of each corner of one vertex: its face's normal plus those of every
+// corner of the vertex whose face shares a smoothing group with it, normalised.
+class MeshC::CornerSmootherC {
+ public:
+  CornerSmootherC(const MeshC& mesh, const std::vector<Packed3>& face_normals,
+                  std::vector<Packed3>& corner_normals)
+      : mesh_(mesh), face_normals_(face_normals), corner_normals_(corner_normals) {}
+
+  void smooth(const std::uint32_t* begin, const std::uint32_t* end) {
+    if (static_cast<std::size_t>(end - begin) <= kDirectCornerLimit) {
+      smooth_by_corner(begin, end);
+    } else {
+      smooth_by_mask(begin, end);
+    }
+  }
+
+ private:
+  std::uint32_t group_of_corner(std::uint32_t corner) const {
+    return mesh_.get_smoothing_group(static_cast<std::int32_t>(corner / 3));
+  }
+  Vector3C face_normal(std::uint32_t corner) const { return unpack(face_normals_[corner / 3]); }
+
+  // Corner by corner, in exactly the order of the definition.
+  void smooth_by_corner(const std::uint32_t* begin, const std::uint32_t* end) {
+    for (const std::uint32_t* i = begin; i != end; ++i) {
+      const std::uint32_t g = group_of_corner(*i);
+      Vector3C sum = face_normal(*i);
+      for (const std::uint32_t* j = begin; j != end; ++j) {
+        if (group_of_corner(*j) & g) {
+          sum += face_normal(*j);
+        }
+      }
+      corner_normals_[*i] = pack(sum.normalize());
+    }
+  }
+
+  // A busy vertex: the face normals are summed per distinct mask first.
+  void smooth_by_mask(const std::uint32_t* begin, const std::uint32_t* end) {
+    by_mask_.clear();
+    for (const std::uint32_t* i = begin; i != end; ++i) {
+      by_mask_.emplace_back(group_of_corner(*i), *i);
+    }
+    std::sort(by_mask_.begin(), by_mask_.end());
+    sums_.clear();
+    for (const auto& [mask, corner] : by_mask_) {
+      if (sums_.empty() || sums_.back().mask != mask) {
+        sums_.push_back({mask, Vector3C()});
+      }
+      sums_.back().sum += face_normal(corner);
+    }
+    shared_sums(sums_, kWorkPerCorner * static_cast<std::uint64_t>(end - begin), shared_);
+    std::size_t k = 0;
+    for (const auto& [mask, corner] : by_mask_) {
+      while (sums_[k].mask != mask) {
+        ++k;
+      }
+      corner_normals_[corner] = pack((face_normal(corner) + shared_[k]).normalize());
+    }
+  }
+
+  const MeshC& mesh_;
+  const std::vector<Packed3>& face_normals_;
+  std::vector<Packed3>& corner_normals_;
+  // Kept from vertex to vertex, so busy vertices allocate once.
+  std::vector<MaskSum> sums_;
+  std::vector<Vector3C> shared_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_mask_;
+};
 
 std::uint32_t MeshC::get_smoothing_group(std::int32_t face) const {
   if (smoothing_groups_.empty()) {
@@ -83,8 +213,19 @@ void MeshC::finish() {
   const std::size_t face_count = face_indices_.size() / 3;
   const std::size_t corner_count = face_count * 3;
   const std::size_t vertex_count = vertices_.size();
-  face_normals_.assign(face_count, Packed3{0.0f, 0.0f, 0.0f});
+  find_face_normals(face_count);
   corner_normals_.assign(corner_count, Packed3{0.0f, 0.0f, 0.0f});
+  const VertexCornersC by_vertex = corners_by_vertex(face_indices_, corner_count, vertex_count);
+  CornerSmootherC smoother(*this, face_normals_, corner_normals_);
+  for (std::size_t v = 0; v < vertex_count; ++v) {
+    smoother.smooth(by_vertex.corners.data() + by_vertex.first[v],
+                    by_vertex.corners.data() + by_vertex.first[v + 1]);
+  }
+}
+
+void MeshC::find_face_normals(std::size_t face_count) {
+  const std::size_t vertex_count = vertices_.size();
+  face_normals_.assign(face_count, Packed3{0.0f, 0.0f, 0.0f});
   for (std::size_t f = 0; f < face_count; ++f) {
     const std::int32_t a = face_indices_[3 * f];
     const std::int32_t b = face_indices_[3 * f + 1];
@@ -96,98 +237,6 @@ void MeshC::finish() {
       const Vector3C e1 = unpack(vertices_[static_cast<std::size_t>(b)]) - va;
       const Vector3C e2 = unpack(vertices_[static_cast<std::size_t>(c)]) - va;
       face_normals_[f] = pack(e1.cross(e2).normalize());
-    }
-  }
-
-  // Corners grouped by vertex, ascending within each vertex.
-  std::vector<std::uint32_t> first(vertex_count + 1, 0);
-  for (std::size_t i = 0; i < corner_count; ++i) {
-    if (valid_index(face_indices_[i], vertex_count)) {
-      ++first[static_cast<std::size_t>(face_indices_[i]) + 1];
-    }
-  }
-  for (std::size_t v = 0; v < vertex_count; ++v) {
-    first[v + 1] += first[v];
-  }
-  std::vector<std::uint32_t> corners(first[vertex_count]);
-  {
-    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
-    for (std::size_t i = 0; i < corner_count; ++i) {
-      if (valid_index(face_indices_[i], vertex_count)) {
-        corners[next[static_cast<std::size_t>(face_indices_[i])]++] = static_cast<std::uint32_t>(i);
-      }
-    }
-  }
-  auto group_of_corner = [&](std::uint32_t corner) {
-    return get_smoothing_group(static_cast<std::int32_t>(corner / 3));
-  };
-  auto face_normal = [&](std::uint32_t corner) { return unpack(face_normals_[corner / 3]); };
-
-  std::vector<MaskSum> sums;
-  std::vector<Vector3C> shared;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_mask;
-  for (std::size_t v = 0; v < vertex_count; ++v) {
-    const std::uint32_t* const begin = corners.data() + first[v];
-    const std::uint32_t* const end = corners.data() + first[v + 1];
-    const std::size_t n = static_cast<std::size_t>(end - begin);
-    if (n <= kDirectCornerLimit) {
-      for (const std::uint32_t* i = begin; i != end; ++i) {
-        const std::uint32_t g = group_of_corner(*i);
-        Vector3C sum = face_normal(*i);
-        for (const std::uint32_t* j = begin; j != end; ++j) {
-          if (group_of_corner(*j) & g) {
-            sum += face_normal(*j);
-          }
-        }
-        corner_normals_[*i] = pack(sum.normalize());
-      }
-      continue;
-    }
-    by_mask.clear();
-    for (const std::uint32_t* i = begin; i != end; ++i) {
-      by_mask.emplace_back(group_of_corner(*i), *i);
-    }
-    std::sort(by_mask.begin(), by_mask.end());
-    sums.clear();
-    for (const auto& [mask, corner] : by_mask) {
-      if (sums.empty() || sums.back().mask != mask) {
-        sums.push_back({mask, Vector3C()});
-      }
-      sums.back().sum += face_normal(corner);
-    }
-    std::uint32_t used = 0;
-    for (const MaskSum& s : sums) {
-      used |= s.mask;
-    }
-    const std::uint64_t budget = kWorkPerCorner * n;
-    const std::uint64_t pairwise_work = std::uint64_t{sums.size()} * sums.size();
-    const int bits = __builtin_popcount(used);
-    const std::uint64_t table_work = bits < 40 ? (std::uint64_t{1} << bits) * (bits + 1) : ~0ull;
-    if (pairwise_work <= budget) {
-      shared.assign(sums.size(), Vector3C());
-      for (std::size_t a = 0; a < sums.size(); ++a) {
-        for (const MaskSum& s : sums) {
-          if (s.mask & sums[a].mask) {
-            shared[a] += s.sum;
-          }
-        }
-      }
-    } else if (table_work <= budget) {
-      shared_sums_by_table(sums, used, shared);
-    } else {
-      // Thousands of distinct masks over many bits around one vertex exist in no real
-      // mesh; such corners smooth only with the faces of exactly their own mask.
-      shared.resize(sums.size());
-      for (std::size_t a = 0; a < sums.size(); ++a) {
-        shared[a] = sums[a].mask != 0 ? sums[a].sum : Vector3C();
-      }
-    }
-    std::size_t k = 0;
-    for (const auto& [mask, corner] : by_mask) {
-      while (sums[k].mask != mask) {
-        ++k;
-      }
-      corner_normals_[corner] = pack((face_normal(corner) + shared[k]).normalize());
     }
   }
 }

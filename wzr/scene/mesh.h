@@ -99,6 +99,9 @@ class MeshC {
   struct Packed2 {
     float x, y;
   };
+  // The corner normals of one vertex at a time (finish).
+  class CornerSmootherC;
+
   static Packed3 pack(const Vector3C& v) { return {v.x, v.y, v.z}; }
   static Vector3C unpack(const Packed3& p) { return {p.x, p.y, p.z}; }
   static void copy3(const std::vector<Packed3>& list, std::int32_t i, float out[3]) {
@@ -107,6 +110,10 @@ class MeshC {
     out[1] = p.y;
     out[2] = p.z;
   }
+
+  // The first step of finish: the unit normal of every face (zero for a face naming a
+  // vertex that does not exist).
+  void find_face_normals(std::size_t face_count);
 
   template <typename T>
   static std::int32_t count(const std::vector<T>& list) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "wzr/chunk_fields.h"
+#include "wzr/scene_records.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/billboard_item.h"
 #include "wzr/scene/cross_array_item.h"
@@ -204,10 +204,9 @@ u32 SceneItemC::load_morph_targets(ChunkLoaderC* loader) {
   }
   // Every target counts at least one byte, so that a count of empty targets cannot ask
   // for more memory than the chunk could describe.
-  const std::uint64_t target_bytes =
-      std::max<std::uint64_t>(static_cast<std::uint64_t>(length) * 12, 1);
-  if (target_count < 0 || length < 0 ||
-      static_cast<std::uint64_t>(target_count) * target_bytes > loader->get_chunk_size()) {
+  if (length < 0 ||
+      !count_fits_chunk(loader, target_count,
+                        std::max<std::uint64_t>(static_cast<std::uint64_t>(length) * 12, 1))) {
     return CHUNK_READ_ERROR;
   }
   if (target_count == 0) {

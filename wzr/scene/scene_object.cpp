@@ -7,7 +7,7 @@
 #include "animation/params/file_param.h"
 #include "animation/params/float_param.h"
 #include "animation/params/int_param.h"
-#include "wzr/chunk_fields.h"
+#include "wzr/scene_records.h"
 #include "wzr/scene/scene_tree.h"
 
 using namespace wzr;

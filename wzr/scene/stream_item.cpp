@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "animation/math/math_constants.h"
 #include "wzr/scene/facing_quad.h"
 #include "wzr/scene/item_random.h"
 #include "wzr/scene/item_texture.h"
@@ -76,7 +77,7 @@ void StreamItemC::for_each_flare(std::int32_t scene_time, Emit&& emit) const {
       const float dy = random.next_scaled(r * 10.0f);
       const float i_phase = random.next_scaled(length_);
       const float x = std::sin(i_phase + k_time) + dx;
-      const float y = std::cos(k_time + static_cast<float>(j) * 3.1415927f) + dy;
+      const float y = std::cos(k_time + static_cast<float>(j) * kPi) + dy;
       const std::int64_t step =
           climb != 0 ? truncate_wide((i_phase + j_time * static_cast<float>(speed_) * 0.001f) * 16.0f) % climb
                      : 0;

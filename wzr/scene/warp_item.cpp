@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/math/math_constants.h"
 #include "wzr/scene/mesh.h"
 
 namespace {
@@ -42,7 +43,7 @@ Vector3C WarpItemC::deform(const Vector3C& p, std::int32_t effect_time) const {
   const auto since_shift = static_cast<float>(std::int64_t{effect_time} - time_shift_);
   const float amplitude = params_[0];
   return Vector3C(p.x, p.y,
-                  p.z + amplitude * std::sin(p.x * 6.2831855f / wavelength +
+                  p.z + amplitude * std::sin(p.x * kTwoPi / wavelength +
                                              since_shift * speed_ * 0.002f));
 }
 

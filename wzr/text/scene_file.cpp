@@ -870,6 +870,51 @@ void SceneFileC::read_node_animation(SceneItemC& item) {
   });
 }
 
+namespace {
+
+// The element lines of a mesh's lists, one reader per list.
+
+// "*MESH_FACE i: A: a B: b C: c ... SG: g": a line without "SG:" keeps
+// the group of the face before it, which smoothing_group carries from line to line.
+void read_face_line(MeshC& mesh, std::string_view element, std::uint32_t& smoothing_group) {
+  std::int32_t a = 0;
+  std::int32_t b = 0;
+  std::int32_t c = 0;
+  std::int32_t group = static_cast<std::int32_t>(smoothing_group);
+  scan_face_fields(element, a, b, c, group);
+  smoothing_group = static_cast<std::uint32_t>(group);
+  mesh.add_face_index(a);
+  mesh.add_face_index(b);
+  mesh.add_face_index(c);
+  mesh.add_smoothing_group(smoothing_group);
+}
+
+// "*MESH_TVERT i u v" (a third number is ignored).
+Vector2C texture_vertex_of(std::string_view element) {
+  Vector2C uv;
+  LineScanC(element).skip_word().skip_int().read_float(uv.x).read_float(uv.y);
+  return uv;
+}
+
+// "*MESH_VERTCOL i r g b".
+ColorC colour_of(std::string_view element) {
+  const Vector3C rgb = list_vector(element);
+  return ColorC(rgb.x, rgb.y, rgb.z, 1.0f);
+}
+
+// A triple of indices ("*MESH_TFACE 0 1 2 3"), each handed to add.
+template <typename Add>
+void read_index_triple(std::string_view element, Add&& add) {
+  std::int32_t index[3] = {0, 0, 0};
+  LineScanC(element).skip_word().skip_int().read_int(index[0]).read_int(index[1]).read_int(
+      index[2]);
+  for (std::int32_t i : index) {
+    add(i);
+  }
+}
+
+}  // namespace
+
 void SceneFileC::read_mesh(SceneItemC& item) {
   auto owned = std::make_unique<MeshC>();
   MeshC& mesh = *owned;
@@ -899,56 +944,28 @@ void SceneFileC::read_mesh(SceneItemC& item) {
       reader_.read_counted_list(count, element);
     };
   };
-  const auto vertices = list(
-      vertex_count, [&](std::size_t n) { mesh.reserve_vertices(n); },
-      [&](std::string_view element) {
-        mesh.add_vertex(list_vector(element));
-      });
+  const auto vertices =
+      list(vertex_count, [&](std::size_t n) { mesh.reserve_vertices(n); },
+           [&](std::string_view element) { mesh.add_vertex(list_vector(element)); });
   const auto faces = list(
       face_count, [&](std::size_t n) { mesh.reserve_faces(n); },
-      [&](std::string_view element) {
-        std::int32_t a = 0;
-        std::int32_t b = 0;
-        std::int32_t c = 0;
-        // A face line without "SG:" keeps the group of the face before it.
-        std::int32_t group = static_cast<std::int32_t>(smoothing_group);
-        scan_face_fields(element, a, b, c, group);
-        smoothing_group = static_cast<std::uint32_t>(group);
-        mesh.add_face_index(a);
-        mesh.add_face_index(b);
-        mesh.add_face_index(c);
-        mesh.add_smoothing_group(smoothing_group);
-      });
+      [&](std::string_view element) { read_face_line(mesh, element, smoothing_group); });
   const auto texture_vertices = list(
       texture_vertex_count, [&](std::size_t n) { mesh.reserve_texture_vertices(n); },
-      [&](std::string_view element) {
-        Vector2C uv;
-        LineScanC(element).skip_word().skip_int().read_float(uv.x).read_float(uv.y);
-        mesh.add_texture_vertex(uv);
-      });
-  const auto colours = list(
-      colour_count, [&](std::size_t n) { mesh.reserve_colours(n); },
-      [&](std::string_view element) {
-        const Vector3C rgb = list_vector(element);
-        mesh.add_colour(ColorC(rgb.x, rgb.y, rgb.z, 1.0f));
-      });
-  // A list of index triples ("*MESH_TFACE 0 1 2 3"), each index handed to add.
-  auto triples = [&](std::int32_t& count, auto reserve, auto add) {
-    return list(count, reserve, [add](std::string_view element) {
-      std::int32_t index[3] = {0, 0, 0};
-      LineScanC(element).skip_word().skip_int().read_int(index[0]).read_int(index[1]).read_int(
-          index[2]);
-      for (std::int32_t i : index) {
-        add(i);
-      }
-    });
-  };
-  const auto texture_faces = triples(
+      [&](std::string_view element) { mesh.add_texture_vertex(texture_vertex_of(element)); });
+  const auto colours =
+      list(colour_count, [&](std::size_t n) { mesh.reserve_colours(n); },
+           [&](std::string_view element) { mesh.add_colour(colour_of(element)); });
+  const auto texture_faces = list(
       texture_face_count, [&](std::size_t n) { mesh.reserve_texture_faces(n); },
-      [&](std::int32_t i) { mesh.add_texture_face_index(i); });
-  const auto colour_faces = triples(
+      [&](std::string_view element) {
+        read_index_triple(element, [&](std::int32_t i) { mesh.add_texture_face_index(i); });
+      });
+  const auto colour_faces = list(
       colour_face_count, [&](std::size_t n) { mesh.reserve_colour_faces(n); },
-      [&](std::int32_t i) { mesh.add_colour_face_index(i); });
+      [&](std::string_view element) {
+        read_index_triple(element, [&](std::int32_t i) { mesh.add_colour_face_index(i); });
+      });
   const bool closed = reader_.read_block({
       {"*MESH_NUMVERTEX", count_of(vertex_count)},
       {"*MESH_NUMFACES", count_of(face_count)},

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "wzr/chunk_fields.h"
+#include "wzr/scene_records.h"
 
 using namespace wzr;
 

@@ -1,6 +1,6 @@
 #include "wzr/tracks/rotation_key.h"
 
-#include "wzr/chunk_fields.h"
+#include "wzr/scene_records.h"
 
 using namespace wzr;
 

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "animation/math/math_constants.h"
 #include "wzr/tracks/spline.h"
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr double kTwoPi = 6.2831853072;
+// A whole turn and its inverse as stored rotation keys have always been reduced by
+// (2 pi to ten decimals, not the nearest double).
+constexpr double kKeyTurn = 6.2831853072;
 constexpr double kInverseTwoPi = 0.15915494309137826;
 
 // Half the rotation a key adds, folded into (-pi/2, pi/2]; a key with whole turns
@@ -56,7 +57,7 @@ void RotationTrackC::prepare(bool reduce_turns) {
       // Angles too large for a count of turns are left as they are.
       if (std::isfinite(turns) && turns <= std::numeric_limits<std::int32_t>::max()) {
         key.turns = static_cast<std::int32_t>(turns);
-        key.angle = static_cast<float>(key.angle - key.turns * kTwoPi);
+        key.angle = static_cast<float>(key.angle - key.turns * kKeyTurn);
       }
     }
   }
@@ -150,7 +151,7 @@ QuatC RotationTrackC::evaluate(std::int32_t time) const {
   }
   // Whole turns: spline blending in the first and last half turn, constant speed
   // in between.
-  const float theta = static_cast<float>(to.angle + kTwoPi * to.turns);
+  const float theta = static_cast<float>(to.angle + kKeyTurn * to.turns);
   const float v = kPi / theta;
   const float x = 1.0f - v;
   if (u < v) {
@@ -162,7 +163,7 @@ QuatC RotationTrackC::evaluate(std::int32_t time) const {
   if (u <= x) {
     const float w = (u - v) / (x - v);
     const float angle =
-        static_cast<float>(std::fmod(static_cast<double>(kPi + w * (theta - 2.0f * kPi)), kTwoPi));
+        static_cast<float>(std::fmod(static_cast<double>(kPi + w * (theta - 2.0f * kPi)), kKeyTurn));
     return q0 * QuatC::from_axis_angle(to.axis, angle);
   }
   QuatC spun = q0 * QuatC::from_axis_angle(to.axis, x * theta);

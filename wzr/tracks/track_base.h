@@ -11,7 +11,7 @@
 
 #include "animation/chunk/chunk_loader.h"
 #include "animation/chunk/chunk_saver.h"
-#include "wzr/chunk_fields.h"
+#include "wzr/scene_records.h"
 
 // Before and after modes: hold the end key's value, or loop (3 also closes the spline).
 inline constexpr std::uint8_t TRACK_HOLD = 1;
@@ -59,9 +59,9 @@ class TrackBaseC {
 
   u32 save(ChunkSaverC* saver) const {
     saver->begin_chunk(0x1000, 1);
-    wzr::write_u8(saver, interpolation_);
-    wzr::write_u8(saver, before_);
-    wzr::write_u8(saver, after_);
+    write_u8(saver, interpolation_);
+    write_u8(saver, before_);
+    write_u8(saver, after_);
     u32 status = saver->end_chunk();
     for (const KeyT& key : keys_) {
       saver->begin_chunk(0x2000, 1);
@@ -78,9 +78,9 @@ class TrackBaseC {
         return CHUNK_OK;
       }
       if (id == 0x1000) {
-        wzr::read_u8(loader, interpolation_);
-        wzr::read_u8(loader, before_);
-        return wzr::read_u8(loader, after_);
+        read_u8(loader, interpolation_);
+        read_u8(loader, before_);
+        return read_u8(loader, after_);
       }
       if (id == 0x2000) {
         KeyT key;

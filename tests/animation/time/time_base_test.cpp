@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <string>
 
 #include "animation/time/time_base.h"
 
@@ -87,6 +88,30 @@ TEST(TimeBase, ClockMillisecondsBecomeWholeTicks) {
     EXPECT_EQ(milliseconds_to_ticks(c.elapsed_ms, c.bpm, c.subdivision), c.ticks)
         << c.elapsed_ms << " ms at " << c.bpm << "/" << c.subdivision;
   }
+}
+
+// The clock keeps the player's 4.266666666666667 for 256 / 60; the time base divides
+// once. Where the two round apart, frames timed by the clock land a tick earlier.
+TEST(TimeBase, ClockRateKeepsThePlayersRounding) {
+  struct Case {
+    std::int32_t bpm, subdivision;
+    double clock, tempo;  // clock_ticks_per_second, tempo_ticks_per_second
+  } const cases[] = {
+      {120, 4, 2048.0, 2048.0},  // the usual tempos agree to the last bit
+      {130, 4, 2218.6666666666665, 2218.6666666666665},
+      {23, 1, 98.13333333333333, 98.13333333333334},  // one unit in the last place apart
+      {37, 3, 473.59999999999997, 473.6},
+      {2000000000, 2000000000, 4e18 * 4.266666666666667, 256.0 * 4e18 / 60.0},  // no overflow
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bpm) + "/" + std::to_string(c.subdivision));
+    EXPECT_EQ(clock_ticks_per_second(c.bpm, c.subdivision), c.clock);
+    EXPECT_EQ(tempo_ticks_per_second(c.bpm, c.subdivision), c.tempo);
+    EXPECT_EQ(TimeBaseC(c.bpm, c.subdivision, 0).ticks_per_second, c.tempo);
+  }
+  // 9.375 s at 23 beats a minute is tick 920 exactly; the player's clock reads 919.
+  EXPECT_EQ(milliseconds_to_ticks(9375, 23, 1), 919);
+  EXPECT_EQ(milliseconds_to_ticks(1875, 37, 3), 887);
 }
 
 TEST(TimeBase, ClockConversionOfAbsurdTempoIsClamped) {

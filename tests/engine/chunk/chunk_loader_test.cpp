@@ -623,4 +623,25 @@ TEST_F(FileSourceTest, ChunksLargerThanTheReadBufferAreSkippedAndRead) {
   EXPECT_EQ(loader.get_status(), CHUNK_END);
 }
 
+// A header that starts within the last bytes of a buffer window is read across the
+// refill, whichever byte of it the window ends at.
+TEST_F(FileSourceTest, HeadersAcrossTheEndOfTheReadBuffer) {
+  for (u32 left = 0; left <= 12; ++left) {
+    SCOPED_TRACE("header bytes left in the window: " + std::to_string(left));
+    // The magic, the first header and its data fill the buffer but for left bytes.
+    const u32 data_size = FileChunkSourceC::kBufferSize - kMagicLength - 12 - left;
+    std::vector<std::uint8_t> filler(data_size, 0x5A);
+    write(doc().chunk(1, 0, data().raw(filler.data(), filler.size())).chunk(7, 0, data().u32(9)));
+    FileChunkLoaderC loader(nullptr);
+    ASSERT_EQ(loader.open(path_.c_str(), kMagic, kMagicLength), CHUNK_OK);
+    ASSERT_EQ(loader.open_chunk(), CHUNK_OK);
+    // Reading the data moves through the window up to its last bytes.
+    std::vector<std::uint8_t> back(data_size);
+    ASSERT_EQ(loader.read(back.data(), data_size), CHUNK_OK);
+    ASSERT_EQ(loader.close_chunk(), CHUNK_OK);
+    EXPECT_EQ(walk_trace(loader), "7.0(4)=9");
+    EXPECT_EQ(loader.get_status(), CHUNK_END);
+  }
+}
+
 }  // namespace

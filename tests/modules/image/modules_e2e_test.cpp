@@ -18,6 +18,7 @@
 #include "engine/document/layer.h"
 #include "engine/document/scene.h"
 #include "engine/files/file_list.h"
+#include "engine/registry/module_list.h"
 #include "gldevice/opengl_device_desc.h"
 #include "modules/image_common/image_file_importer.h"
 #include "modules/img/x_image_effect.h"
@@ -200,7 +201,7 @@ TEST_F(ImageModules, DemoPlaysWithTheFiveRealModulesFromFilesAndPacked) {
   const fs::path files = folder_ / "files";
   fs::create_directories(files / "plugins");
   fs::copy_file(kBin / "demo", files / "demo");
-  for (const char* module : {"fmod.so", "wzr.so", "img.so", "jp2.so", "png2.so"}) {
+  for (const char* module : kAllModuleNames) {
     fs::copy_file(kBin / module, files / module);
   }
   write_bytes(files / "demo.dmo", image_document());

@@ -4,6 +4,7 @@
 
 #include "animation/keys/time_segment.h"
 #include "animation/object/module_object.h"
+#include "animation/time/time_base.h"
 #include "engine/document/layer.h"
 #include "engine/document/scene.h"
 #include "tools/korv/play_controls.h"
@@ -67,7 +68,7 @@ TEST(PlayControls, TitleTimeShowsTicksBarBeatAndSeconds) {
   }
   // 128 beats per minute, subdivision 2: a beat is 512 ticks, a second 1092.27.
   PlayTimingC other;
-  other.ticks_per_second = 128 * 2 * 4.266666666666667;
+  other.ticks_per_second = clock_ticks_per_second(128, 2);
   other.ticks_per_beat = 512;
   EXPECT_EQ(time_text(512 * 5, other), "tick 2560 | bar 2:2 | 2.344 s");
 }

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "animation/files/file_handle.h"
+#include "animation/params/color_param.h"
 #include "animation/params/float_param.h"
 #include "animation/time/time_base.h"
 #include "engine/chunk/memory_chunk_loader.h"
@@ -85,8 +87,12 @@ class PlayerEffectTest : public ::testing::Test {
 
   WzrImporterC* load_scene(const std::string& text) {
     std::ofstream(path_, std::ios::binary) << text;
+    return open_scene(path_);
+  }
+
+  WzrImporterC* open_scene(const std::string& path) {
     importer_.reset(new WzrImporterC(state_));
-    EXPECT_TRUE(importer_->load_file(path_.c_str(), &host_));
+    EXPECT_TRUE(importer_->load_file(path.c_str(), &host_));
     handle_.reset(FileHandleC::create_new(importer_.get(), 0));
     effect_->set_default_file(0, handle_.get());
     return importer_.get();
@@ -99,6 +105,12 @@ class PlayerEffectTest : public ::testing::Test {
 
   void set_int(GizmoBaseC* gizmo, i32 id, i32 value) {
     static_cast<IntParamC*>(gizmo->get_parameter(id))->set_val(0, &value);
+  }
+  void set_float(GizmoBaseC* gizmo, i32 id, float value) {
+    static_cast<FloatParamC*>(gizmo->get_parameter(id))->set_val(0, value);
+  }
+  void set_colour(GizmoBaseC* gizmo, i32 id, const ColorC& value) {
+    static_cast<ColorParamC*>(gizmo->get_parameter(id))->set_val(0, value);
   }
 
   TimeBaseC time_{120, 4, 0};  // 2048 ticks per second
@@ -459,6 +471,153 @@ TEST_F(PlayerEffectTest, OlderLightRecordsKeepTheirColour) {
   EXPECT_EQ(light.get_position(), Vector3C(1, 2, 3));
   EXPECT_EQ(light.get_diffuse(), ColorC(0.5f, 0.25f, 0.125f, 1.0f));
   EXPECT_FLOAT_EQ(light.get_intensity(), 3.0f);
+}
+
+// The frame a scene gives, computed without OpenGL: what the drawing steps then issue.
+TEST_F(PlayerEffectTest, TheFrameHoldsProjectionViewFogBorderAndLights) {
+  WzrImporterC* importer =
+      load_scene(header() + camera("Front", 1, -10, 2, 1, 0, 2, 2.0f, 50.0f, 0.5f) +
+                 light("Key", 1, 2, 3, {1.0f, 0.5f, 0.25f}, 2.0f) + light("Fill", 0, 0, -10));
+  effect_->get_transform_gizmo()->get_position_param()->set_val(0, Vector2C(100, 50));
+  effect_->get_attribute_gizmo()->get_size_param()->set_val(0, Vector2C(40, 20));
+  effect_->get_transform_gizmo()->get_scale_param()->set_val(0, Vector2C(2, 1));
+  set_int(effect_->get_attribute_gizmo(), AttributeGizmoC::MODE, 4);
+  set_colour(effect_->get_attribute_gizmo(), AttributeGizmoC::WIREFRAME_COLOR,
+             ColorC(0.5f, 0.25f, 1.0f, 0.75f));
+  FogGizmoC* fog = effect_->get_fog_gizmo();
+  set_int(fog, FogGizmoC::MODE, 2);
+  set_colour(fog, FogGizmoC::COLOR, ColorC(0.0f, 1.0f, 0.0f, 1.0f));
+  set_float(fog, FogGizmoC::DENSITY, 0.5f);
+  set_float(fog, FogGizmoC::START, 3.0f);
+  set_float(fog, FogGizmoC::END, 30.0f);
+  set_int(effect_->get_border_gizmo(), BorderGizmoC::BORDER, 1);
+  set_int(effect_->get_border_gizmo(), BorderGizmoC::SIZE, 5);
+  set_colour(effect_->get_border_gizmo(), BorderGizmoC::COLOR, ColorC(0.0f, 0.0f, 1.0f, 1.0f));
+
+  const WzrPlayerFrameC& frame = effect_->evaluate_frame(0, &time_, 8);
+  EXPECT_EQ(frame.scene, importer);
+  EXPECT_EQ(frame.rectangle, Box2C(Vector2C(60, 40), Vector2C(140, 60)));
+  EXPECT_EQ(frame.mode, 4);
+  EXPECT_EQ(frame.wire_color, ColorC(0.5f, 0.25f, 1.0f, 0.75f));
+  ASSERT_TRUE(frame.border);
+  EXPECT_EQ(frame.border_color, ColorC(0.0f, 0.0f, 1.0f, 1.0f));
+  // Each corner moves out by the size, in layout units before the scale.
+  EXPECT_EQ(frame.border_corners[0], Vector2C(50, 35));
+  EXPECT_EQ(frame.border_corners[2], Vector2C(150, 65));
+
+  ASSERT_EQ(frame.camera, importer->get_camera(0));
+  EXPECT_NEAR(frame.projection.fov_degrees, 0.5f * 180.0f / 3.14159265f, 1e-4f);
+  EXPECT_FLOAT_EQ(frame.projection.aspect, 2.0f);
+  EXPECT_FLOAT_EQ(frame.projection.near_plane, 3.0f);  // one past the camera's near plane
+  EXPECT_FLOAT_EQ(frame.projection.far_plane, 50.0f);
+  EXPECT_EQ(frame.view.eye, Vector3C(1, -10, 2));
+  EXPECT_EQ(frame.view.target, Vector3C(1, 0, 2));
+  EXPECT_EQ(frame.view.up, Vector3C(0, 0, 1));
+  EXPECT_FLOAT_EQ(frame.view.roll, 0.0f);
+
+  EXPECT_EQ(frame.fog.mode, 0x0800);  // choice 2 is OpenGL's exponential fog
+  EXPECT_EQ(frame.fog.color, ColorC(0.0f, 1.0f, 0.0f, 1.0f));
+  EXPECT_FLOAT_EQ(frame.fog.density, 0.5f);
+  EXPECT_FLOAT_EQ(frame.fog.start, 3.0f);
+  EXPECT_FLOAT_EQ(frame.fog.end, 30.0f);
+
+  ASSERT_EQ(frame.lights.size(), 2u);
+  const WzrPlayerFrameC::LightC& key = frame.lights[0];
+  EXPECT_TRUE(key.enabled);
+  EXPECT_EQ(std::vector<float>(key.diffuse, key.diffuse + 4),
+            (std::vector<float>{2.0f, 1.0f, 0.5f, 1.0f}));  // colour times intensity
+  EXPECT_EQ(std::vector<float>(key.position, key.position + 4),
+            (std::vector<float>{1.0f, 2.0f, 3.0f, 1.0f}));
+  EXPECT_FLOAT_EQ(frame.lights[1].position[2], -10.0f);
+  EXPECT_EQ(effect_->get_issued_light_count(), 2);
+}
+
+TEST_F(PlayerEffectTest, TheFrameIssuesLightsByTheLightingSwitchAndOpenGLsLimit) {
+  struct Case {
+    const char* what;
+    i32 lighting;
+    i32 max_lights;
+    std::size_t issued;
+  };
+  const Case cases[] = {
+      {"lighting on: every light", 1, 8, 3},
+      {"no more than OpenGL names", 1, 2, 2},
+      {"OpenGL names none", 1, 0, 0},
+      {"a broken limit is none", 1, -4, 0},
+      {"lighting off", 0, 8, 0},
+      {"lighting left as it was", -1, 8, 0},
+  };
+  WzrImporterC* importer = load_scene(header() + camera("Front", 0, -10, 0, 0, 0, 0) +
+                                      light("A", 1, 0, 0) + light("B", 2, 0, 0) +
+                                      light("C", 3, 0, 0));
+  set_int(importer->get_light(1)->get_light_gizmo(), LightGizmoC::ENABLED, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_int(effect_->get_render_gizmo(), RenderGizmoC::LIGHTING, c.lighting);
+    const WzrPlayerFrameC& frame = effect_->evaluate_frame(0, &time_, c.max_lights);
+    ASSERT_EQ(frame.lights.size(), c.issued);
+    for (std::size_t i = 0; i < c.issued; ++i) {
+      // A light switched off keeps its OpenGL number and is issued as off.
+      EXPECT_EQ(frame.lights[i].enabled, i != 1) << i;
+      if (i != 1) {
+        EXPECT_FLOAT_EQ(frame.lights[i].position[0], static_cast<float>(i + 1)) << i;
+      }
+    }
+  }
+}
+
+TEST_F(PlayerEffectTest, WithoutACameraOrAViewportTheViewIsNotEvaluated) {
+  // A frame with nowhere to draw leaves the camera and the lights as they were.
+  load_scene(two_camera_scene(30, 0));
+  effect_->eval_state(0, nullptr, &time_);
+  EXPECT_NE(effect_->get_frame().camera, nullptr);
+  EXPECT_FLOAT_EQ(effect_->get_frame().projection.far_plane, 0.0f);
+  EXPECT_TRUE(effect_->get_frame().lights.empty());
+
+  ASSERT_EQ(effect_->evaluate_frame(0, &time_, 8).lights.size(), 2u);
+
+  // A scene without cameras draws nothing: the layout is still computed.
+  load_scene(header() + light("Key", 0, 0, 10));
+  effect_->get_attribute_gizmo()->get_size_param()->set_val(0, Vector2C(40, 20));
+  const WzrPlayerFrameC& frame = effect_->evaluate_frame(0, &time_, 8);
+  EXPECT_EQ(frame.camera, nullptr);
+  EXPECT_EQ(frame.rectangle, Box2C(Vector2C(-20, -10), Vector2C(20, 10)));
+  EXPECT_TRUE(frame.lights.empty());
+  EXPECT_FLOAT_EQ(frame.projection.far_plane, 0.0f);
+
+  effect_->set_default_file(0, nullptr);
+  EXPECT_EQ(effect_->evaluate_frame(0, &time_, 8).scene, nullptr);
+  EXPECT_EQ(effect_->get_frame().scene_time, 0);
+}
+
+// A real export's target camera, moving, seen at two times of its track.
+TEST_F(PlayerEffectTest, ARealSceneGivesItsCamerasViewAtEachTime) {
+  const std::filesystem::path file = std::filesystem::path(KORV_SOURCE_DIR) / ".." / "shared" /
+                                     "corpus" / "ase" /
+                                     "assimp_assimp__test__models__ASE__TargetCameraAnim.ase";
+  if (!std::filesystem::is_regular_file(file)) {
+    GTEST_SKIP() << "no corpus file " << file;
+  }
+  WzrImporterC* importer = open_scene(file.string());
+  ASSERT_EQ(importer->get_camera_count(), 1);
+  set_int(effect_->get_attribute_gizmo(), AttributeGizmoC::FPS, 30);
+
+  const WzrPlayerFrameC& start = effect_->evaluate_frame(0, &time_, 8);
+  ASSERT_EQ(start.camera, importer->get_camera(0));
+  EXPECT_NEAR(start.projection.fov_degrees, 45.0f, 0.01f);
+  EXPECT_FLOAT_EQ(start.projection.near_plane, 1.0f);
+  EXPECT_FLOAT_EQ(start.projection.far_plane, 1000.0f);
+  EXPECT_EQ(start.view.eye, Vector3C(-65.8677f, 16.1213f, 0.0f));
+  EXPECT_EQ(start.view.target, Vector3C(14.4292f, 28.2159f, 0.0f));
+
+  // Two seconds in (frame 60, tick 9600) the target has arrived; the eye is on its way
+  // down between its samples of ticks 4800 and 9760.
+  const WzrPlayerFrameC& later = effect_->evaluate_frame(4096, &time_, 8);
+  EXPECT_EQ(later.scene_time, 9600);
+  EXPECT_EQ(later.view.target, Vector3C(100.41f, 28.2159f, 0.0f));
+  EXPECT_FLOAT_EQ(later.view.eye.x, -65.8677f);
+  EXPECT_GT(later.view.eye.z, 84.8455f);
+  EXPECT_LT(later.view.eye.z, 85.4181f);
 }
 
 TEST(WzrPlayerDescTest, TheModuleHandsOutTheEffectAsItsSecondClass) {

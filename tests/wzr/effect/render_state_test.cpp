@@ -1,7 +1,10 @@
 // What the effect and its Render, Fog, Light and Border gizmos leave in OpenGL, read
 // back inside the frame, and the frames of scenes the effect cannot draw.
+#include <vector>
+
 #include "tests/wzr/effect/effect_fixture.h"
 #include "tests/wzr/effect/scene_text.h"
+#include "wzr/gizmos/fog_gizmo.h"
 #include "wzr/gizmos/light_gizmo.h"
 #include "wzr/scene/light.h"
 #include "wzr/scene/scene_item.h"
@@ -333,6 +336,47 @@ TEST_F(BadSceneTest, MeshIndexOutOfRangeDrawsTheEmptyMesh) {
     set_mode(mode);
     expect_nothing_drawn();
   }
+}
+
+// What a frame draws is the frame evaluate_frame computes: the lights and the fog left
+// in OpenGL, and the same record from both.
+TEST_F(EffectFixture, TheDrawnFrameIsTheEvaluatedOne) {
+  load_scene(header() + camera("Front", 0, -10, 0, 0, 0, 0) +
+             light("Key", 1, 2, 3, {1.0f, 0.5f, 0.25f}, 2.0f) + light("Fill", 0, 0, -10));
+  FogGizmoC* fog = effect_->get_fog_gizmo();
+  set_int(fog, FogGizmoC::MODE, 1);
+  set_float(fog, FogGizmoC::START, 3.0f);
+  set_float(fog, FogGizmoC::END, 30.0f);
+  set_colour(fog, FogGizmoC::COLOR, ColorC(0.0f, 1.0f, 0.0f, 1.0f));
+  open_frame();
+  effect_->eval_state(0, &devices_, &time_base_);
+  const WzrPlayerFrameC drawn = effect_->get_frame();
+  ASSERT_EQ(drawn.lights.size(), 2u);
+  for (GLenum i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    GLfloat diffuse[4];
+    glGetLightfv(GL_LIGHT0 + i, GL_DIFFUSE, diffuse);
+    EXPECT_EQ(std::vector<float>(diffuse, diffuse + 4),
+              std::vector<float>(drawn.lights[i].diffuse, drawn.lights[i].diffuse + 4));
+  }
+  EXPECT_EQ(get_int(GL_FOG_MODE), drawn.fog.mode);
+  GLfloat fog_end = 0.0f;
+  glGetFloatv(GL_FOG_END, &fog_end);
+  EXPECT_EQ(fog_end, drawn.fog.end);
+  GLfloat fog_colour[4];
+  glGetFloatv(GL_FOG_COLOR, fog_colour);
+  EXPECT_EQ(fog_colour[1], drawn.fog.color.g);
+  close_frame();
+
+  const WzrPlayerFrameC& evaluated = effect_->evaluate_frame(0, &time_base_, get_int(GL_MAX_LIGHTS));
+  EXPECT_EQ(evaluated.rectangle, drawn.rectangle);
+  EXPECT_EQ(evaluated.scene_time, drawn.scene_time);
+  EXPECT_EQ(evaluated.camera, drawn.camera);
+  EXPECT_EQ(evaluated.projection.fov_degrees, drawn.projection.fov_degrees);
+  EXPECT_EQ(evaluated.projection.near_plane, drawn.projection.near_plane);
+  EXPECT_EQ(evaluated.view.eye, drawn.view.eye);
+  EXPECT_EQ(evaluated.view.target, drawn.view.target);
+  EXPECT_EQ(evaluated.lights.size(), drawn.lights.size());
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-#include "tools/korv/view_scene.h"
+#include "wzr/view/view_scene.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "animation/math/saturate.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/camera.h"
 #include "wzr/scene/light.h"
@@ -174,7 +175,7 @@ std::vector<std::int32_t> frame_range_samples(WzrImporterC& importer, int count)
   const int steps = end > start ? std::max(count, 2) : 1;
   for (int k = 0; k < steps; ++k) {
     const double t = steps == 1 ? start : start + (end - start) * k / (steps - 1);
-    times.push_back(static_cast<std::int32_t>(std::clamp(t, -2147483648.0, 2147483647.0)));
+    times.push_back(truncate_to_i32(t));
   }
   return times;
 }

@@ -1,6 +1,7 @@
-// What an interactive viewer (korv view) needs of the device window beyond the frame
-// loop's poll: the mouse drags, wheel turns and keys since the last frame, and the
-// window's title. Escape and closing the window end the run as in the player.
+// What the toolbox's interactive viewers (korv view, korv play) need of the device
+// window beyond the frame loop's poll: the mouse drags, wheel turns and keys since the
+// last frame, and the window's title. Escape and closing the window end the run as in
+// the player. It reads SDL's events, so it lives with the device that owns the window.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/classes/outside_classes.h"
+#include "tools/korv/outside_classes.h"
 
 namespace {
 

@@ -1,20 +1,19 @@
-// Little helpers for the fixed-size fields of the scene's stored records: 32-bit
-// integers and floats, bytes, vectors and colours, read and written through the chunk
-// interfaces. Each returns the reader's or writer's status code.
+// Checked helpers for the fields of stored records: fixed-size integers, floats,
+// vectors and quaternions, and counted lists whose stored count is checked against
+// the open chunk before anything is allocated. Every loader that reads a stored count
+// reads it here. Each returns the reader's or writer's status code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "animation/chunk/chunk_loader.h"
-#include "animation/chunk/chunk_records.h"
 #include "animation/chunk/chunk_saver.h"
 #include "animation/math/color.h"
 #include "animation/math/quat.h"
 #include "animation/math/vector2.h"
 #include "animation/math/vector3.h"
-
-namespace wzr {
 
 inline u32 write_i32(ChunkSaverC* saver, std::int32_t value) { return saver->write(&value, 4); }
 inline u32 write_u8(ChunkSaverC* saver, std::uint8_t value) { return saver->write(&value, 1); }
@@ -62,18 +61,12 @@ inline u32 read_quat(ChunkLoaderC* loader, QuatC& q) {
   return status;
 }
 
-// The chunk loop every record uses: read_chunk is called for each chunk with its id
-// and version and returns a status; unknown chunks are left to close_chunk. A result
-// of 1 ends the loop as success.
-template <typename ReadChunk>
-u32 load_chunks(ChunkLoaderC* loader, ReadChunk&& read_chunk) {
-  const u32 result = read_chunk_records(loader, "Load Scene", DamagedRecord::stop, read_chunk);
-  return result == CHUNK_END ? CHUNK_OK : result;
+// True when count elements of element_size bytes each could be stored in the open
+// chunk: a count no larger than this cannot ask for more memory than the chunk holds.
+inline bool count_fits_chunk(ChunkLoaderC* loader, std::int64_t count, std::uint64_t element_size) {
+  return count >= 0 &&
+         static_cast<std::uint64_t>(count) * element_size <= loader->get_chunk_size();
 }
-
-}  // namespace wzr
-
-namespace wzr {
 
 // Reads a stored list length (i32) and checks it against what the current chunk can
 // hold, so a damaged count never leads to a large allocation: a negative count or one
@@ -84,8 +77,7 @@ inline u32 read_list_count(ChunkLoaderC* loader, std::uint32_t element_size, std
   if (status != CHUNK_OK) {
     return status;
   }
-  if (stored < 0 ||
-      static_cast<std::uint64_t>(stored) * element_size > loader->get_chunk_size()) {
+  if (!count_fits_chunk(loader, stored, element_size)) {
     return CHUNK_READ_ERROR;
   }
   count = static_cast<std::uint32_t>(stored);
@@ -128,5 +120,3 @@ inline u32 read_float_list(ChunkLoaderC* loader, std::uint32_t floats_per_elemen
   }
   return status;
 }
-
-}  // namespace wzr

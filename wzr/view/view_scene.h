@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/math/vector3.h"
+#include "animation/plugin/scene_report.h"
 
 class CameraC;
 class LightC;
@@ -26,13 +27,6 @@ struct SceneBoundsC {
   float radius() const;
 };
 
-// Where the viewer's camera stands: turned by yaw about the vertical axis (z) and
-// raised by pitch (radians), its distance the framing distance times zoom.
-struct OrbitC {
-  float yaw = -0.785398f;  // a three-quarter view from the front right
-  float pitch = 0.52f;     // from above
-  float zoom = 1.0f;
-};
 
 inline constexpr float kViewerFieldOfView = 0.785398f;  // horizontal, radians
 

@@ -9,12 +9,12 @@
 
 #include "animation/object/module_object.h"
 #include "tests/wzr/effect/scene_text.h"
-#include "tools/korv/view_scene.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/camera.h"
 #include "wzr/scene/light.h"
 #include "wzr/scene/material.h"
 #include "wzr/scene/scene_item.h"
+#include "wzr/view/view_scene.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The classes documents use that come from the outside image modules (img, png2, jp2):
-// known here by identifier, name and module so that messages and the toolbox can say
-// which module a missing class lives in, even when that module is not loaded.
+// known to the toolbox by identifier, name and module so that korv dump can say which
+// module a missing class lives in, even when that module is not loaded.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "player/window/viewer_input.h"
+#include "gldevice/viewer_input.h"
 
 #include <SDL.h>
 

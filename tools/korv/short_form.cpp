@@ -1,0 +1,748 @@
+#include "tools/korv/short_form.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <set>
+
+#include "animation/device/device_list.h"
+#include "animation/device/device_object.h"
+#include "animation/effects/effect_base.h"
+#include "animation/files/file_handle.h"
+#include "animation/files/import_interface.h"
+#include "animation/files/importable_base.h"
+#include "animation/gizmos/gizmo_base.h"
+#include "animation/keys/controller.h"
+#include "animation/keys/value_key.h"
+#include "animation/params/file_param.h"
+#include "animation/params/int_param.h"
+#include "animation/params/parameter_base.h"
+#include "animation/plugin/class_desc.h"
+#include "engine/document/document_format.h"
+#include "engine/document/layer.h"
+#include "engine/registry/class_registry.h"
+#include "platform/printable_text.h"
+#include "scenes/importers/scene_importer.h"
+#include "scenes/importers/scene_to_image_importer.h"
+#include "tools/korv/build_warnings.h"
+#include "tools/korv/document_json.h"
+#include "tools/korv/texture_lookup.h"
+#include "tools/korv/time_text.h"
+#include "tools/korv/toolbox.h"
+
+namespace fs = std::filesystem;
+
+namespace project_build {
+namespace {
+
+// Nested scenes inside nested scenes: deeper is refused (and a cycle can't happen).
+constexpr int kMaxSceneDepth = 8;
+
+class ShortFormC : private ImportInterfaceC, private ValueFormC {
+ public:
+  explicit ShortFormC(DocumentAssemblyC& assembly) : assembly_(assembly) {}
+
+  // A scene file's texture that was found and does not decode stops the build.
+  void check_textures() const {
+    if (!missing_textures_.empty()) {
+      fail("$.files", "a scene file's " + missing_textures_.front());
+    }
+  }
+
+  void build(const Json& project) {
+    check_keys(project, "$", {"name", "size", "length", "tempo", "background", "music", "creator",
+                              "labels", "files", "layers"});
+    ModulePtr<DeviceObjectC> device(
+        static_cast<DeviceObjectC*>(registry().create_instance(kDefaultDeviceClass)));
+    if (device == nullptr) {
+      fail("$", "the OpenGL device driver class is not loaded");
+    }
+    document().get_device_list()->add_device(device.release());
+    if (const Json* music = member(project, "music")) {
+      document().set_music_file_name(stored_text(*music, "$.music"));
+      note_music(assembly_, document().get_music_file_name());
+    }
+    assembly_.read_creator(project);
+    // The scene's settings first: the files' nested scenes and every time need them.
+    read_short_settings(*document().get_scene(), project, "$");
+    short_files_ = member(project, "files");
+    if (short_files_ != nullptr) {
+      array_at(*short_files_, "$.files");
+      note_duplicate_names(assembly_, *short_files_);
+      for (std::size_t i = 0; i < short_files_->size(); ++i) {
+        short_file(i);
+      }
+    }
+    read_short_layers(*document().get_scene(), project, "$");
+  }
+
+ private:
+
+  void read_short_settings(SceneC& scene, const Json& value, const std::string& path) {
+    scene.set_layout_size(640, 480);
+    scene.set_tempo(120, 4);
+    scene.set_time_settings(4, 8);
+    scene.set_background_colour(0, 0, 0, 1);
+    if (const Json* name = member(value, "name")) {
+      scene.set_name(stored_text(*name, path + ".name").c_str());
+    }
+    if (const Json* size = member(value, "size")) {
+      expect(size->is_array() && size->size() == 2, *size, path + ".size", "an array of 2 numbers");
+      const auto width = static_cast<i32>(integer_at((*size)[0], path + ".size[0]", 1, 16384));
+      const auto height = static_cast<i32>(integer_at((*size)[1], path + ".size[1]", 1, 16384));
+      scene.set_layout_size(width, height);
+    }
+    if (const Json* tempo = member(value, "tempo")) {
+      if (tempo->is_array()) {
+        expect(tempo->size() == 2, *tempo, path + ".tempo", "beats per minute or [beats per minute, subdivision]");
+        const auto beats_per_minute = static_cast<i32>(integer_at((*tempo)[0], path + ".tempo[0]", 1, 1000));
+        const auto subdivision = static_cast<i32>(integer_at((*tempo)[1], path + ".tempo[1]", 1, 64));
+        scene.set_tempo(beats_per_minute, subdivision);
+      } else {
+        scene.set_tempo(static_cast<i32>(integer_at(*tempo, path + ".tempo", 1, 1000)), 4);
+      }
+    }
+    if (const Json* background = member(value, "background")) {
+      const auto colour = colour_at(*background, path + ".background");
+      scene.set_background_colour(colour[0], colour[1], colour[2], colour[3]);
+    }
+    scene_stack_.push_back(&scene);
+    scene.set_length(time_at(required(value, "length", path), path + ".length"));
+    if (scene.get_length() <= 0) {
+      fail(path + ".length", "expected a length above zero");
+    }
+    if (const Json* labels = member(value, "labels")) {
+      object_at(*labels, path + ".labels");
+      for (const auto& item : labels->items()) {
+        scene.add_label(time_at(item.value(), path + ".labels." + item.key()), item.key().c_str());
+      }
+      scene.sort_labels();
+    }
+    scene_stack_.pop_back();
+  }
+
+  // Ticks, "12.5s" or "32b" (beats at the tempo of the scene being built).
+  std::int32_t time_at(const Json& value, const std::string& path) {
+    if (value.is_number_integer()) {
+      return int32_at(value, path);
+    }
+    expect(value.is_string(), value, path, "a time: ticks, \"12.5s\" or \"32b\"");
+    const std::string text = value.get<std::string>();
+    std::int32_t ticks = 0;
+    const TimeReadC read = read_unit_time(text, tick_rate(*scene_stack_.back()), ticks);
+    if (read == TimeReadC::out_of_range) {
+      fail(path, "the time is out of range");
+    }
+    if (read != TimeReadC::ok) {
+      fail(path, "expected a time: ticks, \"12.5s\" or \"32b\", not \"" + text + "\"");
+    }
+    return ticks;
+  }
+
+  // A file entry: {"name", "path"} imported through its class's load_file, {"name",
+  // "scene": {...}} a nested scene, {"name", "image_of": "scene name"} the scene drawn
+  // to an image, {"folder": name}.
+  FileHandleC* short_file(std::size_t index) {
+    const std::string path = item_path("$.files", index);
+    if (index < short_handles_.size() && short_handles_[index] != nullptr) {
+      return short_handles_[index];
+    }
+    if (short_handles_.size() <= index) {
+      short_handles_.resize(short_files_->size(), nullptr);
+    }
+    const Json& entry = object_at((*short_files_)[index], path);
+    check_keys(entry, path, {"name", "path", "class", "scene", "image_of", "folder"});
+    FileHandleC* handle = nullptr;
+    if (const Json* folder = member(entry, "folder")) {
+      handle = document().get_file_list()->add_folder(stored_text(*folder, path + ".folder").c_str(), 0);
+    } else if (const Json* scene = member(entry, "scene")) {
+      handle = nested_scene_file(*scene, path + ".scene");
+    } else if (const Json* source = member(entry, "image_of")) {
+      const std::string source_path = path + ".image_of";
+      FileHandleC* scene_file = named_file(text_at(*source, source_path), source_path);
+      if (!is_scene_file(scene_file)) {
+        assembly_.warn(source_path + ": " + quoted(source->get<std::string>()) + " is " +
+                       file_description(scene_file) + ", not a scene: the image shows nothing");
+      }
+      ModulePtr<SceneToImageImporterC> importer =
+          create_class<SceneToImageImporterC>(kSceneToImageImporterClassName,
+                                              CLASS_TYPE_SCENE_TO_IMAGE, path);
+      importer->set_scene_file(scene_file);
+      handle = assembly_.add_file(std::move(importer));
+    } else {
+      const std::string file_path = path + ".path";
+      handle = import_file(text_at(required(entry, "path", path), file_path),
+                           member(entry, "class"), file_path, path + ".class");
+    }
+    if (handle == nullptr) {
+      fail(path, "the file could not be added");
+    }
+    short_handles_[index] = handle;
+    return handle;
+  }
+
+  bool is_scene_file(FileHandleC* handle) {
+    ImportableBaseC* importer = handle != nullptr ? handle->get_importable() : nullptr;
+    PluginClass::ClassDescC* desc = importer != nullptr ? registry().find_classdesc(importer->get_class_id()) : nullptr;
+    return desc != nullptr && desc->get_class_type() == CLASS_TYPE_SCENE;
+  }
+
+  FileHandleC* nested_scene_file(const Json& value, const std::string& path) {
+    if (scene_stack_.size() >= kMaxSceneDepth) {
+      fail(path, "scenes nested too deeply");
+    }
+    object_at(value, path);
+    check_keys(value, path, {"name", "size", "length", "tempo", "background", "labels", "layers"});
+    ModulePtr<SceneImporterC> importer =
+        create_class<SceneImporterC>(kSceneImporterClassName, CLASS_TYPE_SCENE, path);
+    SceneC& scene = *importer->get_scene();
+    read_short_settings(scene, value, path);
+    // The layers may use files listed after this one; they are made on demand. The
+    // scene is the file list's from here, and gone with its importer when the list did
+    // not take it.
+    FileHandleC* handle = assembly_.add_file(std::move(importer));
+    if (handle == nullptr) {
+      return nullptr;
+    }
+    read_short_layers(scene, value, path);
+    return handle;
+  }
+
+  // A new object of the class of that name and kind, whose only owner is the one returned.
+  template <typename Made>
+  ModulePtr<Made> create_class(const std::string& name, std::int32_t kind, const std::string& path) {
+    PluginClass::ClassDescC* desc = find_class(name, kind);
+    if (desc == nullptr) {
+      fail(path, "no loaded class \"" + name + "\"" + name_choices(trimmed(name), class_names(kind), "there are"));
+    }
+    ModulePtr<Made> object(static_cast<Made*>(registry().create_instance(desc->get_class_id())));
+    if (object == nullptr) {
+      fail(path, "the class \"" + name + "\" did not create an object");
+    }
+    return object;
+  }
+
+  // By class name, or by identifier written "0x0b492400:0x52474f00".
+  PluginClass::ClassDescC* find_class(const std::string& name, std::int32_t kind) {
+    for (std::int32_t i = 0; i < registry().get_class_count(); ++i) {
+      PluginClass::ClassDescC* desc = registry().get_classdesc_at(static_cast<u32>(i));
+      if (desc == nullptr || !kind_matches(desc->get_class_type(), kind)) {
+        continue;
+      }
+      const ClassIdentifierC id = desc->get_class_id();
+      const std::string written = class_id_half_text(id.get_first()) + ":" +
+                                  class_id_half_text(id.get_second());
+      // Names are compared without surrounding blanks ("WZR 3D Scene " is stored so).
+      if (trimmed(desc->get_class_name()) == trimmed(name) || name == written) {
+        return desc;
+      }
+    }
+    return nullptr;
+  }
+
+  // The names of the loaded classes of a kind, without their surrounding blanks.
+  std::vector<std::string> class_names(std::int32_t kind) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < registry().get_class_count(); ++i) {
+      PluginClass::ClassDescC* desc = registry().get_classdesc_at(static_cast<u32>(i));
+      if (desc != nullptr && kind_matches(desc->get_class_type(), kind)) {
+        names.push_back(trimmed(desc->get_class_name()));
+      }
+    }
+    return names;
+  }
+
+  // The importer is the named class, or the first loaded one whose extension matches.
+  FileHandleC* import_file(const std::string& relative, const Json* class_name,
+                           const std::string& path, const std::string& class_path) {
+    // Paths stay inside the project's folder (see texture_lookup.h).
+    const std::optional<fs::path> found = find_project_file(relative, assembly_.folder());
+    // A watch looks at the place the name gives inside the folder, so a file put there later is seen.
+    const fs::path written = (assembly_.folder() / relative).lexically_normal();
+    if (const fs::path inside = written.lexically_relative(assembly_.folder().lexically_normal());
+        !inside.empty() && *inside.begin() != "..") {
+      assembly_.add_input(written.string());
+    }
+    if (!found) {
+      fail(path, "no file " + korv::printable_text(relative) +
+                     " in the project's folder (a path outside it is looked for there by its file name)");
+    }
+    const fs::path full = *found;
+    if (full != written) {
+      assembly_.add_input(full.string());
+    }
+    std::error_code error;
+    if (!fs::is_regular_file(full, error)) {
+      fail(path, "no file " + korv::printable_text(full.string()));
+    }
+    if (FileHandleC* existing = find_imported(full)) {
+      return existing;
+    }
+    std::vector<PluginClass::ClassDescC*> candidates;
+    if (class_name != nullptr) {
+      PluginClass::ClassDescC* desc = find_class(text_at(*class_name, class_path), CLASS_TYPE_IMPORTER);
+      if (desc == nullptr) {
+        fail(class_path, "no loaded importer class \"" + class_name->get<std::string>() + "\"" +
+                             name_choices(trimmed(class_name->get<std::string>()), class_names(CLASS_TYPE_IMPORTER),
+                                          "there are"));
+      }
+      candidates.push_back(desc);
+    } else {
+      candidates = importers_for(full);
+      if (candidates.empty()) {
+        fail(path, "no loaded importer reads ." + extension_of(full) + " files");
+      }
+    }
+    return import_with(candidates, full, path);
+  }
+
+  static std::string extension_of(const fs::path& file) {
+    std::string extension = file.extension().string();
+    if (!extension.empty()) {
+      extension.erase(0, 1);
+    }
+    for (char& c : extension) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension;
+  }
+
+  std::vector<PluginClass::ClassDescC*> importers_for(const fs::path& file,
+                                                      u32 super_filter = 0) {
+    std::vector<PluginClass::ClassDescC*> found;
+    const std::string extension = extension_of(file);
+    for (std::int32_t i = 0; i < registry().get_class_count(); ++i) {
+      PluginClass::ClassDescC* desc = registry().get_classdesc_at(static_cast<u32>(i));
+      if (desc == nullptr || desc->get_class_type() != CLASS_TYPE_IMPORTER ||
+          (super_filter != 0 && desc->get_super_class_id().get_id() != super_filter)) {
+        continue;
+      }
+      for (std::int32_t e = 0; e < desc->get_extension_count(); ++e) {
+        const char* candidate = desc->get_extension(e);
+        std::string lower = candidate != nullptr ? candidate : "";
+        for (char& c : lower) {
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (!lower.empty() && lower == extension) {
+          found.push_back(desc);
+          break;
+        }
+      }
+    }
+    return found;
+  }
+
+  FileHandleC* import_with(const std::vector<PluginClass::ClassDescC*>& candidates,
+                           const fs::path& full, const std::string& path) {
+    std::string reason;
+    for (PluginClass::ClassDescC* desc : candidates) {
+      ModulePtr<ImportableBaseC> importer(
+          static_cast<ImportableBaseC*>(registry().create_instance(desc->get_class_id())));
+      if (importer == nullptr) {
+        continue;
+      }
+      importing_.push_back(full);
+      load_failure_.clear();
+      const std::size_t textures_failed = missing_textures_.size();
+      const bool loaded = importer->load_file(stored_file_name(full).c_str(), this);
+      importing_.pop_back();
+      if (loaded && missing_textures_.size() > textures_failed) {
+        fail(path, korv::printable_text(full.string()) + ": " + missing_textures_[textures_failed]);
+      }
+      if (loaded) {
+        FileHandleC* handle = assembly_.add_file(std::move(importer));
+        imported_.emplace_back(full, handle);
+        return handle;
+      }
+      reason += load_failure_reason(desc, candidates.size(), reason.empty());
+    }
+    fail(path, korv::printable_text(full.string()) + ": " +
+                   (reason.empty() ? "no importer could be created" : reason));
+  }
+
+  // Importers keep the name they were given: relative to the working folder when the
+  // file is under it, so a document built in its project's folder names its files
+  // the same wherever the project lives.
+  static std::string stored_file_name(const fs::path& full) {
+    std::error_code error;
+    const fs::path here = fs::current_path(error);
+    if (!error) {
+      const fs::path relative = full.lexically_relative(here);
+      if (!relative.empty() && *relative.begin() != "..") {
+        return relative.string();
+      }
+    }
+    return full.string();
+  }
+
+  FileHandleC* find_imported(const fs::path& full) const {
+    for (const auto& [file, handle] : imported_) {
+      if (file == full) {
+        return handle;
+      }
+    }
+    return nullptr;
+  }
+
+  // A file of the short form's list by its name, or by its path as written.
+  FileHandleC* named_file(const std::string& name, const std::string& path) {
+    if (short_files_ != nullptr) {
+      for (std::size_t i = 0; i < short_files_->size(); ++i) {
+        const Json& entry = (*short_files_)[i];
+        if (!entry.is_object()) {
+          continue;
+        }
+        const Json* entry_name = member(entry, "name");
+        const Json* entry_path = member(entry, "path");
+        if ((entry_name != nullptr && entry_name->is_string() && *entry_name == name) ||
+            (entry_path != nullptr && entry_path->is_string() && *entry_path == name)) {
+          if (resolving_.count(i) != 0) {
+            fail(path, "the file \"" + name + "\" refers to itself");
+          }
+          resolving_.insert(i);
+          FileHandleC* handle = short_file(i);
+          resolving_.erase(i);
+          return handle;
+        }
+      }
+    }
+    fail(path, "no file named \"" + name + "\" in $.files");
+  }
+
+  // ImportInterfaceC: a path a scene file names (a texture) becomes a file of the
+  // document: next to the scene file first, then by file name among the project's files.
+  FileHandleC* request_file(const char* requested, const SuperClassIdC& super_filter,
+                            const ClassIdentifierC& class_filter) override {
+    // Every material asks, also those without a texture (an empty path).
+    if (requested == nullptr || *requested == '\0' || importing_.empty()) {
+      return nullptr;
+    }
+    // Only inside the scene file's and the project's folders (see texture_lookup.h).
+    // A watch also looks at where the name points beside the scene, so a picture put there
+    // later is seen.
+    const fs::path scene_folder = importing_.back().parent_path();
+    if (!leaves_folder(requested)) {
+      std::string written = requested;
+      std::replace(written.begin(), written.end(), '\\', '/');
+      assembly_.add_input((scene_folder / written).lexically_normal().string());
+    }
+    assembly_.add_input((scene_folder / written_file_name(requested)).lexically_normal().string());
+    std::vector<fs::path> tries;
+    if (std::optional<fs::path> found = find_texture(requested, {scene_folder, assembly_.folder()})) {
+      tries.push_back(*found);
+    }
+    if (short_files_ != nullptr) {
+      for (const Json& entry : *short_files_) {
+        const Json* entry_path = entry.is_object() ? member(entry, "path") : nullptr;
+        if (entry_path != nullptr && entry_path->is_string() &&
+            written_file_name(entry_path->get<std::string>()) == written_file_name(requested)) {
+          if (std::optional<fs::path> listed = find_project_file(entry_path->get<std::string>(), assembly_.folder())) {
+            tries.push_back(*listed);
+          }
+        }
+      }
+    }
+    for (const fs::path& candidate : tries) {
+      assembly_.add_input(candidate.string());
+      std::error_code error;
+      if (!fs::is_regular_file(candidate, error)) {
+        continue;
+      }
+      if (FileHandleC* existing = find_imported(candidate)) {
+        return existing;
+      }
+      std::vector<PluginClass::ClassDescC*> candidates = importers_for(candidate, super_filter.get_id());
+      if (class_filter.get_first() != 0 || class_filter.get_second() != 0) {
+        std::erase_if(candidates, [&](PluginClass::ClassDescC* desc) {
+          return !(desc->get_class_id() == class_filter);
+        });
+      }
+      std::string reason;
+      for (PluginClass::ClassDescC* desc : candidates) {
+        ModulePtr<ImportableBaseC> importer(
+            static_cast<ImportableBaseC*>(registry().create_instance(desc->get_class_id())));
+        load_failure_.clear();
+        if (importer != nullptr && importer->load_file(stored_file_name(candidate).c_str(), this)) {
+          FileHandleC* handle = assembly_.add_file(std::move(importer));
+          imported_.emplace_back(candidate, handle);
+          return handle;
+        }
+        reason += load_failure_reason(desc, candidates.size(), reason.empty());
+      }
+      if (candidates.empty()) {
+        reason = "no loaded image importer reads ." + extension_of(candidate) + " files";
+      }
+      missing_textures_.push_back("texture \"" + korv::printable_text(requested) + "\" (" +
+                                  korv::printable_text(stored_file_name(candidate)) +
+                                  ") does not decode: " + reason);
+      return nullptr;
+    }
+    // As the player does, a texture that is nowhere leaves its material untextured.
+    assembly_.warn(korv::printable_text(importing_.back().string()) + ": texture " +
+                   korv::printable_text(requested) + " not found; the material stays untextured");
+    return nullptr;
+  }
+
+  // What the importer of class desc said when it could not read a file: its reason, and
+  // its class name too when several classes were tried.
+  std::string load_failure_reason(PluginClass::ClassDescC* desc, std::size_t tried, bool first) const {
+    const std::string reason = load_failure_.empty() ? "cannot read it" : load_failure_;
+    const std::string named = tried > 1 || load_failure_.empty()
+                                  ? trimmed(desc->get_class_name()) + ": " + reason
+                                  : reason;
+    return (first ? "" : "; ") + named;
+  }
+
+  // The reason arrives printable; korv_fail's one_line catches a module that forgot.
+  void load_failed(ImportableBaseC*, const char* reason) override { load_failure_ = reason != nullptr ? reason : ""; }
+
+  void importer_created(ImportableBaseC*, std::int32_t) override {}
+
+  void read_short_layers(SceneC& scene, const Json& value, const std::string& path) {
+    const Json* layers = member(value, "layers");
+    if (layers == nullptr) {
+      return;
+    }
+    scene_stack_.push_back(&scene);
+    array_at(*layers, path + ".layers");
+    for (std::size_t i = 0; i < layers->size(); ++i) {
+      const std::string layer_path = item_path(path + ".layers", i);
+      const Json& entry = object_at((*layers)[i], layer_path);
+      check_keys(entry, layer_path, {"name", "from", "to", "effects"});
+      LayerC* layer = DocumentAssemblyC::add_layer(scene, layer_path);
+      if (const Json* name = member(entry, "name")) {
+        layer->set_name(stored_text(*name, layer_path + ".name").c_str());
+      }
+      const std::int32_t from = member(entry, "from") != nullptr ? time_at(entry["from"], layer_path + ".from") : 0;
+      const std::int32_t to = member(entry, "to") != nullptr ? time_at(entry["to"], layer_path + ".to")
+                                                             : scene.get_length();
+      short_segment(layer->get_time_segment(), from, to, layer_path);
+      const Json* effects = member(entry, "effects");
+      if (effects == nullptr) {
+        continue;
+      }
+      array_at(*effects, layer_path + ".effects");
+      for (std::size_t e = effects->size(); e-- > 0;) {
+        const std::string effect_path = item_path(layer_path + ".effects", e);
+        layer->add_effect(short_effect((*effects)[e], effect_path, to - from).release());
+      }
+    }
+    scene_stack_.pop_back();
+  }
+
+  void short_segment(TimeSegmentC* segment, std::int32_t from, std::int32_t to, const std::string& path) {
+    if (to <= from) {
+      fail(path + ".to", "expected a time after \"from\"");
+    }
+    assembly_.set_segment(segment, from, {0, to - from}, path);
+  }
+
+  // Effect times are relative to the layer's start; key times to the effect's start.
+  ModulePtr<EffectBaseC> short_effect(const Json& entry, const std::string& path, std::int32_t layer_length) {
+    object_at(entry, path);
+    check_keys(entry, path, {"class", "name", "from", "to", "params"});
+    ModulePtr<EffectBaseC> effect = create_class<EffectBaseC>(
+        text_at(required(entry, "class", path), path + ".class"), CLASS_TYPE_EFFECT, path + ".class");
+    if (const Json* name = member(entry, "name")) {
+      effect->set_name(stored_text(*name, path + ".name").c_str());
+    }
+    const std::int32_t from = member(entry, "from") != nullptr ? time_at(entry["from"], path + ".from") : 0;
+    const std::int32_t to = member(entry, "to") != nullptr ? time_at(entry["to"], path + ".to") : layer_length;
+    short_segment(effect->get_time_segment(), from, to, path);
+    if (const Json* params = member(entry, "params")) {
+      object_at(*params, path + ".params");
+      // Files first: a file can bring gizmos and change the others' ranges and labels
+      // (a 3D scene lists its lights' gizmos and names its cameras), so the values
+      // written beside it are taken as the file has them, whatever their order.
+      std::set<std::string> applied;
+      for (const bool files : {true, false}) {
+        for (const auto& gizmo_item : params->items()) {
+          const std::string gizmo_path = path + ".params." + gizmo_item.key();
+          GizmoBaseC* gizmo = files ? gizmo_named(effect.get(), gizmo_item.key())
+                                    : find_gizmo(effect.get(), gizmo_item.key(), gizmo_path);
+          if (gizmo == nullptr) {
+            continue;
+          }
+          object_at(gizmo_item.value(), gizmo_path);
+          for (const auto& param_item : gizmo_item.value().items()) {
+            const std::string param_path = gizmo_path + "." + param_item.key();
+            ParameterBaseC* parameter = files ? parameter_named(gizmo, param_item.key())
+                                              : find_parameter(gizmo, param_item.key(), param_path);
+            if (parameter != nullptr && (!files || parameter->get_type() == PARAM_TYPE_FILE) &&
+                applied.insert(param_path).second) {
+              short_parameter(parameter, param_item.value(), param_path);
+            }
+          }
+        }
+      }
+    }
+    note_missing_camera(assembly_, effect.get(), path);
+    note_nodes_without_material(assembly_, effect.get(), path);
+    return effect;
+  }
+
+  static GizmoBaseC* gizmo_named(EffectBaseC* effect, const std::string& name) {
+    for (i32 i = 0; i < effect->get_gizmo_count(); ++i) {
+      GizmoBaseC* gizmo = effect->get_gizmo(i);
+      if (gizmo != nullptr && name == gizmo->get_name()) {
+        return gizmo;
+      }
+    }
+    return nullptr;
+  }
+
+  static GizmoBaseC* find_gizmo(EffectBaseC* effect, const std::string& name, const std::string& path) {
+    std::vector<std::string> names;
+    for (i32 i = 0; i < effect->get_gizmo_count(); ++i) {
+      GizmoBaseC* gizmo = effect->get_gizmo(i);
+      if (gizmo != nullptr && name == gizmo->get_name()) {
+        return gizmo;
+      }
+      if (gizmo != nullptr) {
+        names.emplace_back(gizmo->get_name());
+      }
+    }
+    fail(path, "no gizmo \"" + name + "\" in " + trimmed(effect->get_class_name()) +
+                   name_choices(name, names, "it has"));
+  }
+
+  static ParameterBaseC* find_parameter(GizmoBaseC* gizmo, const std::string& name, const std::string& path) {
+    std::vector<std::string> names;
+    for (i32 i = 0; i < gizmo->get_parameter_count(); ++i) {
+      ParameterBaseC* parameter = gizmo->get_parameter(i);
+      if (parameter != nullptr && name == parameter->get_name()) {
+        return parameter;
+      }
+      if (parameter != nullptr) {
+        names.emplace_back(parameter->get_name());
+      }
+    }
+    fail(path, std::string("no parameter \"") + name + "\" in gizmo " + gizmo->get_name() +
+                   name_choices(name, names, "it has"));
+  }
+
+  // A value, or {"keys": [[time, value, "linear"|"smooth"|"hold"], ...], "before", "after"}.
+  void short_parameter(ParameterBaseC* parameter, const Json& value, const std::string& path) {
+    if (!value.is_object()) {
+      parameter->remove_flags(PARAM_FLAG_ANIMATED);
+      assembly_.set_value(parameter, value, path, *this);
+      if (parameter->get_type() != PARAM_TYPE_TEXT && parameter->get_type() != PARAM_TYPE_FILE) {
+        note_value(assembly_, parameter, key_values(parameter, value, path, channels_of(parameter->get_type())), path,
+                   "becomes");
+      }
+      return;
+    }
+    check_keys(value, path, {"keys", "before", "after"});
+    if (controller_type_of(parameter->get_type()) == CONTROLLER_NONE ||
+        parameter->get_type() == PARAM_TYPE_FILE) {
+      fail(path, std::string("the ") + parameter_type_name(parameter->get_type()) +
+                     " parameter cannot have keys here");
+    }
+    ControllerC* controller = assembly_.ensure_controller(parameter, path);
+    controller->set_before_mode(range_mode(member(value, "before"), path + ".before"));
+    controller->set_after_mode(range_mode(member(value, "after"), path + ".after"));
+    const Json& keys = array_at(required(value, "keys", path), path + ".keys");
+    if (keys.empty() || keys.size() > kMaxKeys) {
+      fail(path + ".keys", "expected at least one key");
+    }
+    DocumentAssemblyC::clear_keys(controller);
+    const std::size_t channels = channels_of(parameter->get_type());
+    std::int64_t previous = INT64_MIN;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const std::string key_path = item_path(path + ".keys", i);
+      const Json& key = keys[i];
+      expect(key.is_array() && (key.size() == 2 || key.size() == 3), key, key_path,
+             "a key [time, value] or [time, value, \"linear\"|\"smooth\"|\"hold\"]");
+      const std::int32_t time = time_at(key[0], key_path + "[0]");
+      if (time <= previous) {
+        fail(key_path + "[0]", "expected the keys in increasing time order");
+      }
+      previous = time;
+      std::vector<float> values = key_values(parameter, key[1], key_path + "[1]", channels);
+      note_value(assembly_, parameter, values, key_path + "[1]", "reads as");
+      u32 flags = parameter->get_type() == PARAM_TYPE_INT ? KEY_HOLD : KEY_SMOOTH;
+      if (key.size() == 3) {
+        const std::string interpolation = text_at(key[2], key_path + "[2]");
+        if (interpolation == "linear") {
+          flags = KEY_LINEAR;
+        } else if (interpolation == "smooth") {
+          flags = KEY_SMOOTH;
+        } else if (interpolation == "hold") {
+          flags = KEY_HOLD;
+        } else {
+          fail(key_path + "[2]", "expected \"linear\", \"smooth\" or \"hold\", not \"" + interpolation + "\"");
+        }
+      }
+      auto* value_key = dynamic_cast<ValueKeyC*>(controller->add_key(time));
+      if (value_key == nullptr) {
+        fail(key_path, "the key could not be made");
+      }
+      value_key->set_value(values.data());
+      value_key->set_flags(flags);
+    }
+    controller->update_tangents();
+    parameter->add_flags(PARAM_FLAG_ANIMATED);
+  }
+
+  std::vector<float> key_values(ParameterBaseC* parameter, const Json& value, const std::string& path,
+                                std::size_t channels) {
+    if (parameter->get_type() == PARAM_TYPE_INT) {
+      return {static_cast<float>(DocumentAssemblyC::int_value(parameter, value, path))};
+    }
+    if (parameter->get_type() == PARAM_TYPE_COLOR) {
+      return colour_at(value, path);
+    }
+    return floats_at(value, path, channels);
+  }
+
+  static i32 range_mode(const Json* value, const std::string& path) {
+    if (value == nullptr) {
+      return RANGE_HOLD;
+    }
+    const std::string text = text_at(*value, path);
+    if (text == "hold") {
+      return RANGE_HOLD;
+    }
+    if (text == "repeat") {
+      return RANGE_REPEAT;
+    }
+    if (text == "loop") {
+      return RANGE_LOOP;
+    }
+    fail(path, "expected \"hold\", \"repeat\" or \"loop\", not \"" + text + "\"");
+  }
+
+  FileHandleC* file_value(const Json& value, const std::string& path) override {
+    return value.is_null() ? nullptr : named_file(text_at(value, path), path);
+  }
+  std::vector<float> colour_value(const Json& value, const std::string& path) override {
+    return colour_at(value, path);
+  }
+
+  DocumentC& document() { return assembly_.document(); }
+  ClassRegistryC& registry() { return assembly_.registry(); }
+
+  DocumentAssemblyC& assembly_;
+  std::vector<SceneC*> scene_stack_;
+  const Json* short_files_ = nullptr;
+  std::vector<FileHandleC*> short_handles_;
+  std::set<std::size_t> resolving_;
+  std::vector<fs::path> importing_;
+  std::vector<std::pair<fs::path, FileHandleC*>> imported_;
+  std::vector<std::string> missing_textures_;
+  // Why the importer asked last could not read its file (empty when it did not say).
+  std::string load_failure_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> build_short_form(DocumentAssemblyC& assembly, const Json& project) {
+  // The form is the import interface the importers were given: it lives until the
+  // document is written.
+  ShortFormC form(assembly);
+  form.build(project);
+  form.check_textures();
+  return assembly.finish();
+}
+
+}  // namespace project_build
