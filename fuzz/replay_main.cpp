@@ -20,11 +20,9 @@ struct TargetS {
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-constexpr TargetS kTargets[] = {
-    {"chunk", fuzz_chunk},         {"document", fuzz_document}, {"wzr_text", fuzz_wzr_text},
-    {"wzr_stored", fuzz_wzr_stored}, {"bundle", fuzz_bundle},   {"png", fuzz_png},
-    {"jpg", fuzz_jpg},             {"tga", fuzz_tga},           {"sound", fuzz_sound},
-};
+#define KORV_FUZZ_TARGET_ENTRY(name) {#name, fuzz_##name},
+constexpr TargetS kTargets[] = {KORV_FUZZ_TARGET_LIST(KORV_FUZZ_TARGET_ENTRY)};
+#undef KORV_FUZZ_TARGET_ENTRY
 
 bool replay_file(const TargetS& target, const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
