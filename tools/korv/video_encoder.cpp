@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,8 +13,6 @@
 #include <filesystem>
 
 #include "platform/output_file.h"
-
-extern char** environ;
 
 namespace {
 
@@ -53,30 +49,6 @@ std::string last_line_of(int fd) {
 }
 
 }  // namespace
-
-std::string find_executable(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr || name.empty() || name.find('/') != std::string::npos) {
-    return {};
-  }
-  const std::string folders = path;
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    const std::size_t colon = std::min(folders.find(':', start), folders.size());
-    const std::string folder = folders.substr(start, colon - start);
-    start = colon + 1;
-    if (folder.empty()) {
-      continue;
-    }
-    const std::string candidate = folder + "/" + name;
-    struct stat info {};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return {};
-}
 
 std::vector<std::string> ffmpeg_arguments(const std::string& program,
                                           const VideoSettingsC& settings) {
@@ -115,10 +87,9 @@ VideoEncoderC::~VideoEncoderC() {
   if (pipe_ >= 0) {
     close(pipe_);
   }
-  if (child_ > 0) {
-    kill(child_, SIGTERM);
-    wait_child();
-  }
+  // ffmpeg_ stops an unfinished encoder and waits for it; output_ then removes its file.
+  ffmpeg_.terminate();
+  ffmpeg_.wait();
   if (messages_ >= 0) {
     close(messages_);
   }
@@ -160,40 +131,17 @@ bool VideoEncoderC::start(const VideoSettingsC& settings, std::string& error) {
   }
   VideoSettingsC encoded = settings;
   encoded.output = output_.temporary_path();
-  std::vector<std::string> words = ffmpeg_arguments(program, encoded);
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  const pid_t parent = getpid();
-  const int input = ends[0];
-  const int messages = messages_;
-  child_ = fork();
-  if (child_ == 0) {
-    // Only calls that are safe between fork and exec. ffmpeg dies with this process,
-    // so a killed korv never leaves an encoder finishing a short video.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) {
-      _exit(127);
-    }
-    const int null_output = ::open("/dev/null", O_WRONLY);
-    if (null_output < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(null_output, STDOUT_FILENO) < 0 ||
-        dup2(messages, STDERR_FILENO) < 0) {
-      _exit(127);
-    }
-    // The child starts with the default SIGPIPE handling, whatever this process set.
-    signal(SIGPIPE, SIG_DFL);
-    execve(program.c_str(), argv.data(), environ);
-    _exit(127);
-  }
-  const int started = child_ < 0 ? errno : 0;
+  // ffmpeg dies with this process, so a killed korv never leaves an encoder finishing a
+  // short video; it starts with the default SIGPIPE handling, whatever this process set.
+  korv::ChildOptionsC options;
+  options.streams = {ends[0], korv::ChildStreamsC::kNullDevice, messages_};
+  options.dies_with_parent = true;
+  options.default_sigpipe = true;
+  const bool started = ffmpeg_.start(program, ffmpeg_arguments(program, encoded), options, error);
   close(ends[0]);
-  if (child_ < 0) {
-    child_ = -1;
+  if (!started) {
     close(ends[1]);
     output_.abandon();
-    error = "cannot start " + program + ": " + korv::error_cause(started);
     return false;
   }
   pipe_ = ends[1];
@@ -220,7 +168,7 @@ bool VideoEncoderC::write_frame(const std::uint8_t* rgba, std::size_t bytes, std
       const int cause = errno;
       close(pipe_);
       pipe_ = -1;
-      wait_child();
+      ffmpeg_.wait();
       error = failure_text(cause == EPIPE ? "ffmpeg stopped taking frames"
                                           : "writing to ffmpeg failed: " +
                                                 std::string(std::strerror(cause)));
@@ -236,35 +184,26 @@ bool VideoEncoderC::finish(std::string& error) {
     close(pipe_);
     pipe_ = -1;
   }
-  if (child_ <= 0) {
+  if (!ffmpeg_.running()) {
     error = "ffmpeg is not running";
     return false;
   }
-  const int status = wait_child();
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+  const int status = ffmpeg_.wait();
+  if (status >= 0 && korv::exited_normally(status) && korv::exit_status_of(status) == 0) {
     return output_.commit(error);
   }
   output_.abandon();
-  error = failure_text(WIFEXITED(status)
-                           ? "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
-                           : "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status)));
+  error = failure_text(
+      status < 0 ? std::string("ffmpeg could not be waited for")
+      : korv::exited_normally(status)
+          ? "ffmpeg failed (exit status " + std::to_string(korv::exit_status_of(status)) + ")"
+          : "ffmpeg was ended by signal " + std::to_string(korv::end_signal_of(status)));
   return false;
 }
 
 std::string VideoEncoderC::failure_text(const std::string& what) {
   const std::string said = last_line_of(messages_);
   return said.empty() ? what : what + ": " + said;
-}
-
-int VideoEncoderC::wait_child() {
-  int status = 0;
-  while (child_ > 0) {
-    const pid_t done = waitpid(child_, &status, 0);
-    if (done == child_ || (done < 0 && errno != EINTR)) {
-      child_ = -1;
-    }
-  }
-  return status;
 }
 
 std::string progress_text(std::int64_t done, std::int64_t total, double elapsed_seconds) {
