@@ -44,25 +44,26 @@ function(korv_test name)
   endif()
   # Scratch files go under the build folder, so test runs of two checkouts never share them.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg;TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/;${ARG_ENV}"
-    ${lock})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${lock})
+  set(environment "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg;TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/;${ARG_ENV}")
+  set(labels)
   if(ARG_LABELS)
     list(REMOVE_DUPLICATES ARG_LABELS)
     foreach(label IN LISTS ARG_LABELS)
       set_property(GLOBAL APPEND PROPERTY KORV_TESTS_LABELED_${label} ${name})
       set_property(GLOBAL APPEND PROPERTY KORV_TEST_LABELS ${label})
     endforeach()
-    # The discovered tests are labelled when CTest has read them (NAME_TESTS lists them):
-    # gtest_discover_tests splits a list-valued property into pieces, so labels passed
-    # through it would be lost.
-    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    file(WRITE ${label_file}
-      "if(DEFINED ${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n"
-      "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+    set(labels " LABELS \"${ARG_LABELS}\"")
   endif()
+  # The environment and the labels are given to the discovered tests once CTest has read
+  # them (NAME_TESTS lists them): gtest_discover_tests would split a list-valued property
+  # into pieces and lose all but its first entry.
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${properties_file}
+    "if(DEFINED ${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\"${labels})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
 # korv_folder_tests(LINKS ... [FOLDER path] [FLAT] [DEPENDS targets...] [LABELS ...]
