@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/output_file.h"
 
@@ -73,14 +75,28 @@ std::string find_executable(const std::string& name) {
   return {};
 }
 
+void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+
+bool standard_error_is_terminal() { return isatty(STDERR_FILENO) != 0; }
+
 bool exited_normally(int status) { return WIFEXITED(status); }
 int exit_status_of(int status) { return WEXITSTATUS(status); }
 int end_signal_of(int status) { return WTERMSIG(status); }
 
 ChildProcessC::~ChildProcessC() {
+  close_input();
   if (pid_ > 0) {
     terminate();
     wait();
+  }
+  close_streams();
+}
+
+void ChildProcessC::close_streams() {
+  close_input();
+  if (errors_ >= 0) {
+    close(errors_);
+    errors_ = -1;
   }
 }
 
@@ -107,15 +123,47 @@ bool ChildProcessC::start(const std::string& program, const std::vector<std::str
     argv.push_back(const_cast<char*>(word.c_str()));
   }
   argv.push_back(nullptr);
+  close_streams();
+  ChildStreamsC streams = options.streams;
+  int input_read = -1;
+  if (streams.input == ChildStreamsC::kPipe) {
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      const int cause = errno;
+      error = "cannot make a pipe to " + program + ": " + error_cause(cause);
+      return false;
+    }
+    input_read = ends[0];
+    input_ = ends[1];
+    streams.input = input_read;
+  }
+  if (streams.errors == ChildStreamsC::kCapture) {
+    std::string errors_path = (std::filesystem::temp_directory_path() / "korv_child_XXXXXX").string();
+    errors_ = mkostemp(errors_path.data(), O_CLOEXEC);
+    if (errors_ < 0) {
+      const int cause = errno;
+      if (input_read >= 0) {
+        close(input_read);
+      }
+      close_streams();
+      error = "cannot make a file for " + program + "'s messages: " + error_cause(cause);
+      return false;
+    }
+    unlink(errors_path.c_str());
+    streams.errors = errors_;
+  }
   // The child writes exec's errno here; the end closes on a successful exec, so the
   // parent reads nothing when the program runs.
   int report[2] = {-1, -1};
   if (pipe2(report, O_CLOEXEC) != 0) {
     const int cause = errno;
+    if (input_read >= 0) {
+      close(input_read);
+    }
+    close_streams();
     error = "cannot start " + path + ": " + error_cause(cause);
     return false;
   }
-  const ChildStreamsC streams = options.streams;
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
@@ -139,8 +187,12 @@ bool ChildProcessC::start(const std::string& program, const std::vector<std::str
   }
   const int forked = errno;
   close(report[1]);
+  if (input_read >= 0) {
+    close(input_read);
+  }
   if (child < 0) {
     close(report[0]);
+    close_streams();
     error = "cannot start " + path + ": " + error_cause(forked);
     return false;
   }
@@ -150,10 +202,51 @@ bool ChildProcessC::start(const std::string& program, const std::vector<std::str
   close(report[0]);
   if (failed) {
     wait();
+    close_streams();
     error = "cannot start " + path + ": " + error_cause(cause);
     return false;
   }
   return true;
+}
+
+bool ChildProcessC::write_input(const void* data, std::size_t size, int& cause) {
+  if (input_ < 0) {
+    cause = EBADF;
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t done = write(input_, static_cast<const char*>(data) + written, size - written);
+    if (done < 0 && errno == EINTR) {
+      continue;
+    }
+    if (done <= 0) {
+      cause = done < 0 ? errno : EIO;
+      return false;
+    }
+    written += static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+void ChildProcessC::close_input() {
+  if (input_ >= 0) {
+    close(input_);
+    input_ = -1;
+  }
+}
+
+std::string ChildProcessC::captured_errors(std::size_t max_bytes) const {
+  struct stat info {};
+  if (errors_ < 0 || fstat(errors_, &info) != 0 || info.st_size <= 0) {
+    return {};
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t start = size > max_bytes ? size - max_bytes : 0;
+  std::string text(static_cast<std::size_t>(size - start), '\0');
+  const ssize_t got = pread(errors_, text.data(), text.size(), static_cast<off_t>(start));
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return text;
 }
 
 void ChildProcessC::terminate() {

@@ -4,6 +4,7 @@
 // place outside the tests that forks and execs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,12 @@ namespace korv {
 std::string find_executable(const std::string& name);
 
 // The child's standard input, output and error: a descriptor of this process (it is
-// duplicated onto the stream), or one of the two constants.
+// duplicated onto the stream), or one of the constants.
 struct ChildStreamsC {
   static constexpr int kInherit = -1;     // this process's own stream
   static constexpr int kNullDevice = -2;  // /dev/null
+  static constexpr int kPipe = -3;        // input only: fed with ChildProcessC::write_input
+  static constexpr int kCapture = -4;     // errors only: kept aside in an unlinked file
   int input = kInherit;
   int output = kInherit;
   int errors = kInherit;
@@ -32,6 +35,12 @@ struct ChildOptionsC {
   // The child starts with SIGPIPE's default action even when this process ignores it.
   bool default_sigpipe = false;
 };
+
+// Makes a write to a child that stopped fail (EPIPE) instead of ending this process.
+void ignore_broken_pipe();
+
+// Whether this process's standard error is a terminal.
+bool standard_error_is_terminal();
 
 // The parts of a wait status, so callers need no system header.
 bool exited_normally(int status);
@@ -58,8 +67,20 @@ class ChildProcessC {
   // Waits for the child to end and returns its wait status; -1 when none was running.
   int wait();
 
+  // With a kPipe input: writes all of data to the child's standard input. False with
+  // cause set to errno's value when it could not (EPIPE: the child stopped reading).
+  bool write_input(const void* data, std::size_t size, int& cause);
+  // Ends the child's input (it then sees its end); nothing without a kPipe input.
+  void close_input();
+  // With kCapture errors: the last max_bytes the child wrote to its standard error.
+  std::string captured_errors(std::size_t max_bytes) const;
+
  private:
+  void close_streams();
+
   int pid_ = -1;
+  int input_ = -1;   // the write end of a kPipe input
+  int errors_ = -1;  // the file of kCapture errors
 };
 
 }  // namespace korv

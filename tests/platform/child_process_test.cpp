@@ -124,6 +124,46 @@ TEST_F(ChildProcess, StreamsGoWhereTheyAreAsked) {
   EXPECT_EQ(status, 0);
 }
 
+// A piped input is fed until it is closed; captured errors are kept aside and read
+// back from their end.
+TEST_F(ChildProcess, PipedInputAndCapturedErrors) {
+  korv::ChildOptionsC options;
+  options.streams = {korv::ChildStreamsC::kPipe, korv::ChildStreamsC::kNullDevice,
+                     korv::ChildStreamsC::kCapture};
+  korv::ChildProcessC child;
+  std::string error;
+  ASSERT_TRUE(child.start("/bin/sh",
+                          {"sh", "-c", "wc -c >&2; echo last >&2; exit 2"}, options, error))
+      << error;
+  const std::string frame(100000, 'x');  // more than a pipe holds at once
+  int cause = 0;
+  EXPECT_TRUE(child.write_input(frame.data(), frame.size(), cause)) << cause;
+  EXPECT_TRUE(child.write_input("yz", 2, cause)) << cause;
+  child.close_input();
+  const int status = child.wait();
+  ASSERT_TRUE(korv::exited_normally(status));
+  EXPECT_EQ(korv::exit_status_of(status), 2);
+  EXPECT_EQ(child.captured_errors(4096), "100002\nlast\n");
+  EXPECT_EQ(child.captured_errors(5), "last\n");
+  EXPECT_FALSE(child.write_input("a", 1, cause));
+}
+
+// Writing to a child that stopped reading fails with EPIPE instead of ending this process.
+TEST_F(ChildProcess, WritingToAStoppedChildFails) {
+  korv::ignore_broken_pipe();
+  korv::ChildOptionsC options;
+  options.streams.input = korv::ChildStreamsC::kPipe;
+  korv::ChildProcessC child;
+  std::string error;
+  ASSERT_TRUE(child.start("/bin/sh", {"sh", "-c", "exit 0"}, options, error)) << error;
+  ASSERT_EQ(child.wait(), 0);
+  const std::string frame(100000, 'x');
+  int cause = 0;
+  EXPECT_FALSE(child.write_input(frame.data(), frame.size(), cause));
+  EXPECT_EQ(cause, EPIPE);
+  signal(SIGPIPE, SIG_DFL);
+}
+
 TEST_F(ChildProcess, WhatCannotStartSaysWhyAtOnce) {
   write_script(folder_ / "bin" / "not_executable", "exit 0", fs::perms::owner_read);
   write_script(folder_ / "bin" / "runs", "exit 0", fs::perms::owner_all);

@@ -55,9 +55,7 @@ class VideoEncoderC {
   std::string failure_text(const std::string& what);
 
   korv::OutputFileC output_;  // the temporary file ffmpeg writes
-  korv::ChildProcessC ffmpeg_;
-  int pipe_ = -1;
-  int messages_ = -1;  // an unlinked file holding ffmpeg's stderr
+  korv::ChildProcessC ffmpeg_;  // fed frames through a pipe, its stderr kept aside
   std::size_t frame_bytes_ = 0;
 };
 
