@@ -112,7 +112,8 @@ bool ChildProcessC::start(const std::string& program, const std::vector<std::str
   }
   // The search happens here, before the fork: the child only makes calls that are safe
   // between fork and exec.
-  const std::string path = program.find('/') != std::string::npos ? program : find_executable(program);
+  const std::string path =
+      program.find('/') != std::string::npos ? program : find_executable(program);
   if (path.empty()) {
     error = "no " + program + " in PATH";
     return false;
@@ -138,7 +139,8 @@ bool ChildProcessC::start(const std::string& program, const std::vector<std::str
     streams.input = input_read;
   }
   if (streams.errors == ChildStreamsC::kCapture) {
-    std::string errors_path = (std::filesystem::temp_directory_path() / "korv_child_XXXXXX").string();
+    std::string errors_path =
+        (std::filesystem::temp_directory_path() / "korv_child_XXXXXX").string();
     errors_ = mkostemp(errors_path.data(), O_CLOEXEC);
     if (errors_ < 0) {
       const int cause = errno;

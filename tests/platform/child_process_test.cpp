@@ -132,8 +132,8 @@ TEST_F(ChildProcess, PipedInputAndCapturedErrors) {
                      korv::ChildStreamsC::kCapture};
   korv::ChildProcessC child;
   std::string error;
-  ASSERT_TRUE(child.start("/bin/sh",
-                          {"sh", "-c", "wc -c >&2; echo last >&2; exit 2"}, options, error))
+  ASSERT_TRUE(
+      child.start("/bin/sh", {"sh", "-c", "wc -c >&2; echo last >&2; exit 2"}, options, error))
       << error;
   const std::string frame(100000, 'x');  // more than a pipe holds at once
   int cause = 0;
@@ -249,8 +249,8 @@ TEST_F(ChildProcess, NoChildOutlivesItsOwner) {
   {
     korv::ChildProcessC child;
     std::string error;
-    ASSERT_TRUE(child.start("/bin/sh", {"sh", "-c", "echo $$ > \"$0\"; exec sleep 30", pid_file.string()},
-                            {}, error))
+    ASSERT_TRUE(child.start(
+        "/bin/sh", {"sh", "-c", "echo $$ > \"$0\"; exec sleep 30", pid_file.string()}, {}, error))
         << error;
     while (read_text(pid_file).empty() || read_text(pid_file).back() != '\n') {
       usleep(1000);
