@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/files/file_list.h"
-#include "tests/animation/files/test_importer.h"
+#include "tests/support/test_importer.h"
 #include "tests/support/recording_undo.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "animation/object/module_object.h"
-#include "tests/wzr/effect/scene_text.h"
+#include "tests/support/scene_text.h"
 #include "tools/korv/view_scene.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/camera.h"

@@ -1,7 +1,7 @@
 // What the effect and its Render, Fog, Light and Border gizmos leave in OpenGL, read
 // back inside the frame, and the frames of scenes the effect cannot draw.
 #include "tests/wzr/effect/effect_fixture.h"
-#include "tests/wzr/effect/scene_text.h"
+#include "tests/support/scene_text.h"
 #include "wzr/gizmos/light_gizmo.h"
 #include "wzr/scene/light.h"
 #include "wzr/scene/scene_item.h"
