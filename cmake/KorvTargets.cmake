@@ -66,15 +66,17 @@ function(korv_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
-# korv_folder_tests(LINKS ... [FOLDER path] [FLAT] [DEPENDS targets...] [LABELS ...]
-#                   [READER regex...] [GL regex...] [SLOW regex...] [OUT variable]) :
+# korv_folder_tests(LINKS ... [FOLDER path] [FLAT] [EXCLUDE regex...] [DEPENDS targets...]
+#                   [LABELS ...] [READER regex...] [GL regex...] [SLOW regex...] [OUT variable]) :
 # every *_test.cpp below FOLDER (the current one by default; only in it with FLAT) becomes one
 # korv_test, named after its path below tests/ ("engine/chunk/x_test.cpp" makes
 # engine_chunk_x_test). LABELS go to every one of them; a test whose path below the
-# current folder matches a READER, GL or SLOW expression also gets that label. OUT
+# current folder matches a READER, GL or SLOW expression also gets that label, and one
+# that matches an EXCLUDE expression is left to a folder of its own. OUT
 # receives the names, for what only some of them need.
 function(korv_folder_tests)
-  cmake_parse_arguments(ARG "FLAT" "OUT;FOLDER" "LINKS;DEPENDS;LABELS;READER;GL;SLOW" ${ARGN})
+  cmake_parse_arguments(ARG "FLAT" "OUT;FOLDER" "LINKS;DEPENDS;LABELS;READER;GL;SLOW;EXCLUDE"
+                        ${ARGN})
   set(folder ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_FOLDER)
     set(folder ${ARG_FOLDER})
@@ -89,6 +91,15 @@ function(korv_folder_tests)
   foreach(source IN LISTS sources)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${source})
     file(RELATIVE_PATH local ${folder} ${source})
+    set(excluded FALSE)
+    foreach(pattern IN LISTS ARG_EXCLUDE)
+      if(local MATCHES "${pattern}")
+        set(excluded TRUE)
+      endif()
+    endforeach()
+    if(excluded)
+      continue()
+    endif()
     string(REGEX REPLACE "\\.cpp$" "" name ${rel})
     string(REPLACE "/" "_" name ${name})
     set(labels ${ARG_LABELS})
