@@ -24,7 +24,7 @@
 #include "engine/document/document_format.h"
 #include "engine/document/layer.h"
 #include "engine/registry/class_registry.h"
-#include "tests/engine/document/document_test_classes.h"
+#include "tests/support/document_test_classes.h"
 
 namespace {
 

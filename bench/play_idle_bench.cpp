@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "gldevice/opengl_device_desc.h"
 #include "player/core/player.h"
 #include "player/sound/sound_binding.h"
-#include "tests/player/player_document.h"
+#include "tests/support/player_document.h"
 
 namespace {
 

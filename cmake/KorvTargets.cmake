@@ -26,10 +26,12 @@ function(korv_plugin name)
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
 endfunction()
 
-# korv_test(NAME SOURCES... LINKS ... [LOCK RESOURCE]) : one GoogleTest executable registered
-# with CTest; tests that hold the same LOCK never run at the same time.
+# korv_test(NAME SOURCES... LINKS ... [LOCK RESOURCE] [LABELS ...] [ENV ...]) : one
+# GoogleTest executable registered with CTest; tests that hold the same LOCK never run
+# at the same time. Its LABELS (see tests/CMakeLists.txt) let `ctest -L LABEL` pick it,
+# and the target korv_tests_LABEL builds every program of a label.
 function(korv_test name)
-  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;LINKS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;LINKS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -42,7 +44,94 @@ function(korv_test name)
   endif()
   # Scratch files go under the build folder, so test runs of two checkouts never share them.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg;TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/;${ARG_ENV}"
-    ${lock})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${lock})
+  set(environment "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg;TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/;${ARG_ENV}")
+  set(labels)
+  if(ARG_LABELS)
+    list(REMOVE_DUPLICATES ARG_LABELS)
+    foreach(label IN LISTS ARG_LABELS)
+      set_property(GLOBAL APPEND PROPERTY KORV_TESTS_LABELED_${label} ${name})
+      set_property(GLOBAL APPEND PROPERTY KORV_TEST_LABELS ${label})
+    endforeach()
+    set(labels " LABELS \"${ARG_LABELS}\"")
+  endif()
+  # The environment and the labels are given to the discovered tests once CTest has read
+  # them (NAME_TESTS lists them): gtest_discover_tests would split a list-valued property
+  # into pieces and lose all but its first entry.
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${properties_file}
+    "if(DEFINED ${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\"${labels})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
+endfunction()
+
+# korv_folder_tests(LINKS ... [FOLDER path] [FLAT] [EXCLUDE regex...] [DEPENDS targets...]
+#                   [LABELS ...] [READER regex...] [GL regex...] [SLOW regex...] [OUT variable]) :
+# every *_test.cpp below FOLDER (the current one by default; only in it with FLAT) becomes one
+# korv_test, named after its path below tests/ ("engine/chunk/x_test.cpp" makes
+# engine_chunk_x_test). LABELS go to every one of them; a test whose path below the
+# current folder matches a READER, GL or SLOW expression also gets that label, and one
+# that matches an EXCLUDE expression is left to a folder of its own. OUT
+# receives the names, for what only some of them need.
+function(korv_folder_tests)
+  cmake_parse_arguments(ARG "FLAT" "OUT;FOLDER" "LINKS;DEPENDS;LABELS;READER;GL;SLOW;EXCLUDE"
+                        ${ARGN})
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_FOLDER)
+    set(folder ${ARG_FOLDER})
+  endif()
+  if(ARG_FLAT)
+    file(GLOB sources CONFIGURE_DEPENDS ${folder}/*_test.cpp)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*_test.cpp)
+  endif()
+  list(SORT sources)
+  set(names)
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${source})
+    file(RELATIVE_PATH local ${folder} ${source})
+    set(excluded FALSE)
+    foreach(pattern IN LISTS ARG_EXCLUDE)
+      if(local MATCHES "${pattern}")
+        set(excluded TRUE)
+      endif()
+    endforeach()
+    if(excluded)
+      continue()
+    endif()
+    string(REGEX REPLACE "\\.cpp$" "" name ${rel})
+    string(REPLACE "/" "_" name ${name})
+    set(labels ${ARG_LABELS})
+    foreach(label reader gl slow)
+      string(TOUPPER ${label} key)
+      foreach(pattern IN LISTS ARG_${key})
+        if(local MATCHES "${pattern}")
+          list(APPEND labels ${label})
+        endif()
+      endforeach()
+    endforeach()
+    korv_test(${name} SOURCES ${source} LINKS ${ARG_LINKS} LABELS ${labels})
+    if(ARG_DEPENDS)
+      add_dependencies(${name} ${ARG_DEPENDS})
+    endif()
+    list(APPEND names ${name})
+  endforeach()
+  if(ARG_OUT)
+    set(${ARG_OUT} ${names} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# korv_label_targets() : after every test is made, korv_tests_LABEL builds the programs
+# that `ctest -L LABEL` runs.
+function(korv_label_targets)
+  get_property(labels GLOBAL PROPERTY KORV_TEST_LABELS)
+  if(labels)
+    list(REMOVE_DUPLICATES labels)
+  endif()
+  foreach(label IN LISTS labels)
+    get_property(programs GLOBAL PROPERTY KORV_TESTS_LABELED_${label})
+    add_custom_target(korv_tests_${label})
+    add_dependencies(korv_tests_${label} ${programs})
+  endforeach()
 endfunction()

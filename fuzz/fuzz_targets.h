@@ -7,12 +7,20 @@
 #include <cstddef>
 #include <cstdint>
 
-int fuzz_chunk(const std::uint8_t* data, std::size_t size);
-int fuzz_document(const std::uint8_t* data, std::size_t size);
-int fuzz_wzr_text(const std::uint8_t* data, std::size_t size);
-int fuzz_wzr_stored(const std::uint8_t* data, std::size_t size);
-int fuzz_bundle(const std::uint8_t* data, std::size_t size);
-int fuzz_png(const std::uint8_t* data, std::size_t size);
-int fuzz_jpg(const std::uint8_t* data, std::size_t size);
-int fuzz_tga(const std::uint8_t* data, std::size_t size);
-int fuzz_sound(const std::uint8_t* data, std::size_t size);
+// The targets, each written once here: fuzz_<name> below, the replay program's table,
+// the fuzzing build's programs (fuzz/CMakeLists.txt) and scripts/fuzz.sh all read this
+// list, one X(name) a line.
+#define KORV_FUZZ_TARGET_LIST(X) \
+  X(chunk)                       \
+  X(document)                    \
+  X(wzr_text)                    \
+  X(wzr_stored)                  \
+  X(bundle)                      \
+  X(png)                         \
+  X(jpg)                         \
+  X(tga)                         \
+  X(sound)
+
+#define KORV_DECLARE_FUZZ_TARGET(name) int fuzz_##name(const std::uint8_t* data, std::size_t size);
+KORV_FUZZ_TARGET_LIST(KORV_DECLARE_FUZZ_TARGET)
+#undef KORV_DECLARE_FUZZ_TARGET

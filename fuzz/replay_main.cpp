@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_targets.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -20,20 +19,21 @@ struct TargetS {
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-constexpr TargetS kTargets[] = {
-    {"chunk", fuzz_chunk},         {"document", fuzz_document}, {"wzr_text", fuzz_wzr_text},
-    {"wzr_stored", fuzz_wzr_stored}, {"bundle", fuzz_bundle},   {"png", fuzz_png},
-    {"jpg", fuzz_jpg},             {"tga", fuzz_tga},           {"sound", fuzz_sound},
-};
+#define KORV_FUZZ_TARGET_ENTRY(name) {#name, fuzz_##name},
+constexpr TargetS kTargets[] = {KORV_FUZZ_TARGET_LIST(KORV_FUZZ_TARGET_ENTRY)};
+#undef KORV_FUZZ_TARGET_ENTRY
+
+// Kept inputs are small; the bound only keeps a wrong path (a device, a huge file) from
+// being read without end.
+constexpr korv::FileLimitC kInputLimit{std::uint64_t{256} << 20, "a kept input"};
 
 bool replay_file(const TargetS& target, const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!korv::read_regular_file(path.c_str(), kInputLimit, bytes, error)) {
+    std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
   std::printf("%s: %s (%zu bytes)\n", target.name, path.c_str(), bytes.size());
   std::fflush(stdout);
   target.run(bytes.data(), bytes.size());

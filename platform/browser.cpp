@@ -1,15 +1,10 @@
 #include "platform/browser.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/child_process.h"
 #include "platform/debug_log.h"
-
-extern char** environ;
 
 namespace korv {
 
@@ -21,23 +16,13 @@ int run_and_wait(const std::vector<std::string>& words) {
   if (words.empty() || words.front().empty()) {
     return -1;
   }
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (const std::string& word : words) {
-    argv.push_back(const_cast<char*>(word.c_str()));
-  }
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+  ChildProcessC child;
+  std::string error;
+  if (!child.start(words.front(), words, {}, error)) {
     return -1;
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) {
-      return -1;
-    }
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int status = child.wait();
+  return status >= 0 && exited_normally(status) ? exit_status_of(status) : -1;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs one libFuzzer target, or each in turn:
-#   scripts/fuzz.sh TARGET SECONDS      (targets: chunk document wzr_text wzr_stored
-#   scripts/fuzz.sh all SECONDS          bundle png jpg tga sound)
+#   scripts/fuzz.sh TARGET SECONDS      (the targets of fuzz/fuzz_targets.h)
+#   scripts/fuzz.sh all SECONDS
 # The clang build lives in build-fuzz/ (KORV_FUZZ_BUILD_DIR). Each target keeps its
 # growing corpus in build-fuzz/corpus/TARGET and what it finds in
 # build-fuzz/findings/TARGET; seeds are gathered at run time from the test fixtures,
@@ -13,7 +13,8 @@
 # folder) at the lowest priority, with memory and time limits per input.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(chunk document wzr_text wzr_stored bundle png jpg tga sound)
+# The targets' one list is in fuzz/fuzz_targets.h, one X(name) a line.
+mapfile -t targets < <(sed -n 's/^  X(\([a-z0-9_]*\)).*/\1/p' "$root/fuzz/fuzz_targets.h")
 if [ $# -ne 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]]; then
   echo "usage: $0 TARGET|all SECONDS   (targets: ${targets[*]})" >&2
   exit 2

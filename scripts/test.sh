@@ -37,27 +37,12 @@ if [ "$mode" = --sanitize ]; then
   cd "$build" && exec ctest --output-on-failure -j "$(nproc)"
 fi
 
-# The readers: chunks, documents, stored parameters and keys, the bundle, scene text
-# and stored scenes, images, MP3; then every kept fuzz finding.
-readers=(engine_chunk_chunk_loader_test engine_document_document_reader_test
-         animation_params_param_records_test animation_keys_controller_chunks_test
-         bundle_resource_bundle_test wzr_block_reader_test wzr_text_test wzr_scene_file_test
-         wzr_robustness_test wzr_corpus_test wzr_importer_test
-         modules_image_decoders_test modules_image_tga_bmp_test modules_image_importer_test
-         modules_fmod_mp3_decoder_test modules_fmod_music_stream_test)
-cmake --build "$build" --target korv_fuzz_replay "${readers[@]}"
-failed=()
-for test in "${readers[@]}"; do
-  echo "== $test"
-  (cd "$build" && "$build/tests/$test" --gtest_brief=1) || failed+=("$test")
-done
-for folder in "$root"/tests/fuzz-regressions/*/ "$root"/fuzz/seeds/bundle/ "$root"/fuzz/seeds/tga/; do
-  target=$(basename "$folder")
-  echo "== fuzz replay: $target ($folder)"
-  "$build/bin/korv_fuzz_replay" "$target" "$folder" >/dev/null || failed+=("replay $folder")
-done
-if [ ${#failed[@]} -ne 0 ]; then
-  echo "failed under the sanitizers: ${failed[*]}" >&2
+# The readers of outside bytes and every kept fuzz finding: the tests labelled reader
+# (tests/CMakeLists.txt says what the labels mean).
+cmake --build "$build" --target korv_tests_reader
+cd "$build"
+if ! ctest --output-on-failure -j "$(nproc)" -L reader; then
+  echo "failed under the sanitizers: see the tests above" >&2
   exit 1
 fi
 echo "all reader tests and fuzz regressions passed under the sanitizers"

@@ -13,7 +13,7 @@
 
 #include "bundle/bundle_format.h"
 #include "bundle/bundle_writer.h"
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 
 namespace {
 

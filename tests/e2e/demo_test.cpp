@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "tests/e2e/player_probe_ids.h"
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 #include "tests/e2e/screen_picture.h"
-#include "tests/e2e/x_server.h"
-#include "tests/player/player_document.h"
+#include "tests/support/x_server.h"
+#include "tests/support/player_document.h"
 
 namespace {
 

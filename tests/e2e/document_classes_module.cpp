@@ -1,7 +1,7 @@
 // The document test classes as a plug-in module, for the toolbox's end-to-end tests: a
 // copy of korv finds it in its plugins folder, as users' modules are found.
 #include "animation/plugin/plugin_export.h"
-#include "tests/engine/document/document_test_classes.h"
+#include "tests/support/document_test_classes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "tests/e2e/png_file.h"
+#include "tests/support/png_file.h"
 
 namespace e2e {
 

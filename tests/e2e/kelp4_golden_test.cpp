@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tests/e2e/golden_frames.h"
-#include "tests/e2e/png_file.h"
-#include "tests/e2e/process_run.h"
+#include "tests/support/png_file.h"
+#include "tests/support/process_run.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/png_file.h"
-#include "tests/e2e/process_run.h"
+#include "tests/support/png_file.h"
+#include "tests/support/process_run.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/engine/document/document_fixture.h"
-#include "tests/engine/chunk/chunk_bytes.h"
-#include "tests/e2e/process_run.h"
+#include "tests/support/document_fixture.h"
+#include "tests/support/chunk_bytes.h"
+#include "tests/support/process_run.h"
 
 namespace document_test {
 namespace {

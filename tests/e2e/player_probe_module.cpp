@@ -19,7 +19,7 @@
 #include "animation/math/box2.h"
 #include "animation/plugin/plugin_export.h"
 #include "tests/e2e/player_probe_ids.h"
-#include "tests/engine/document/document_test_classes.h"
+#include "tests/support/document_test_classes.h"
 
 namespace {
 

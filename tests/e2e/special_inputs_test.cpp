@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "tests/e2e/player_probe_ids.h"
-#include "tests/e2e/process_run.h"
-#include "tests/player/player_document.h"
+#include "tests/support/process_run.h"
+#include "tests/support/player_document.h"
 
 namespace {
 
@@ -181,6 +181,12 @@ const ReaderC kReaders[] = {
      {"render", "good.dmo", "--video", "video.mp4", "--music", "@"}, 1,
      {"korv render: cannot read the music file input.mp3: %"},
      "too large for music: 3 GiB (at most 256 MiB)"},
+    {"korv pack --doc", "korv", "input.dmo",
+     {"pack", "--player", "demo", "--doc", "@", "--music", "good.mp3", "-o", "packed.out"}, 1,
+     {"korv pack: cannot read input.dmo: %"}, "too large for a document: 3 GiB (at most 1 GiB)"},
+    {"korv pack --music", "korv", "input.mp3",
+     {"pack", "--player", "demo", "--doc", "good.dmo", "--music", "@", "-o", "packed.out"}, 1,
+     {"korv pack: cannot read input.mp3: %"}, "too large for music: 3 GiB (at most 256 MiB)"},
     {"demo /sa's music.mp3", "demo", "music.mp3", {"/sa"}, 10,
      {"Fatal Error: loading music failed."}, "too large for music: 3 GiB (at most 256 MiB)",
      "music.mp3: %"},

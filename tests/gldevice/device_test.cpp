@@ -9,7 +9,7 @@
 #include <string>
 
 #include "animation/math/vector2.h"
-#include "gl_test_support.h"
+#include "tests/support/gl_test_support.h"
 #include "gldevice/opengl_device.h"
 #include "gldevice/opengl_device_desc.h"
 #include "gldevice/opengl_gui_draw.h"

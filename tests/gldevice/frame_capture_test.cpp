@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "gl_test_support.h"
+#include "tests/support/gl_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "animation/math/vector2.h"
-#include "gl_test_support.h"
+#include "tests/support/gl_test_support.h"
 #include "gldevice/bitmap_font.h"
 #include "gldevice/opengl_gui_draw.h"
 

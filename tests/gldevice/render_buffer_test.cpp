@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gl_test_support.h"
+#include "tests/support/gl_test_support.h"
 #include "gldevice/opengl_buffer.h"
 #include "gldevice/opengl_viewport.h"
 

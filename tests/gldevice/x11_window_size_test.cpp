@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "tests/e2e/x_server.h"
-#include "tests/gldevice/gl_test_support.h"
+#include "tests/support/x_server.h"
+#include "tests/support/gl_test_support.h"
 
 namespace {
 

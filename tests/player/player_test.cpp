@@ -20,8 +20,8 @@
 #include "player/core/player.h"
 #include "player/sound/sound_binding.h"
 #include "player/window/device_window.h"
-#include "tests/engine/document/document_test_classes.h"
-#include "tests/player/player_document.h"
+#include "tests/support/document_test_classes.h"
+#include "tests/support/player_document.h"
 
 namespace {
 

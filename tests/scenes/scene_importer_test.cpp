@@ -20,7 +20,7 @@
 #include "animation/time/time_base.h"
 #include "scenes/importers/scene_buffer_pool.h"
 #include "tests/scenes/fake_device.h"
-#include "tests/scenes/scene_test_support.h"
+#include "tests/support/scene_test_support.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "gldevice/opengl_device_desc.h"
 #include "gldevice/opengl_viewport.h"
 #include "scenes/importers/scene_buffer_pool.h"
-#include "tests/gldevice/gl_test_support.h"
-#include "tests/scenes/scene_test_support.h"
+#include "tests/support/gl_test_support.h"
+#include "tests/support/scene_test_support.h"
 
 namespace {
 

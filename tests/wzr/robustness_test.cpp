@@ -147,7 +147,8 @@ TEST(Robustness, DamagedStoredScenesNeverBreakTheLoader) {
   for (int round = 0; round < 3000; ++round) {
     std::vector<std::uint8_t> damaged = bytes;
     const int edits = 1 + static_cast<int>(random() % 3);
-    for (int e = 0; e < edits; ++e) {
+    // A cut may leave only the magic: nothing is left to damage after it.
+    for (int e = 0; e < edits && damaged.size() > 4; ++e) {
       const std::size_t at = 4 + random() % (damaged.size() - 4);
       if (random() % 5 == 0) {
         damaged.resize(at);

@@ -3,18 +3,21 @@
 // built demo.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "animation/sound/music_file.h"
 #include "bundle/bundle_format.h"
 #include "bundle/bundle_writer.h"
 #include "bundle/resource_bundle.h"
+#include "engine/chunk/file_chunk_loader.h"
 #include "engine/registry/module_list.h"
+#include "platform/memory_module.h"
 #include "platform/output_file.h"
 #include "platform/printable_text.h"
+#include "platform/regular_file.h"
 #include "player/dialog/dialog_picture.h"
 #include "tools/korv/command.h"
 
@@ -32,20 +35,17 @@ constexpr OptionSpecC kOptions[] = {
     {"o", "OUT", "the player to write"},
 };
 
-bool read_file(const fs::path& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::error_code code;
-  const bool regular = fs::is_regular_file(path, code);
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = regular && in ? static_cast<std::streamoff>(in.tellg()) : -1;
-  if (size < 0) {
-    error = "cannot read " + path.string();
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (in.gcount() != size) {
-    error = "cannot read " + path.string() + " whole";
+// What pack carries, each read whole with the limit its reader in the player has. A
+// player is its program and at most one bundle of these, so 4 GiB holds any.
+constexpr korv::FileLimitC kPlayerLimit{std::uint64_t{4} << 30, "a player"};
+constexpr korv::FileLimitC kModuleLimit{korv::kMaxModuleFileBytes, "a module"};
+constexpr korv::FileLimitC kPictureLimit{std::uint64_t{256} << 20, "a picture"};
+
+bool read_file(const fs::path& path, const korv::FileLimitC& limit,
+               std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::string reason;
+  if (!korv::read_regular_file(path.c_str(), limit, bytes, reason)) {
+    error = "cannot read " + path.string() + ": " + reason;
     return false;
   }
   return true;
@@ -53,7 +53,7 @@ bool read_file(const fs::path& path, std::vector<std::uint8_t>& bytes, std::stri
 
 // The bare player: its bytes without a bundle it may already carry.
 bool read_player(const fs::path& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-  if (!read_file(path, bytes, error)) {
+  if (!read_file(path, kPlayerLimit, bytes, error)) {
     return false;
   }
   // A bundle of either layout is replaced, and so is one whose end was cut off, once
@@ -85,7 +85,7 @@ bool add_picture(BundleWriterC& writer, const fs::path& folder, const char* name
                  std::string& error) {
   const fs::path path = folder / (std::string(name) + ".png");
   std::vector<std::uint8_t> bytes;
-  if (!read_file(path, bytes, error)) {
+  if (!read_file(path, kPictureLimit, bytes, error)) {
     return false;
   }
   DialogPictureC picture;
@@ -139,9 +139,10 @@ int run_pack(const CommandArgumentsC& arguments) {
     return korv_fail("pack", error);
   }
   BundleWriterC writer;
-  const auto add = [&](const char* type, const char* name, const fs::path& path) {
+  const auto add = [&](const char* type, const char* name, const fs::path& path,
+                       const korv::FileLimitC& limit) {
     std::vector<std::uint8_t> bytes;
-    if (!read_file(path, bytes, error)) {
+    if (!read_file(path, limit, bytes, error)) {
       return false;
     }
     // No module, document or music of no bytes can play.
@@ -152,12 +153,13 @@ int run_pack(const CommandArgumentsC& arguments) {
     return writer.add(type, name, std::move(bytes), error);
   };
   for (const char* module : kAllModuleNames) {
-    if (!add(kResourceTypeModule, module, modules_folder / module)) {
+    if (!add(kResourceTypeModule, module, modules_folder / module, kModuleLimit)) {
       return korv_fail("pack", error);
     }
   }
-  if (!add(kResourceTypeDocument, kResourceNameDocument, *document_path) ||
-      !add(kResourceTypeMusic, kResourceNameMusic, *music_path)) {
+  if (!add(kResourceTypeDocument, kResourceNameDocument, *document_path,
+           FileChunkLoaderC::kFileLimit) ||
+      !add(kResourceTypeMusic, kResourceNameMusic, *music_path, kMusicFileLimit)) {
     return korv_fail("pack", error);
   }
   // Only pictures named here are carried: another production's player shows no

@@ -1,22 +1,12 @@
 #include "tools/korv/video_encoder.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/output_file.h"
-
-extern char** environ;
 
 namespace {
 
@@ -26,20 +16,8 @@ std::string decimal(double value) {
   return text;
 }
 
-// The last line ffmpeg wrote to its stderr, at most a few hundred bytes of it.
-std::string last_line_of(int fd) {
-  if (fd < 0) {
-    return {};
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || info.st_size <= 0) {
-    return {};
-  }
-  constexpr off_t kTail = 4096;
-  const off_t start = info.st_size > kTail ? info.st_size - kTail : 0;
-  std::string text(static_cast<std::size_t>(info.st_size - start), '\0');
-  const ssize_t got = pread(fd, text.data(), text.size(), start);
-  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+// The last line of what ffmpeg wrote to its stderr, at most a few hundred bytes of it.
+std::string last_line_of(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
     text.pop_back();
   }
@@ -53,30 +31,6 @@ std::string last_line_of(int fd) {
 }
 
 }  // namespace
-
-std::string find_executable(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr || name.empty() || name.find('/') != std::string::npos) {
-    return {};
-  }
-  const std::string folders = path;
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    const std::size_t colon = std::min(folders.find(':', start), folders.size());
-    const std::string folder = folders.substr(start, colon - start);
-    start = colon + 1;
-    if (folder.empty()) {
-      continue;
-    }
-    const std::string candidate = folder + "/" + name;
-    struct stat info {};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return {};
-}
 
 std::vector<std::string> ffmpeg_arguments(const std::string& program,
                                           const VideoSettingsC& settings) {
@@ -112,16 +66,11 @@ std::vector<std::string> ffmpeg_arguments(const std::string& program,
 }
 
 VideoEncoderC::~VideoEncoderC() {
-  if (pipe_ >= 0) {
-    close(pipe_);
-  }
-  if (child_ > 0) {
-    kill(child_, SIGTERM);
-    wait_child();
-  }
-  if (messages_ >= 0) {
-    close(messages_);
-  }
+  // ffmpeg_ ends its input, stops an unfinished encoder and waits for it; output_ then
+  // removes what it wrote.
+  ffmpeg_.close_input();
+  ffmpeg_.terminate();
+  ffmpeg_.wait();
 }
 
 bool VideoEncoderC::start(const VideoSettingsC& settings, std::string& error) {
@@ -135,74 +84,33 @@ bool VideoEncoderC::start(const VideoSettingsC& settings, std::string& error) {
     return false;
   }
   // A write to ffmpeg after it stopped must fail with EPIPE, not end this process.
-  signal(SIGPIPE, SIG_IGN);
-
-  std::string messages_path =
-      (std::filesystem::temp_directory_path() / "korv_ffmpeg_XXXXXX").string();
-  messages_ = mkostemp(messages_path.data(), O_CLOEXEC);
-  if (messages_ < 0) {
-    error = "cannot make a file for ffmpeg's messages: " + std::string(std::strerror(errno));
-    return false;
-  }
-  unlink(messages_path.c_str());
-  int ends[2] = {-1, -1};
-  if (pipe2(ends, O_CLOEXEC) != 0) {
-    error = "cannot make a pipe to ffmpeg: " + std::string(std::strerror(errno));
-    return false;
-  }
+  korv::ignore_broken_pipe();
 
   // ffmpeg writes a temporary file beside the video (named with its extension, from
   // which ffmpeg picks the format); only finish() puts it in the video's place.
   if (!output_.open(settings.output, error, 0666, true)) {
-    close(ends[0]);
-    close(ends[1]);
     return false;
   }
   VideoSettingsC encoded = settings;
   encoded.output = output_.temporary_path();
-  std::vector<std::string> words = ffmpeg_arguments(program, encoded);
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  const pid_t parent = getpid();
-  const int input = ends[0];
-  const int messages = messages_;
-  child_ = fork();
-  if (child_ == 0) {
-    // Only calls that are safe between fork and exec. ffmpeg dies with this process,
-    // so a killed korv never leaves an encoder finishing a short video.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) {
-      _exit(127);
-    }
-    const int null_output = ::open("/dev/null", O_WRONLY);
-    if (null_output < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(null_output, STDOUT_FILENO) < 0 ||
-        dup2(messages, STDERR_FILENO) < 0) {
-      _exit(127);
-    }
-    // The child starts with the default SIGPIPE handling, whatever this process set.
-    signal(SIGPIPE, SIG_DFL);
-    execve(program.c_str(), argv.data(), environ);
-    _exit(127);
-  }
-  const int started = child_ < 0 ? errno : 0;
-  close(ends[0]);
-  if (child_ < 0) {
-    child_ = -1;
-    close(ends[1]);
+  // Frames go through a pipe and its messages are kept aside. ffmpeg dies with this
+  // process, so a killed korv never leaves an encoder finishing a short video; it starts
+  // with the default SIGPIPE handling, whatever this process set.
+  korv::ChildOptionsC options;
+  options.streams = {korv::ChildStreamsC::kPipe, korv::ChildStreamsC::kNullDevice,
+                     korv::ChildStreamsC::kCapture};
+  options.dies_with_parent = true;
+  options.default_sigpipe = true;
+  if (!ffmpeg_.start(program, ffmpeg_arguments(program, encoded), options, error)) {
     output_.abandon();
-    error = "cannot start " + program + ": " + korv::error_cause(started);
     return false;
   }
-  pipe_ = ends[1];
   frame_bytes_ = static_cast<std::size_t>(settings.width) * settings.height * 4;
   return true;
 }
 
 bool VideoEncoderC::write_frame(const std::uint8_t* rgba, std::size_t bytes, std::string& error) {
-  if (pipe_ < 0) {
+  if (!ffmpeg_.running()) {
     error = "ffmpeg is not running";
     return false;
   }
@@ -210,61 +118,40 @@ bool VideoEncoderC::write_frame(const std::uint8_t* rgba, std::size_t bytes, std
     error = "a frame changed its size during the video";
     return false;
   }
-  std::size_t written = 0;
-  while (written < bytes) {
-    const ssize_t done = write(pipe_, rgba + written, bytes - written);
-    if (done < 0 && errno == EINTR) {
-      continue;
-    }
-    if (done <= 0) {
-      const int cause = errno;
-      close(pipe_);
-      pipe_ = -1;
-      wait_child();
-      error = failure_text(cause == EPIPE ? "ffmpeg stopped taking frames"
-                                          : "writing to ffmpeg failed: " +
-                                                std::string(std::strerror(cause)));
-      return false;
-    }
-    written += static_cast<std::size_t>(done);
+  int cause = 0;
+  if (!ffmpeg_.write_input(rgba, bytes, cause)) {
+    ffmpeg_.close_input();
+    ffmpeg_.wait();
+    error = failure_text(cause == EPIPE ? "ffmpeg stopped taking frames"
+                                        : "writing to ffmpeg failed: " +
+                                              std::string(std::strerror(cause)));
+    return false;
   }
   return true;
 }
 
 bool VideoEncoderC::finish(std::string& error) {
-  if (pipe_ >= 0) {
-    close(pipe_);
-    pipe_ = -1;
-  }
-  if (child_ <= 0) {
+  ffmpeg_.close_input();
+  if (!ffmpeg_.running()) {
     error = "ffmpeg is not running";
     return false;
   }
-  const int status = wait_child();
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+  const int status = ffmpeg_.wait();
+  if (status >= 0 && korv::exited_normally(status) && korv::exit_status_of(status) == 0) {
     return output_.commit(error);
   }
   output_.abandon();
-  error = failure_text(WIFEXITED(status)
-                           ? "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
-                           : "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status)));
+  error = failure_text(
+      status < 0 ? std::string("ffmpeg could not be waited for")
+      : korv::exited_normally(status)
+          ? "ffmpeg failed (exit status " + std::to_string(korv::exit_status_of(status)) + ")"
+          : "ffmpeg was ended by signal " + std::to_string(korv::end_signal_of(status)));
   return false;
 }
 
 std::string VideoEncoderC::failure_text(const std::string& what) {
-  const std::string said = last_line_of(messages_);
+  const std::string said = last_line_of(ffmpeg_.captured_errors(4096));
   return said.empty() ? what : what + ": " + said;
-}
-
-int VideoEncoderC::wait_child() {
-  int status = 0;
-  while (child_ > 0) {
-    const pid_t done = waitpid(child_, &status, 0);
-    if (done == child_ || (done < 0 && errno != EINTR)) {
-      child_ = -1;
-    }
-  }
-  return status;
 }
 
 std::string progress_text(std::int64_t done, std::int64_t total, double elapsed_seconds) {
@@ -282,7 +169,7 @@ std::string progress_text(std::int64_t done, std::int64_t total, double elapsed_
 
 ProgressLineC::ProgressLineC(std::int64_t total)
     : total_(total),
-      terminal_(isatty(STDERR_FILENO) != 0),
+      terminal_(korv::standard_error_is_terminal()),
       start_(std::chrono::steady_clock::now()),
       last_(start_) {}
 

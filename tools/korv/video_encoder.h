@@ -6,14 +6,13 @@
 // one is reported when it fails.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/output_file.h"
 
 struct VideoSettingsC {
@@ -27,9 +26,8 @@ struct VideoSettingsC {
   double seconds = 0.0;          // the video's length: frames / fps
 };
 
-// The full path of an executable named name in the PATH folders, or empty. Empty
-// entries of PATH (the current folder) are not searched.
-std::string find_executable(const std::string& name);
+// How render finds ffmpeg before it starts: the platform's search of PATH.
+using korv::find_executable;
 
 // ffmpeg's command line, its own name first; file names are marked as files so that no
 // name is ever read as an option or as another protocol.
@@ -55,12 +53,9 @@ class VideoEncoderC {
 
  private:
   std::string failure_text(const std::string& what);
-  int wait_child();
 
   korv::OutputFileC output_;  // the temporary file ffmpeg writes
-  pid_t child_ = -1;
-  int pipe_ = -1;
-  int messages_ = -1;  // an unlinked file holding ffmpeg's stderr
+  korv::ChildProcessC ffmpeg_;  // fed frames through a pipe, its stderr kept aside
   std::size_t frame_bytes_ = 0;
 };
 

@@ -2,7 +2,7 @@
 
 #include "animation/files/file_handle.h"
 #include "animation/files/image_importable.h"
-#include "tests/animation/files/test_importer.h"
+#include "tests/support/test_importer.h"
 
 namespace {
 

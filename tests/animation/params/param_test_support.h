@@ -1,5 +1,5 @@
-// Shared pieces of the parameter and gizmo tests: an undo recorder that keeps what it
-// is given, round trips through the host's memory chunk writer and reader, a walker
+// Shared pieces of the parameter and gizmo tests: the recording undo recorder
+// (tests/support), round trips through the host's memory chunk writer and reader, a walker
 // that lists stored chunks, and a small importer with settable answers.
 #pragma once
 
@@ -15,52 +15,12 @@
 #include "animation/object/module_object.h"
 #include "engine/chunk/memory_chunk_loader.h"
 #include "engine/chunk/memory_chunk_saver.h"
+#include "tests/support/recording_undo.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr char kTestMagic[] = "PARAMTEST";
 inline constexpr u32 kTestMagicLength = sizeof(kTestMagic) - 1;
-
-// Keeps every snapshot and every added or removed object, and releases what it owns
-// (snapshots and removed objects) at the end, as an editing host would.
-class RecordingUndoC : public UndoRecorderC {
- public:
-  ~RecordingUndoC() override {
-    for (RestorableC* snapshot : snapshots) {
-      snapshot->release();
-    }
-    for (const auto& [object, kind] : added_or_removed) {
-      if (kind == UNDO_REMOVED) {
-        object->release();
-      }
-    }
-  }
-  void begin_record(const char*) override {}
-  void end_record() override {}
-  void take_snapshot(RestorableC* snapshot) override { snapshots.push_back(snapshot); }
-  void take_added_or_removed(RestorableC* object, int kind) override {
-    added_or_removed.emplace_back(object, kind);
-  }
-
-  // Snapshots whose origin is object.
-  int snapshots_of(RestorableC* object) const {
-    int count = 0;
-    for (RestorableC* snapshot : snapshots) {
-      count += snapshot->get_origin() == object ? 1 : 0;
-    }
-    return count;
-  }
-  int count_kind(int kind) const {
-    int count = 0;
-    for (const auto& entry : added_or_removed) {
-      count += entry.second == kind ? 1 : 0;
-    }
-    return count;
-  }
-
-  std::vector<RestorableC*> snapshots;
-  std::vector<std::pair<RestorableC*, int>> added_or_removed;
-};
 
 // The bytes object->save writes after the test magic.
 inline Bytes save_bytes(RestorableC* object, u32* save_result = nullptr) {

@@ -13,7 +13,7 @@
 #include "engine/chunk/file_chunk_loader.h"
 #include "engine/chunk/memory_chunk_loader.h"
 #include "engine/chunk/memory_chunk_saver.h"
-#include "tests/engine/chunk/chunk_bytes.h"
+#include "tests/support/chunk_bytes.h"
 
 namespace {
 

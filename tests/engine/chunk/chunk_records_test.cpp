@@ -8,7 +8,7 @@
 
 #include "animation/chunk/chunk_records.h"
 #include "engine/chunk/memory_chunk_loader.h"
-#include "tests/engine/chunk/chunk_bytes.h"
+#include "tests/support/chunk_bytes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "animation/device/device_list.h"
 #include "engine/document/document_access.h"
 #include "engine/files/file_list.h"
-#include "tests/animation/files/test_importer.h"
+#include "tests/support/test_importer.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "engine/chunk/file_chunk_loader.h"
 #include "engine/chunk/memory_chunk_saver.h"
 #include "engine/chunk/memory_chunk_loader.h"
-#include "tests/engine/document/document_fixture.h"
-#include "tests/engine/chunk/chunk_bytes.h"
+#include "tests/support/document_fixture.h"
+#include "tests/support/chunk_bytes.h"
 
 namespace document_test {
 namespace {

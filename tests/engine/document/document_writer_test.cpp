@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/chunk/chunk_bytes.h"
-#include "tests/engine/document/document_fixture.h"
+#include "tests/support/chunk_bytes.h"
+#include "tests/support/document_fixture.h"
 
 namespace document_test {
 namespace {

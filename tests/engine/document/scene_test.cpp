@@ -7,7 +7,7 @@
 
 #include "animation/time/time_base.h"
 #include "engine/document/document_access.h"
-#include "tests/engine/document/document_fixture.h"
+#include "tests/support/document_fixture.h"
 
 namespace document_test {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/files/file_list.h"
-#include "tests/animation/files/test_importer.h"
-#include "tests/engine/files/recording_undo.h"
+#include "tests/support/test_importer.h"
+#include "tests/support/recording_undo.h"
 
 namespace {
 
@@ -227,12 +227,12 @@ TEST_F(FileListTest, RecorderReceivesAddedAndRemovedData) {
   ImportableBaseC* a = importer("a.png");
   FileHandleC* handle = list->add_file(a, 0);
   FileHandleC* folder = list->add_folder("f", 0);
-  EXPECT_EQ(undo.handed, (std::vector<Handed>{{a, UNDO_ADDED}, {handle, UNDO_ADDED},
+  EXPECT_EQ(undo.added_or_removed, (std::vector<Handed>{{a, UNDO_ADDED}, {handle, UNDO_ADDED},
                                              {folder, UNDO_ADDED}}));
-  undo.handed.clear();
+  undo.added_or_removed.clear();
 
   list->remove_file_at(0);
-  EXPECT_EQ(undo.handed, (std::vector<Handed>{{a, UNDO_REMOVED}, {handle, UNDO_REMOVED}}));
+  EXPECT_EQ(undo.added_or_removed, (std::vector<Handed>{{a, UNDO_REMOVED}, {handle, UNDO_REMOVED}}));
   EXPECT_EQ(journal.released, 0) << "the recorder owns what was removed";
   EXPECT_EQ(list->get_file_count(), 1u);
   list->set_undo(nullptr);
@@ -279,7 +279,7 @@ TEST_F(FileListTest, ReloadAndReplaceGiveTheHandleANewImporter) {
   ASSERT_NE(reloaded, old_importer);
   EXPECT_EQ(journal.events, (std::vector<std::string>{"copy", "load_file maps/wall.png"}));
   EXPECT_EQ(host.created, (std::vector<std::pair<ImportableBaseC*, std::int32_t>>{{reloaded, 1}}));
-  EXPECT_EQ(undo.handed,
+  EXPECT_EQ(undo.added_or_removed,
             (std::vector<Handed>{{old_importer, UNDO_REMOVED}, {reloaded, UNDO_ADDED}}));
   ASSERT_EQ(undo.snapshots.size(), 1u);
   EXPECT_EQ(undo.snapshots[0]->get_origin(), handle);

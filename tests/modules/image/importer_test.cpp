@@ -20,7 +20,7 @@
 #include "modules/image_common/image_importer_desc.h"
 #include "modules/jp2/jpg_format.h"
 #include "modules/png2/png_decoder.h"
-#include "tests/gldevice/gl_test_support.h"
+#include "tests/support/gl_test_support.h"
 #include "tests/modules/image/image_test_files.h"
 
 namespace {

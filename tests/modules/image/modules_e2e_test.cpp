@@ -24,9 +24,9 @@
 #include "modules/img/x_image_effect.h"
 #include "modules/jp2/jpg_format.h"
 #include "modules/png2/png_decoder.h"
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 #include "tests/modules/image/image_test_files.h"
-#include "tests/wzr/effect/scene_text.h"
+#include "tests/support/scene_text.h"
 
 namespace {
 

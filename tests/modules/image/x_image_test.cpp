@@ -22,9 +22,9 @@
 #include "modules/jp2/jpg_format.h"
 #include "modules/png2/png_decoder.h"
 #include "scenes/importers/scene_buffer_pool.h"
-#include "tests/gldevice/gl_test_support.h"
+#include "tests/support/gl_test_support.h"
 #include "tests/modules/image/image_test_files.h"
-#include "tests/scenes/scene_test_support.h"
+#include "tests/support/scene_test_support.h"
 
 namespace {
 

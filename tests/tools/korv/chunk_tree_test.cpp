@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/chunk/chunk_bytes.h"
+#include "tests/support/chunk_bytes.h"
 #include "tools/korv/chunk_tree.h"
 
 namespace {

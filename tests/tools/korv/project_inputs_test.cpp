@@ -12,7 +12,7 @@
 
 #include "engine/registry/class_registry.h"
 #include "gldevice/opengl_device_desc.h"
-#include "tests/wzr/effect/scene_text.h"
+#include "tests/support/scene_text.h"
 #include "tools/korv/project_builder.h"
 #include "wzr/importer/wzr_importer_desc.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/player/player_document.h"
+#include "tests/support/player_document.h"
 #include "tools/korv/command.h"
 
 extern char** environ;

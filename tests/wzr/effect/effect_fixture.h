@@ -15,7 +15,7 @@
 #include "animation/params/int_param.h"
 #include "animation/params/vector2_param.h"
 #include "animation/time/time_base.h"
-#include "tests/gldevice/gl_test_support.h"
+#include "tests/support/gl_test_support.h"
 #include "tests/wzr/test_import_interface.h"
 #include "wzr/effect/wzr_player_effect.h"
 #include "wzr/gizmos/attribute_gizmo.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "tests/wzr/effect/effect_fixture.h"
-#include "tests/wzr/effect/scene_text.h"
+#include "tests/support/scene_text.h"
 #include "tests/wzr/effect/test_image.h"
 
 namespace wzrtest {

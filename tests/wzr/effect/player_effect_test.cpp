@@ -17,7 +17,7 @@
 #include "engine/chunk/memory_chunk_loader.h"
 #include "engine/chunk/memory_chunk_saver.h"
 #include "engine/registry/class_registry.h"
-#include "tests/wzr/effect/scene_text.h"
+#include "tests/support/scene_text.h"
 #include "tests/wzr/test_import_interface.h"
 #include "wzr/effect/player_time.h"
 #include "wzr/effect/wzr_player_desc.h"

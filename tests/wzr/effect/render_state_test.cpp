@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "tests/wzr/effect/effect_fixture.h"
-#include "tests/wzr/effect/scene_text.h"
+#include "tests/support/scene_text.h"
 #include "wzr/gizmos/fog_gizmo.h"
 #include "wzr/gizmos/light_gizmo.h"
 #include "wzr/scene/light.h"

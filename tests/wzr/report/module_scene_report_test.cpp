@@ -16,7 +16,7 @@
 #include "engine/registry/class_registry.h"
 #include "engine/registry/module_file.h"
 #include "gldevice/opengl_device_desc.h"
-#include "tests/wzr/effect/scene_text.h"
+#include "tests/support/scene_text.h"
 #include "wzr/attributes/attribute_state.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/report/scene_report.h"

@@ -11,7 +11,7 @@
 
 #include "engine/chunk/memory_chunk_loader.h"
 #include "engine/chunk/memory_chunk_saver.h"
-#include "tests/wzr/effect/scene_text.h"
+#include "tests/support/scene_text.h"
 #include "tests/wzr/test_import_interface.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/billboard_item.h"

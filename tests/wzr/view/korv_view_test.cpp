@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "animation/object/module_object.h"
-#include "tests/e2e/png_file.h"
-#include "tests/e2e/process_run.h"
-#include "tests/wzr/effect/scene_text.h"
+#include "tests/support/png_file.h"
+#include "tests/support/process_run.h"
+#include "tests/support/scene_text.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/mesh.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "animation/object/module_object.h"
-#include "tests/wzr/effect/scene_text.h"
+#include "tests/support/scene_text.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/camera.h"
 #include "wzr/scene/light.h"

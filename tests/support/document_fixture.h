@@ -15,7 +15,7 @@
 #include "engine/document/document_writer.h"
 #include "engine/document/layer.h"
 #include "engine/registry/class_registry.h"
-#include "tests/engine/document/document_test_classes.h"
+#include "tests/support/document_test_classes.h"
 
 namespace document_test {
 

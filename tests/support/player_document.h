@@ -12,7 +12,7 @@
 #include "engine/document/document.h"
 #include "engine/document/document_writer.h"
 #include "engine/document/layer.h"
-#include "tests/engine/document/document_test_classes.h"
+#include "tests/support/document_test_classes.h"
 
 namespace player_test {
 
