@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -247,7 +248,7 @@ void BM_PointCloudScatter(benchmark::State& state) {
 BENCHMARK(BM_PointCloudScatter)->Unit(benchmark::kMicrosecond);
 
 void BM_StreamScatter(benchmark::State& state) {
-  StreamItemC stream;  // 8 threads of 100 flares
+  StreamItemC stream(std::make_shared<ItemRandomC>());  // 8 threads of 100 flares
   std::vector<Vector3C> centres;
   std::int32_t t = 0;
   for (auto _ : state) {

@@ -22,7 +22,7 @@
 #include "wzr/report/scene_report.h"
 #include "wzr/scene/mesh.h"
 #include "wzr/scene/scene_item.h"
-#include "wzr/scene_file.h"
+#include "wzr/text/scene_file.h"
 #include "platform/file_bytes.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // every entry and the names the player asks for.
 #include <cstdint>
 
+#include "bundle/resource_bundle.h"
 #include "engine/registry/module_list.h"
 #include "fuzz/fuzz_targets.h"
-#include "player/bundle/resource_bundle.h"
 
 int fuzz_bundle(const std::uint8_t* data, std::size_t size) {
   ResourceBundleC bundle;

@@ -17,8 +17,10 @@
 namespace {
 
 ClassRegistryC& full_registry() {
-  static WzrImporterDescC wzr_importer;
-  static WzrPlayerDescC wzr_player;
+  // The scene classes of one wzr module share its state.
+  static const WzrModuleStatePtr wzr_state = make_wzr_module_state();
+  static WzrImporterDescC wzr_importer(wzr_state);
+  static WzrPlayerDescC wzr_player(wzr_state);
   static XImageDescC x_image;
   static ImageImporterDescC png(kPngImageFormat, "PNG", {"png"});
   static ImageImporterDescC jpg(kJpgImageFormat, "JPEG", {"jpg", "jp2"});

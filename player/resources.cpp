@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bundle/embedded_resources.h"
 #include "platform/debug_log.h"
-#include "player/bundle/embedded_resources.h"
 
 // The bundle code works on bytes as std::uint8_t; the seam hands out std::byte.
 

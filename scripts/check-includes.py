@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a folder includes a header of a folder that comes later in the layer order.
 
-The libraries stack as platform <- animation <- engine <- gldevice <- scenes <- player:
-each may include headers of its own folder and of those before it. The plug-in modules
+The libraries stack as platform <- animation <- engine <- gldevice <- scenes <- bundle
+<- player: each may include headers of its own folder and of those before it. The plug-in modules
 (wzr and modules/*) see only the SDK (animation) and platform; modules/* may also share
 each other's helpers. The toolbox, the fuzz targets, the benchmarks, the tests and the
 content programs may include anything.
@@ -16,7 +16,7 @@ import os
 import re
 import sys
 
-LAYERS = ["platform", "animation", "engine", "gldevice", "scenes", "player"]
+LAYERS = ["platform", "animation", "engine", "gldevice", "scenes", "bundle", "player"]
 MODULE_ALLOWED = {"platform", "animation"}
 UNCHECKED = {"tools", "fuzz", "bench", "tests", "content"}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")

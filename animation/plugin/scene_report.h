@@ -68,6 +68,11 @@ class SceneReportC {
   // bounds over its frame range; null when either object is not the module's.
   virtual SceneViewC* open_view(ImportableBaseC* importer, EffectBaseC* effect,
                                 float height_over_width) = 0;
+  // How reading a scene again into a document treats its custom attributes, for every
+  // scene of the importer's module: "replace" (the file's), "keep" (the document's) or
+  // "ask" (on the terminal). False when the importer is not the module's or the word
+  // is none of these; the setting is then unchanged.
+  virtual bool set_attribute_reload(ImportableBaseC* importer, const char* setting) = 0;
 
  protected:
   ~SceneReportC() = default;

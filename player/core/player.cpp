@@ -1,6 +1,7 @@
 #include "player/core/player.h"
 
 #include <string_view>
+#include <utility>
 
 #include "animation/device/graphics_device.h"
 #include "animation/device/viewport.h"
@@ -52,7 +53,7 @@ void PlayerC::set_window_size(i32 width, i32 height) {
   window_height_ = height;
 }
 
-void PlayerC::set_progress_callback(ProgressCallback callback) { progress_ = callback; }
+void PlayerC::set_progress_callback(ProgressCallback callback) { progress_ = std::move(callback); }
 
 void PlayerC::set_message_callback(MessageCallback callback) { message_ = std::move(callback); }
 
@@ -75,11 +76,7 @@ DocumentC& PlayerC::document() {
   }
   document_->set_message_box(
       [this](const char* text, const char* caption) { show_message(text, caption); });
-  if (progress_ != nullptr) {
-    document_->set_progress_callback(progress_);
-  } else {
-    document_->set_progress_callback({});
-  }
+  document_->set_progress_callback(progress_);
   return *document_;
 }
 

@@ -29,7 +29,8 @@ inline constexpr u32 kPlayerDeviceControlId = 123;
 
 class PlayerC {
  public:
-  using ProgressCallback = void (*)(float fraction);
+  // Told the loading fraction (0 to 1) while the document loads; it may hold its owner.
+  using ProgressCallback = std::function<void(float fraction)>;
   // Where the player's and the document reader's messages go (text, caption); by
   // default the player's message boxes.
   using MessageCallback = std::function<void(const char* text, const char* caption)>;
@@ -137,7 +138,7 @@ class PlayerC {
   i32 full_screen_height_ = 0;
   i32 window_width_ = 0;
   i32 window_height_ = 0;
-  ProgressCallback progress_ = nullptr;
+  ProgressCallback progress_;
   MessageCallback message_;
   std::shared_ptr<OpenGLDeviceGroupC> device_group_;
   GraphicsDeviceC* graphics_device_ = nullptr;

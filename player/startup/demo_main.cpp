@@ -21,13 +21,10 @@
 
 namespace {
 
-// "music.mp3" of the file modes; the player reads it in place for the whole run.
-std::vector<char> music_file_bytes;
-
 // Reads "music.mp3" from the current folder whole, or ends the process: a missing file,
 // one that is no regular file (a FIFO never blocks here) and one larger than music may
 // be all end the same way, with the reason in the debug log.
-void read_music_file() {
+void read_music_file(std::vector<char>& music_file_bytes) {
   std::string error;
   if (!korv::read_regular_file("music.mp3", kMusicFileLimit, music_file_bytes, error)) {
     korv::debug_logf("music.mp3: %s\n", error.c_str());
@@ -41,10 +38,12 @@ std::int32_t resource_size(std::span<const std::byte> bytes) {
              : static_cast<std::int32_t>(bytes.size());
 }
 
-void load_music_and_document(PlayerC& player, bool from_files) {
+// music_file_bytes receives "music.mp3" of the file modes, which the player reads in
+// place for the whole run.
+void load_music_and_document(PlayerC& player, bool from_files, std::vector<char>& music_file_bytes) {
   std::int32_t result = 0;
   if (from_files) {
-    read_music_file();
+    read_music_file(music_file_bytes);
     player.set_music_data(music_file_bytes.data(),
                           static_cast<std::int32_t>(music_file_bytes.size()));
     result = player.load_document_file("demo.dmo");
@@ -64,11 +63,11 @@ void load_music_and_document(PlayerC& player, bool from_files) {
 
 }  // namespace
 
-void post_loading_progress(float fraction) {
+void post_loading_progress(SetupStepC& setup, float fraction) {
   // The loading window reads the fraction truncated to a whole number.
   const int value = std::isfinite(fraction) && fraction > 0.0f ? static_cast<int>(fraction) : 0;
   korv::debug_logf("loading progress %d (%.3f)\n", value, static_cast<double>(fraction));
-  show_loading_progress(fraction);
+  setup.show_loading_progress(fraction);
 }
 
 int demo_main(int argc, char** argv) {
@@ -93,7 +92,8 @@ int demo_main(int argc, char** argv) {
       break;
   }
 
-  switch (run_setup()) {
+  SetupStepC setup;
+  switch (setup.run()) {
     case SetupOutcomeC::exit:
       return 0;
     case SetupOutcomeC::no_display:
@@ -104,22 +104,24 @@ int demo_main(int argc, char** argv) {
   const bool modules_from_files = takes_modules_from_files(mode);
   const std::string folder = korv::executable_folder();
 
+  // The music outlives the player that plays it in place.
+  std::vector<char> music_file_bytes;
   PlayerC player;
   ClassRegistryC& registry = player.get_class_registry();
   ModuleSetStepsC steps;
   steps.bind_sound = [&] { load_sound_library(modules_from_files); };
   steps.load_plugin = [&](const char* name) { load_plugin_module(registry, name, modules_from_files); };
   fill_module_set(registry, folder, steps);
-  const SetupChoicesC& choices = setup_choices();
+  const SetupChoicesC& choices = setup.choices();
   player.initialise(nullptr, choices.full_screen);
   player.set_offscreen(choices.offscreen);
   player.set_screen_size(640, 480);
   const ScreenSizeC size = full_screen_size(choices.resolution_index);
   player.set_screen_size(size.width, size.height);
-  player.set_progress_callback(post_loading_progress);
-  load_music_and_document(player, takes_data_from_files(mode));
+  player.set_progress_callback([&setup](float fraction) { post_loading_progress(setup, fraction); });
+  load_music_and_document(player, takes_data_from_files(mode), music_file_bytes);
   // The loading window is gone before the device window opens.
-  close_loading_window();
+  setup.close_loading_window();
 
   hide_cursor(choices.offscreen);
   const int result = player.run();

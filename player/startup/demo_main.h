@@ -5,7 +5,10 @@
 // loaded, -1 playback that could not start.
 #pragma once
 
+class SetupStepC;
+
 int demo_main(int argc, char** argv);
 
-// The progress of the document load, a fraction from 0 to 1, for the loading window.
-void post_loading_progress(float fraction);
+// The progress of the document load, a fraction from 0 to 1, for the setup's loading
+// window.
+void post_loading_progress(SetupStepC& setup, float fraction);

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "bundle/bundle_format.h"
 #include "gldevice/headless.h"
 #include "platform/debug_log.h"
 #include "platform/printable_text.h"
-#include "player/bundle/bundle_format.h"
 #include "player/dialog/setup_dialog.h"
 #include "player/resources.h"
 
@@ -20,9 +20,6 @@ constexpr ScreenSizeC kResolutions[kResolutionCount] = {
     {1152, 864}, {1280, 960}, {1280, 1024}, {1600, 1200},
 };
 static_assert(kResolutionNames.size() == kResolutionCount);
-
-// The setup dialog, kept after "play" as the loading window.
-std::unique_ptr<SetupDialogC> dialog;
 
 bool env_is(const char* name, const char* value) {
   const char* actual = std::getenv(name);
@@ -61,43 +58,41 @@ std::string bundle_title() {
              : korv::printable_text(title);
 }
 
-SetupOutcomeC ask_in_dialog(SetupChoicesC& choices) {
-  dialog = std::make_unique<SetupDialogC>();
-  dialog->set_title(bundle_title());
+}  // namespace
+
+SetupStepC::SetupStepC() = default;
+SetupStepC::~SetupStepC() = default;
+
+SetupOutcomeC SetupStepC::ask_in_dialog() {
+  dialog_ = std::make_unique<SetupDialogC>();
+  dialog_->set_title(bundle_title());
   std::string error;
-  if (!dialog->open(bundle_picture(kResourceNameSetupPicture),
-                    bundle_picture(kResourceNameLoadingPicture), choices.resolution_index,
-                    error)) {
-    dialog.reset();
+  if (!dialog_->open(bundle_picture(kResourceNameSetupPicture),
+                     bundle_picture(kResourceNameLoadingPicture), choices_.resolution_index,
+                     error)) {
+    dialog_.reset();
     std::fprintf(stderr,
                  "demo: no display to show the setup dialog on (%s); set DISPLAY, or "
                  "KORV_SETUP=window|fullscreen or KORV_HEADLESS=1 to play without it\n",
                  error.c_str());
     return SetupOutcomeC::no_display;
   }
-  if (dialog->run() != SetupResultC::play) {
-    dialog.reset();
+  if (dialog_->run() != SetupResultC::play) {
+    dialog_.reset();
     return SetupOutcomeC::exit;
   }
-  choices.full_screen = dialog->form().full_screen;
-  choices.resolution_index = dialog->form().resolution_index;
-  dialog->show_loading();
+  choices_.full_screen = dialog_->form().full_screen;
+  choices_.resolution_index = dialog_->form().resolution_index;
+  dialog_->show_loading();
   return SetupOutcomeC::play;
-}
-
-}  // namespace
-
-SetupChoicesC& setup_choices() {
-  static SetupChoicesC choices;
-  return choices;
 }
 
 ScreenSizeC full_screen_size(std::uint32_t resolution_index) {
   return resolution_index < kResolutionCount ? kResolutions[resolution_index] : ScreenSizeC{};
 }
 
-SetupOutcomeC run_setup() {
-  SetupChoicesC& choices = setup_choices();
+SetupOutcomeC SetupStepC::run() {
+  SetupChoicesC& choices = choices_;
   choices.offscreen = korv::headless_requested();
   if (env_is("KORV_SETUP", "fullscreen")) {
     choices.full_screen = true;
@@ -116,13 +111,13 @@ SetupOutcomeC run_setup() {
     choices.full_screen = false;
     return SetupOutcomeC::play;
   }
-  return ask_in_dialog(choices);
+  return ask_in_dialog();
 }
 
-void show_loading_progress(float fraction) {
-  if (dialog) {
-    dialog->post_progress(fraction);
+void SetupStepC::show_loading_progress(float fraction) {
+  if (dialog_) {
+    dialog_->post_progress(fraction);
   }
 }
 
-void close_loading_window() { dialog.reset(); }
+void SetupStepC::close_loading_window() { dialog_.reset(); }

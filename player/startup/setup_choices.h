@@ -3,10 +3,13 @@
 // them: KORV_SETUP=window|fullscreen answers the dialog, KORV_HEADLESS=1 (or SDL's
 // offscreen or dummy video driver) draws offscreen and shows no dialog and no boxes.
 // After "play" the dialog's window stays as the loading window until the document
-// is loaded.
+// is loaded; the run's SetupStepC holds both.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+class SetupDialogC;
 
 struct SetupChoicesC {
   bool full_screen = false;
@@ -14,9 +17,6 @@ struct SetupChoicesC {
   // KORV_HEADLESS=1: the devices draw offscreen.
   bool offscreen = false;
 };
-
-// The process's choices, written by the setup step.
-SetupChoicesC& setup_choices();
 
 struct ScreenSizeC {
   std::int32_t width = 640;
@@ -33,11 +33,28 @@ enum class SetupOutcomeC {
   no_display,  // no person can be asked: one line on stderr said so
 };
 
-// Asks for the run's choices. KORV_SETUP and headless runs answer without a person
-// (headless runs play in a window); otherwise the setup dialog asks.
-SetupOutcomeC run_setup();
+// The setup of one run: the choices, and the dialog that made them, which stays as the
+// loading window.
+class SetupStepC {
+ public:
+  SetupStepC();
+  ~SetupStepC();
+  SetupStepC(const SetupStepC&) = delete;
+  SetupStepC& operator=(const SetupStepC&) = delete;
 
-// The loading window after "play" in the setup dialog: the loading fraction (0 to 1)
-// repaints it; closing removes it. Both do nothing when no dialog was shown.
-void show_loading_progress(float fraction);
-void close_loading_window();
+  // Asks for the run's choices. KORV_SETUP and headless runs answer without a person
+  // (headless runs play in a window); otherwise the setup dialog asks.
+  SetupOutcomeC run();
+  const SetupChoicesC& choices() const { return choices_; }
+
+  // The loading window after "play" in the setup dialog: the loading fraction (0 to 1)
+  // repaints it; closing removes it. Both do nothing when no dialog was shown.
+  void show_loading_progress(float fraction);
+  void close_loading_window();
+
+ private:
+  SetupOutcomeC ask_in_dialog();
+
+  SetupChoicesC choices_;
+  std::unique_ptr<SetupDialogC> dialog_;
+};

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "player/bundle/bundle_format.h"
-#include "player/bundle/bundle_writer.h"
+#include "bundle/bundle_format.h"
+#include "bundle/bundle_writer.h"
 #include "tests/support/process_run.h"
 
 namespace {

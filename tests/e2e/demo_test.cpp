@@ -338,6 +338,21 @@ TEST_F(Demo, DamagedModuleFilesAreRefusedWithoutASignal) {
   EXPECT_FALSE(read_probe(folder / "probe.log").eval_times.empty());
 }
 
+// The document reader's progress reaches the run's loading step: 0 first, then each
+// top-level chunk's fraction, ending with the whole file.
+TEST_F(Demo, LoadingProgressGoesFromNoneToTheWholeDocument) {
+  const fs::path folder = make_folder("loading_progress");
+  write_document(folder, probe_document(100));
+  copy_music(folder);
+  const ProcessResultC result = run(folder, {"/sa"}, {{"KORV_DEBUG", "1"}});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::size_t first = result.err.find("loading progress ");
+  ASSERT_NE(first, std::string::npos) << result.err;
+  const std::string none = "loading progress 0 (0.000)\n";
+  EXPECT_EQ(result.err.substr(first, none.size()), none) << result.err;
+  EXPECT_NE(result.err.find("loading progress 1 (1.000)\n", first), std::string::npos) << result.err;
+}
+
 TEST_F(Demo, DeviceThatCannotStartEndsWithMinusOne) {
   const fs::path folder = make_folder("no_video");
   write_document(folder, probe_document(1024));

@@ -88,9 +88,6 @@ class FailingDeviceC : public document_test::DocTestDeviceC {
   static inline u32 asked_window_type = 0;
 };
 
-std::vector<float> progress_seen;
-void record_progress(float fraction) { progress_seen.push_back(fraction); }
-
 struct Message {
   std::string text;
   std::string caption;
@@ -191,8 +188,8 @@ TEST_F(Player, TextsOfALoadThatSucceededGoToTheDebugLog) {
 
 TEST_F(Player, ReportsProgressWhileReading) {
   player.initialise(nullptr, false);
-  player.set_progress_callback(record_progress);
-  progress_seen.clear();
+  std::vector<float> progress_seen;
+  player.set_progress_callback([&progress_seen](float fraction) { progress_seen.push_back(fraction); });
   DocumentPlanC plan;
   plan.effects = {{kEffectId, "a", 0, 100}};
   ASSERT_EQ(load(plan), 0);

@@ -12,7 +12,7 @@
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/report/scene_report.h"
 #include "wzr/scene/scene_tree.h"
-#include "wzr/scene_file.h"
+#include "wzr/text/scene_file.h"
 
 namespace {
 

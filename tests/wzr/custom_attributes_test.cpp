@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,13 +22,15 @@
 #include "tests/wzr/test_import_interface.h"
 #include "wzr/attributes/attribute_builder.h"
 #include "wzr/attributes/attribute_state.h"
-#include "wzr/effect/player_time.h"
+#include "wzr/effect/wzr_player_desc.h"
+#include "wzr/effect/wzr_player_effect.h"
 #include "wzr/gizmos/ca_gizmo.h"
 #include "wzr/importer/wzr_importer.h"
+#include "wzr/importer/wzr_importer_desc.h"
 #include "wzr/scene/camera.h"
 #include "wzr/scene/light.h"
 #include "wzr/scene/scene_item.h"
-#include "wzr/scene_file.h"
+#include "wzr/text/scene_file.h"
 
 namespace fs = std::filesystem;
 
@@ -64,16 +67,11 @@ class ImageImportInterfaceC : public ImportInterfaceC {
 
 class CustomAttributesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("KORV_BATCH", "1", 1);
-    unsetenv("KORV_ATTRIBUTES");
-    attribute_state().reset();
-  }
-  void TearDown() override { attribute_state().reset(); }
+  void SetUp() override { setenv("KORV_BATCH", "1", 1); }
 
   // Reads text; the messages of the read are kept in messages.
   std::unique_ptr<WzrSceneC> read(const std::string& text, ImportInterfaceC* host = nullptr) {
-    SceneFileC file;
+    SceneFileC file(state);
     EXPECT_TRUE(file.read_text(text, host));
     messages = file.get_messages();
     return file.take_scene();
@@ -86,6 +84,8 @@ class CustomAttributesTest : public ::testing::Test {
   }
 
   std::vector<std::string> messages;
+  // The state of the module the test reads with, fresh for each test.
+  WzrModuleStatePtr state = make_wzr_module_state();
 };
 
 std::string helper_with(const std::string& attributes) {
@@ -254,14 +254,52 @@ TEST_F(CustomAttributesTest, EachBlockBeforeAnyPlayerWarnsOnce) {
   const std::string block = "*CA_NAME \"a\" {\n*CA_VALUE 1\n}\n";
   const std::string text = scene_with(helper_with(block) + helper_with(block) + helper_with(block));
   read(text);
-  EXPECT_EQ(attribute_state().get_warning_count(), 3);
+  EXPECT_EQ(state->attributes.get_warning_count(), 3);
   // Once a player effect has started, reading is silent and uses its tempo.
-  wzr_note_player_initialized(TimeBaseC(60, 4, 2));
+  state->player_time.note_player_initialized(TimeBaseC(60, 4, 2));
   const std::string keyed =
       "*CA_NAME \"a\" {\n*CONTROL_FLOAT_LINEAR {\n*CONTROL_FLOAT_KEY 4800 1\n}\n}\n";
   std::unique_ptr<WzrSceneC> scene = read(scene_with(helper_with(keyed)));
-  EXPECT_EQ(attribute_state().get_warning_count(), 3);
+  EXPECT_EQ(state->attributes.get_warning_count(), 3);
   EXPECT_EQ(scene->roots[0]->get_attrib(0)->get_controller()->get_key(0)->get_time(), 1024);
+}
+
+// The classes a module's descriptors create share that module's state and no other's: a
+// player effect started in one module silences and times the attribute reads of that
+// module's importers only.
+TEST_F(CustomAttributesTest, ClassesOfOneModuleShareItsStateAndNoOther) {
+  const std::string path = std::string(::testing::TempDir()) + "attributes_two_modules.wzr";
+  std::ofstream(path, std::ios::binary) << scene_with(helper_with(
+      "*CA_NAME \"a\" {\n*CONTROL_FLOAT_LINEAR {\n*CONTROL_FLOAT_KEY 4800 1\n}\n}\n"));
+  WzrImporterDescC importer_desc(state);
+  WzrPlayerDescC player_desc(state);
+  WzrImporterDescC other_module;
+  ModulePtr<WzrPlayerEffectC> effect(static_cast<WzrPlayerEffectC*>(player_desc.create()));
+  TimeBaseC document(60, 4, 2);
+  effect->initialize(1, nullptr, &document);
+
+  struct Case {
+    const char* what;
+    PluginClass::ClassDescC* desc;
+    std::int32_t warnings;
+    std::int32_t key_time;
+  };
+  const Case cases[] = {
+      {"the started module", &importer_desc, 0, 1024},
+      {"another module", &other_module, 1, 2048},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModulePtr<WzrImporterC> importer(static_cast<WzrImporterC*>(c.desc->create()));
+    ASSERT_TRUE(importer->load_file(path.c_str(), nullptr));
+    EXPECT_EQ(importer->get_module_state().attributes.get_warning_count(), c.warnings);
+    EXPECT_EQ(importer->get_scenegraphitem(0)->get_attrib(0)->get_controller()->get_key(0)->get_time(),
+              c.key_time);
+    // The importers it creates in turn belong to the same module.
+    ModulePtr<WzrImporterC> made(importer->create());
+    EXPECT_EQ(&made->get_module_state(), &importer->get_module_state());
+  }
+  std::remove(path.c_str());
 }
 
 TEST_F(CustomAttributesTest, BadAttributesGiveMessagesNotCrashes) {
@@ -388,7 +426,7 @@ TEST_F(CustomAttributesTest, StoredNodeKeepsItsAttributesByteForByte) {
 
   MemoryChunkLoaderC loader(nullptr);
   ASSERT_EQ(loader.open_memory(bytes.data(), static_cast<u32>(bytes.size()), "WZRT", 4), 0u);
-  std::unique_ptr<SceneItemC> copy = create_scene_item(ITEM_KIND_PLAIN);
+  std::unique_ptr<SceneItemC> copy = create_scene_item(ITEM_KIND_PLAIN, state->random);
   ASSERT_EQ(copy->load(&loader), 0u);
   ASSERT_EQ(copy->get_custom_attribute_count(), 2);
   EXPECT_STREQ(copy->get_attrib(0)->get_name(), "speed");
@@ -422,7 +460,7 @@ TEST_F(CustomAttributesTest, DamagedStoredAttributesEndTheLoadCleanly) {
     if (loader.open_memory(damaged.data(), static_cast<u32>(damaged.size()), "WZRT", 4) != 0) {
       continue;
     }
-    std::unique_ptr<SceneItemC> copy = create_scene_item(ITEM_KIND_PLAIN);
+    std::unique_ptr<SceneItemC> copy = create_scene_item(ITEM_KIND_PLAIN, state->random);
     copy->load(&loader);
   }
   for (std::size_t at = 8; at < bytes.size(); ++at) {
@@ -432,7 +470,7 @@ TEST_F(CustomAttributesTest, DamagedStoredAttributesEndTheLoadCleanly) {
     if (loader.open_memory(damaged.data(), static_cast<u32>(damaged.size()), "WZRT", 4) != 0) {
       continue;
     }
-    std::unique_ptr<SceneItemC> copy = create_scene_item(ITEM_KIND_PLAIN);
+    std::unique_ptr<SceneItemC> copy = create_scene_item(ITEM_KIND_PLAIN, state->random);
     copy->load(&loader);
     for (i32 i = 0; i < copy->get_custom_attribute_count(); ++i) {
       float f = 0;
@@ -498,7 +536,7 @@ class ReloadTest : public CustomAttributesTest {
     path_ = (fs::temp_directory_path() / ("korv_reload_" + std::to_string(getpid()) + ".wzr")).string();
     g_replies.clear();
     g_asked = 0;
-    attribute_state().set_reload_question(scripted_question);
+    state->attributes.set_reload_question(scripted_question);
   }
   void TearDown() override {
     fs::remove(path_);
@@ -508,7 +546,7 @@ class ReloadTest : public CustomAttributesTest {
 };
 
 TEST_F(ReloadTest, AnswersDecideWhoseAttributesStay) {
-  ModulePtr<WzrImporterC> importer(new WzrImporterC());
+  ModulePtr<WzrImporterC> importer(new WzrImporterC(state));
   EXPECT_EQ(reload(*importer, 1), 1.0f);  // the first read asks nothing
   EXPECT_EQ(g_asked, 0);
   // No, without the box: the user's attributes stay, and the next reload asks again.
@@ -520,31 +558,26 @@ TEST_F(ReloadTest, AnswersDecideWhoseAttributesStay) {
   EXPECT_EQ(g_asked, 2);
   EXPECT_EQ(reload(*importer, 4), 4.0f);
   EXPECT_EQ(g_asked, 2);
-  EXPECT_EQ(attribute_state().get_reload_answer(), ReloadAnswer::yes);
+  EXPECT_EQ(state->attributes.get_reload_answer(), ReloadAnswer::yes);
 }
 
 TEST_F(ReloadTest, WithNobodyToAskTheSettingOrTheUsersAttributesWin) {
   struct Case {
-    const char* setting;  // KORV_ATTRIBUTES, null for unset
+    const char* setting;  // the reload setting's word, null for none
     float after;          // speed after reloading 1 -> 2 with nobody to ask
   };
   const Case cases[] = {{nullptr, 1.0f}, {"ask", 1.0f}, {"keep", 1.0f}, {"replace", 2.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting != nullptr ? c.setting : "unset");
-    if (c.setting != nullptr) {
-      setenv("KORV_ATTRIBUTES", c.setting, 1);
-    } else {
-      unsetenv("KORV_ATTRIBUTES");
-    }
-    ModulePtr<WzrImporterC> importer(new WzrImporterC());
+    state->attributes.set_reload_setting(reload_setting_named(c.setting));
+    ModulePtr<WzrImporterC> importer(new WzrImporterC(state));
     reload(*importer, 1);
     EXPECT_EQ(reload(*importer, 2), c.after);
   }
-  unsetenv("KORV_ATTRIBUTES");
 }
 
 TEST_F(ReloadTest, KeepingExchangesGizmosByNodeName) {
-  ModulePtr<WzrImporterC> importer(new WzrImporterC());
+  ModulePtr<WzrImporterC> importer(new WzrImporterC(state));
   reload(*importer, 1);
   CAGizmoC* users = importer->get_scenegraphitem(0)->get_custom_attributes();
   // The user animates the attribute; keeping carries the very gizmo over.

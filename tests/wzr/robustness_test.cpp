@@ -12,7 +12,7 @@
 #include "wzr/scene/light.h"
 #include "wzr/scene/scene_item.h"
 #include "wzr/scene/scene_tree.h"
-#include "wzr/scene_file.h"
+#include "wzr/text/scene_file.h"
 
 namespace {
 

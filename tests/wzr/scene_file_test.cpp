@@ -7,7 +7,7 @@
 #include "tests/wzr/test_import_interface.h"
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
-#include "wzr/scene_file.h"
+#include "wzr/text/scene_file.h"
 
 namespace {
 

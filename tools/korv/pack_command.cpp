@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "animation/sound/music_file.h"
+#include "bundle/bundle_format.h"
+#include "bundle/bundle_writer.h"
+#include "bundle/resource_bundle.h"
 #include "engine/chunk/file_chunk_loader.h"
 #include "engine/registry/module_list.h"
 #include "platform/memory_module.h"
 #include "platform/output_file.h"
 #include "platform/printable_text.h"
 #include "platform/regular_file.h"
-#include "player/bundle/bundle_format.h"
-#include "player/bundle/bundle_writer.h"
-#include "player/bundle/resource_bundle.h"
 #include "player/dialog/dialog_picture.h"
 #include "tools/korv/command.h"
 

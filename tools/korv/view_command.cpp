@@ -549,8 +549,6 @@ int run_view(const CommandArgumentsC& arguments) {
   if (const std::string usage = parse_view_options(arguments, options); !usage.empty()) {
     return korv_usage_error("view", usage);
   }
-  // The scene module reads it when the scene is read into the loaded document again.
-  setenv("KORV_ATTRIBUTES", options.attribute_choice.c_str(), 1);
   const std::string& path = arguments.positional()[0];
   PlayerC player;
   std::vector<std::string> messages;
@@ -564,6 +562,12 @@ int run_view(const CommandArgumentsC& arguments) {
   if (const int code = load_view_document(player, *report, path, options, messages, loaded);
       code != KORV_EXIT_OK) {
     return code;
+  }
+  // The scene module answers the reload question as --attributes says when the scene is
+  // read into the loaded document again.
+  if (!report->set_attribute_reload(loaded.importer, options.attribute_choice.c_str())) {
+    return korv_fail("view", "the WZR scene module does not take --attributes " +
+                                 options.attribute_choice);
   }
   if (const int code = read_view_scene_again(player, path, *loaded.importer);
       code != KORV_EXIT_OK) {

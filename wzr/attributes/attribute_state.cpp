@@ -1,13 +1,12 @@
 #include "wzr/attributes/attribute_state.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/debug_log.h"
 #include "platform/interaction.h"
 #include "platform/message_box.h"
-#include "wzr/effect/player_time.h"
 
 namespace {
 
@@ -62,15 +61,22 @@ bool ask_on_display(ReloadReply& reply) {
 
 }  // namespace
 
-AttributeStateC& attribute_state() {
-  static AttributeStateC state;
-  return state;
+ReloadSetting reload_setting_named(const char* word) {
+  const std::string_view choice = word != nullptr ? word : "";
+  if (choice == "replace") {
+    return ReloadSetting::replace;
+  }
+  if (choice == "keep") {
+    return ReloadSetting::keep;
+  }
+  if (choice == "ask") {
+    return ReloadSetting::ask;
+  }
+  return ReloadSetting::none;
 }
 
-TimeBaseC& AttributeStateC::get_time_base() { return wzr_module_time_base(); }
-
 void AttributeStateC::warn_before_block() {
-  if (wzr_player_initialized()) {
+  if (player_time_.player_initialized()) {
     return;
   }
   ++warnings_;
@@ -86,12 +92,10 @@ bool AttributeStateC::reload_replaces_attributes() {
   if (reload_answer_ != ReloadAnswer::ask) {
     return reload_answer_ == ReloadAnswer::yes;
   }
-  const char* setting = std::getenv("KORV_ATTRIBUTES");
-  const std::string choice = setting != nullptr ? setting : "";
-  if (choice == "replace") {
+  if (setting_ == ReloadSetting::replace) {
     return true;
   }
-  if (choice == "keep") {
+  if (setting_ == ReloadSetting::keep) {
     return false;
   }
   // The terminal is asked only when that was asked for: a program that merely runs at
@@ -100,7 +104,7 @@ bool AttributeStateC::reload_replaces_attributes() {
   bool answered = false;
   if (question_ != nullptr) {
     answered = question_(reply);
-  } else if (choice == "ask") {
+  } else if (setting_ == ReloadSetting::ask) {
     answered = ask_on_terminal(reply);
   } else if (korv::person_at_display()) {
     answered = ask_on_display(reply);
@@ -113,11 +117,4 @@ bool AttributeStateC::reload_replaces_attributes() {
     reload_answer_ = reply.yes ? ReloadAnswer::yes : ReloadAnswer::no;
   }
   return reply.yes;
-}
-
-void AttributeStateC::reset() {
-  reload_answer_ = ReloadAnswer::ask;
-  question_ = nullptr;
-  warnings_ = 0;
-  wzr_reset_player_time();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "animation/device/device_list.h"
 #include "animation/device/graphics_device.h"
@@ -16,7 +17,6 @@
 #include "animation/params/vector2_param.h"
 #include "animation/time/time_base.h"
 #include "wzr/effect/draw_mode.h"
-#include "wzr/effect/player_time.h"
 #include "wzr/gizmos/attribute_gizmo.h"
 #include "wzr/gizmos/border_gizmo.h"
 #include "wzr/gizmos/fog_gizmo.h"
@@ -59,17 +59,21 @@ i32 gl_max_lights() {
 
 }  // namespace
 
-WzrPlayerEffectC::WzrPlayerEffectC()
+WzrPlayerEffectC::WzrPlayerEffectC() : WzrPlayerEffectC(make_wzr_module_state()) {}
+
+WzrPlayerEffectC::WzrPlayerEffectC(WzrModuleStatePtr state)
     : transform_(*this, new TransformGizmoC(this, GIZMO_TRANSFORM)),
       attributes_(*this, new AttributeGizmoC(this, GIZMO_ATTRIBUTES)),
       render_(*this, new RenderGizmoC(this, GIZMO_RENDER)),
       fog_(*this, new FogGizmoC(this, GIZMO_FOG)),
-      border_(*this, new BorderGizmoC(this, GIZMO_BORDER)) {
+      border_(*this, new BorderGizmoC(this, GIZMO_BORDER)),
+      state_(std::move(state)) {
   frame_.layout.set_identity();
   glEnableClientState(GL_VERTEX_ARRAY);
 }
 
-WzrPlayerEffectC::WzrPlayerEffectC(RestorableC* origin) : EffectBaseC(origin) {}
+WzrPlayerEffectC::WzrPlayerEffectC(RestorableC* origin, WzrModuleStatePtr state)
+    : EffectBaseC(origin), state_(std::move(state)) {}
 
 WzrPlayerEffectC::~WzrPlayerEffectC() {
   // Listed light gizmos belong to their lights, which may outlive this effect.
@@ -80,10 +84,13 @@ WzrPlayerEffectC::~WzrPlayerEffectC() {
   }
 }
 
-WzrPlayerEffectC* WzrPlayerEffectC::create_new() { return new (std::nothrow) WzrPlayerEffectC(); }
-WzrPlayerEffectC* WzrPlayerEffectC::create() { return create_new(); }
+WzrPlayerEffectC* WzrPlayerEffectC::create_new() { return create_new(make_wzr_module_state()); }
+WzrPlayerEffectC* WzrPlayerEffectC::create_new(WzrModuleStatePtr state) {
+  return new (std::nothrow) WzrPlayerEffectC(std::move(state));
+}
+WzrPlayerEffectC* WzrPlayerEffectC::create() { return create_new(state_); }
 WzrPlayerEffectC* WzrPlayerEffectC::create(RestorableC* origin) {
-  return new (std::nothrow) WzrPlayerEffectC(origin);
+  return new (std::nothrow) WzrPlayerEffectC(origin, state_);
 }
 
 void WzrPlayerEffectC::copy(RestorableC* source) {
@@ -235,7 +242,7 @@ bool WzrPlayerEffectC::hit_test(const Vector2C& point) {
 
 void WzrPlayerEffectC::initialize(u32, DeviceListC*, TimeBaseC* time_context) {
   if (time_context != nullptr) {
-    wzr_note_player_initialized(*time_context);
+    state_->player_time.note_player_initialized(*time_context);
   }
 }
 
@@ -353,7 +360,7 @@ i32 WzrPlayerEffectC::scene_time_at(WzrImporterC& importer, i32 time, TimeBaseC*
   std::int32_t last_frame = 0;
   importer.get_time_parameters(frame_speed, ticks_per_frame, first_frame, last_frame);
   const double fps = attributes_->get_fps(time);
-  TimeBaseC& time_base = time_context != nullptr ? *time_context : wzr_module_time_base();
+  TimeBaseC& time_base = time_context != nullptr ? *time_context : state_->player_time.get_time_base();
   const double frames = time_base.from_ticks(time, fps);
   return truncate_to_i32(std::trunc(frames * ticks_per_frame) +
                       static_cast<double>(ticks_per_frame) * first_frame);

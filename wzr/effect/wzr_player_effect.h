@@ -38,12 +38,15 @@ class WzrPlayerEffectC : public EffectBaseC {
   enum : i32 { GIZMO_TRANSFORM, GIZMO_ATTRIBUTES, GIZMO_RENDER, GIZMO_FOG, GIZMO_BORDER, GIZMO_OWN_COUNT };
 
   // Creates the five gizmos and enables the vertex array client state, so an OpenGL
-  // context must be current.
+  // context must be current. Without a state the effect has a module state of its own.
   WzrPlayerEffectC();
+  // An effect of the module whose state this is: initialize notes its time base there.
+  explicit WzrPlayerEffectC(WzrModuleStatePtr state);
   // Restore data of origin: shares its gizmos once restored.
-  explicit WzrPlayerEffectC(RestorableC* origin);
+  WzrPlayerEffectC(RestorableC* origin, WzrModuleStatePtr state);
 
   static WzrPlayerEffectC* create_new();
+  static WzrPlayerEffectC* create_new(WzrModuleStatePtr state);
 
   WzrPlayerEffectC* create() override;
   WzrPlayerEffectC* create(RestorableC* origin) override;
@@ -162,4 +165,5 @@ class WzrPlayerEffectC : public EffectBaseC {
   // Set by load until the light and attribute gizmo lists are rebuilt (at the first
   // frame, or by a new "Scene").
   bool lists_stale_ = false;
+  WzrModuleStatePtr state_;
 };

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "animation/files/file_handle.h"
 #include "animation/files/import_interface.h"
@@ -15,7 +16,7 @@
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
 #include "wzr/scene/scene_tree.h"
-#include "wzr/scene_file.h"
+#include "wzr/text/scene_file.h"
 
 using namespace wzr;
 
@@ -34,16 +35,19 @@ enum SceneRecordId : u32 {
 
 }  // namespace
 
-WzrImporterC::WzrImporterC() : scene_(std::make_shared<WzrSceneC>()) {}
+WzrImporterC::WzrImporterC() : WzrImporterC(make_wzr_module_state()) {}
 
-WzrImporterC::WzrImporterC(RestorableC* origin)
-    : ImportableBaseC(origin), scene_(std::make_shared<WzrSceneC>()) {}
+WzrImporterC::WzrImporterC(WzrModuleStatePtr state)
+    : state_(std::move(state)), scene_(std::make_shared<WzrSceneC>()) {}
+
+WzrImporterC::WzrImporterC(RestorableC* origin, WzrModuleStatePtr state)
+    : ImportableBaseC(origin), state_(std::move(state)), scene_(std::make_shared<WzrSceneC>()) {}
 
 WzrImporterC::~WzrImporterC() = default;
 
-WzrImporterC* WzrImporterC::create() { return new WzrImporterC(); }
+WzrImporterC* WzrImporterC::create() { return new WzrImporterC(state_); }
 
-WzrImporterC* WzrImporterC::create(RestorableC* origin) { return new WzrImporterC(origin); }
+WzrImporterC* WzrImporterC::create(RestorableC* origin) { return new WzrImporterC(origin, state_); }
 
 void WzrImporterC::copy(RestorableC*) {}
 
@@ -62,7 +66,8 @@ void WzrImporterC::restore(RestorableC* source) {
 const char* WzrImporterC::get_filename() { return file_name_.c_str(); }
 
 bool WzrImporterC::load_file(const char* file_name, ImportInterfaceC* import_interface) {
-  SceneFileC reader;
+  // The scene reader converts attribute keys with the module's time base.
+  SceneFileC reader(state_);
   const bool read = file_name != nullptr && reader.load_file(file_name, import_interface);
   load_messages_ = reader.get_messages();
   // Only a whole scene is imported: a file cut short would replace the scene with a
@@ -88,7 +93,7 @@ bool WzrImporterC::load_file(const char* file_name, ImportInterfaceC* import_int
     return false;
   }
   std::shared_ptr<WzrSceneC> scene(reader.take_scene());
-  if (!scene_->roots.empty() && !attribute_state().reload_replaces_attributes()) {
+  if (!scene_->roots.empty() && !state_->attributes.reload_replaces_attributes()) {
     keep_custom_attributes(scene_->roots, scene->roots);
   }
   scene_ = std::move(scene);
@@ -337,8 +342,9 @@ void index_subtree(SceneTreeIndexC& index, const SceneObjectList& nodes, SceneOb
 // their parents by item id among the nodes loaded so far.
 class SceneRecordReaderC {
  public:
-  SceneRecordReaderC(ChunkLoaderC* loader, WzrImporterC* owner, WzrSceneC& scene)
-      : loader_(loader), owner_(owner), scene_(scene) {
+  SceneRecordReaderC(ChunkLoaderC* loader, WzrImporterC* owner, WzrSceneC& scene,
+                     const std::shared_ptr<ItemRandomC>& random)
+      : loader_(loader), owner_(owner), scene_(scene), random_(random) {
     index_subtree(index_, scene.roots, nullptr);
   }
 
@@ -365,7 +371,7 @@ class SceneRecordReaderC {
         return status;
       }
     }
-    std::unique_ptr<SceneItemC> item = create_scene_item(kind);
+    std::unique_ptr<SceneItemC> item = create_scene_item(kind, random_);
     item->set_owner(owner_);
     return read_node(std::move(item));
   }
@@ -423,13 +429,14 @@ class SceneRecordReaderC {
   ChunkLoaderC* loader_;
   WzrImporterC* owner_;
   WzrSceneC& scene_;
+  const std::shared_ptr<ItemRandomC>& random_;
   SceneTreeIndexC index_;
 };
 
 }  // namespace
 
 u32 WzrImporterC::load(ChunkLoaderC* loader) {
-  SceneRecordReaderC records(loader, this, *scene_);
+  SceneRecordReaderC records(loader, this, *scene_, state_->random);
   return load_chunks(loader, [&](u32 id, u32 version) -> u32 {
     // Items are at version 2 (with their kind) or 1; every other record is at 1.
     if (version != 1 && !(id == RECORD_ITEM && version == 2)) {

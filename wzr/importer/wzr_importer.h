@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/files/importable_base.h"
+#include "wzr/module/wzr_module_state.h"
 #include "animation/plugin/scene_report.h"
 #include "wzr/scene/wzr_scene.h"
 
@@ -26,9 +27,12 @@ void keep_custom_attributes(const SceneObjectList& old_roots, const SceneObjectL
 
 class WzrImporterC : public ImportableBaseC {
  public:
+  // An importer with a module state of its own.
   WzrImporterC();
+  // An importer of the module whose state this is; the importers it creates share it.
+  explicit WzrImporterC(WzrModuleStatePtr state);
   // Restore data of origin: shares origin's scene once restored.
-  explicit WzrImporterC(RestorableC* origin);
+  WzrImporterC(RestorableC* origin, WzrModuleStatePtr state);
 
   // 0, 5-7
   WzrImporterC* create() override;
@@ -79,6 +83,8 @@ class WzrImporterC : public ImportableBaseC {
   std::int32_t add_light(std::unique_ptr<LightC> light);
   // What the last load_file found wrong with the file (empty for a clean file).
   const std::vector<std::string>& get_load_messages() const { return load_messages_; }
+  // The state of the module the importer belongs to.
+  WzrModuleStateC& get_module_state() const { return *state_; }
 
  protected:
   ~WzrImporterC() override;
@@ -87,6 +93,7 @@ class WzrImporterC : public ImportableBaseC {
   void count_file_references();
   void save_node(ChunkSaverC* saver, SceneObjectC* node, std::int32_t parent_id);
 
+  WzrModuleStatePtr state_;
   std::string file_name_;
   bool references_valid_ = false;
   std::vector<FileHandleC*> references_;

@@ -1,15 +1,28 @@
 // The wzr module's entry points: the classes it hands to the host, in this order, and
-// the scene report a toolbox asks for by name (animation/plugin/scene_report.h).
+// the scene report a toolbox asks for by name (animation/plugin/scene_report.h). The
+// module's one state is made here, when the module is loaded, and both descriptors hand
+// it to every object they create.
+#include <cstdlib>
+
 #include "animation/plugin/plugin_export.h"
 #include "animation/plugin/scene_report.h"
 #include "wzr/effect/wzr_player_desc.h"
 #include "wzr/importer/wzr_importer_desc.h"
+#include "wzr/module/wzr_module_state.h"
 #include "wzr/report/module_scene_report.h"
 
 namespace {
 
-WzrImporterDescC importer_desc;
-WzrPlayerDescC player_desc;
+WzrModuleStatePtr make_module_state() {
+  WzrModuleStatePtr state = make_wzr_module_state();
+  // A person may choose how reloads treat custom attributes for the whole run.
+  state->attributes.set_reload_setting(reload_setting_named(std::getenv("KORV_ATTRIBUTES")));
+  return state;
+}
+
+const WzrModuleStatePtr module_state = make_module_state();
+WzrImporterDescC importer_desc(module_state);
+WzrPlayerDescC player_desc(module_state);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "animation/effects/effect_base.h"
+#include "wzr/attributes/attribute_state.h"
 #include "wzr/effect/wzr_player_effect.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/report/scene_notes.h"
@@ -106,6 +107,15 @@ class ReportC final : public SceneReportC {
       return nullptr;
     }
     return new ViewC(*scene, *player, height_over_width);
+  }
+  bool set_attribute_reload(ImportableBaseC* importer, const char* setting) override {
+    WzrImporterC* scene = own_importer(importer);
+    const ReloadSetting chosen = reload_setting_named(setting);
+    if (scene == nullptr || chosen == ReloadSetting::none) {
+      return false;
+    }
+    scene->get_module_state().attributes.set_reload_setting(chosen);
+    return true;
   }
 };
 

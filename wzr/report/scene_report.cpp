@@ -9,7 +9,6 @@
 #include "animation/params/param_types.h"
 #include "platform/printable_text.h"
 #include "wzr/attributes/attribute_builder.h"
-#include "wzr/attributes/attribute_state.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/camera.h"
 #include "wzr/scene/camera_item.h"
@@ -175,7 +174,7 @@ std::int32_t attribute_time_at(WzrImporterC& importer, std::optional<std::int32_
   std::int32_t speed = 0, ticks = 0, first = 0, last = 0;
   importer.get_time_parameters(speed, ticks, first, last);
   return attribute_key_ticks(*at, SceneTimingC{speed, ticks, first},
-                             attribute_state().get_time_base());
+                             importer.get_module_state().attributes.get_time_base());
 }
 
 std::vector<std::string> root_items(const ReportC& report) {

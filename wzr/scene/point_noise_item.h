@@ -4,7 +4,10 @@
 // "density" (number of points).
 #pragma once
 
+#include <memory>
+
 #include "wzr/scene/item_attributes.h"
+#include "wzr/scene/item_random.h"
 #include "wzr/scene/scene_item.h"
 
 class PointNoiseItemC : public SceneItemC {
@@ -13,7 +16,8 @@ class PointNoiseItemC : public SceneItemC {
   // document).
   static constexpr std::int32_t kMaxPoints = 1 << 21;
 
-  PointNoiseItemC();
+  // Its draws scatter the points with random.
+  explicit PointNoiseItemC(std::shared_ptr<ItemRandomC> random);
 
   void bind_custom_attributes() override;
   void evaluate(std::int32_t scene_time, std::int32_t effect_time) override;
@@ -33,6 +37,7 @@ class PointNoiseItemC : public SceneItemC {
   std::int32_t scale_x_ = 100;
   std::int32_t scale_y_ = 100;
   std::int32_t scale_z_ = 0;
+  std::shared_ptr<ItemRandomC> random_;
   std::int32_t seed_ = 0;
   ColorC color_{1.0f, 1.0f, 1.0f, 1.0f};
   std::int32_t density_ = 100;

@@ -335,20 +335,20 @@ u32 SceneItemC::load(ChunkLoaderC* loader) {
   return status;
 }
 
-std::unique_ptr<SceneItemC> create_scene_item(std::uint8_t kind) {
+std::unique_ptr<SceneItemC> create_scene_item(std::uint8_t kind, const std::shared_ptr<ItemRandomC>& random) {
   std::unique_ptr<SceneItemC> item;
   switch (kind) {
     case ITEM_KIND_BILLBOARD:
       item = std::make_unique<BillboardItemC>();
       break;
     case ITEM_KIND_STREAM:
-      item = std::make_unique<StreamItemC>();
+      item = std::make_unique<StreamItemC>(random);
       break;
     case ITEM_KIND_WARP:
       item = std::make_unique<WarpItemC>();
       break;
     case ITEM_KIND_PNOISE:
-      item = std::make_unique<PointNoiseItemC>();
+      item = std::make_unique<PointNoiseItemC>(random);
       break;
     case ITEM_KIND_CROSSARRAY:
       item = std::make_unique<CrossArrayItemC>();

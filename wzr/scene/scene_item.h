@@ -18,6 +18,7 @@
 
 class DeviceListC;
 class DeviceObjectC;
+class ItemRandomC;
 class MeshC;
 class TimeBaseC;
 
@@ -140,5 +141,6 @@ class SceneItemC : public SceneObjectC {
   std::vector<Vector3C> morph_blend_;  // kept between frames to spare an allocation
 };
 
-// A new scene item of an item kind; unknown kinds give a plain item.
-std::unique_ptr<SceneItemC> create_scene_item(std::uint8_t kind);
+// A new scene item of an item kind; unknown kinds give a plain item. The kinds that
+// scatter things draw from random, the generator of the module that reads the scene.
+std::unique_ptr<SceneItemC> create_scene_item(std::uint8_t kind, const std::shared_ptr<ItemRandomC>& random);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "animation/math/math_constants.h"
 #include "wzr/scene/facing_quad.h"
@@ -30,7 +31,8 @@ std::int64_t truncate_wide(float value) {
 
 }  // namespace
 
-StreamItemC::StreamItemC() : seed_(static_cast<std::uint32_t>(next_item_random())) {
+StreamItemC::StreamItemC(std::shared_ptr<ItemRandomC> random)
+    : random_(std::move(random)), seed_(static_cast<std::uint32_t>(random_->next())) {
   attributes_.add_int("flares", &flares_);
   attributes_.add_int("speed", &speed_);
   attributes_.add_int("threads", &threads_);
@@ -55,7 +57,9 @@ void StreamItemC::evaluate(std::int32_t scene_time, std::int32_t effect_time) {
 
 template <typename Emit>
 void StreamItemC::for_each_flare(std::int32_t scene_time, Emit&& emit) const {
-  seed_item_random(seed_);
+  // A copy the loop keeps in registers; the module's generator is left where the draw ends.
+  ItemRandomC random;
+  random.seed(seed_);
   const float r = radius_ * 0.01f;
   const float j_time = static_cast<float>(scene_time) * time_scale_ + time_shift_;
   const float k_time = 0.01f * j_time;
@@ -69,9 +73,9 @@ void StreamItemC::for_each_flare(std::int32_t scene_time, Emit&& emit) const {
     const float ox = origin[0] * r;
     const float oz = origin[1] * r;
     for (std::int64_t j = 0; j < flares; ++j) {
-      const float dx = next_item_random_scaled(r * 10.0f);
-      const float dy = next_item_random_scaled(r * 10.0f);
-      const float i_phase = next_item_random_scaled(length_);
+      const float dx = random.next_scaled(r * 10.0f);
+      const float dy = random.next_scaled(r * 10.0f);
+      const float i_phase = random.next_scaled(length_);
       const float x = std::sin(i_phase + k_time) + dx;
       const float y = std::cos(k_time + static_cast<float>(j) * kPi) + dy;
       const std::int64_t step =
@@ -80,6 +84,7 @@ void StreamItemC::for_each_flare(std::int32_t scene_time, Emit&& emit) const {
       emit(Vector3C(x - 5.0f + ox, y - 5.0f, static_cast<float>(step) * 0.0625f + oz));
     }
   }
+  *random_ = random;
 }
 
 void StreamItemC::flare_centres(std::int32_t scene_time, std::vector<Vector3C>& out) const {

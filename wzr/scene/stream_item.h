@@ -6,7 +6,10 @@
 // "time_scale", "time_shift".
 #pragma once
 
+#include <memory>
+
 #include "wzr/scene/item_attributes.h"
+#include "wzr/scene/item_random.h"
 #include "wzr/scene/scene_item.h"
 
 class StreamItemC : public SceneItemC {
@@ -18,7 +21,8 @@ class StreamItemC : public SceneItemC {
   // document).
   static constexpr std::int64_t kMaxFlares = std::int64_t{1} << 20;
 
-  StreamItemC();
+  // Draws its seed from random, which its draws then use too.
+  explicit StreamItemC(std::shared_ptr<ItemRandomC> random);
 
   void bind_custom_attributes() override;
   void evaluate(std::int32_t scene_time, std::int32_t effect_time) override;
@@ -50,5 +54,6 @@ class StreamItemC : public SceneItemC {
   float radius_ = 1.0f;
   float time_scale_ = 1.0f;
   float time_shift_ = 0.0f;
+  std::shared_ptr<ItemRandomC> random_;
   std::uint32_t seed_ = 0;
 };

@@ -47,7 +47,7 @@ class EffectFixture : public ::testing::Test {
     device_->get_drawable_size(w, h);
     ASSERT_EQ(w, kWidth);
     ASSERT_EQ(h, kHeight);
-    effect_.reset(WzrPlayerEffectC::create_new());
+    effect_.reset(WzrPlayerEffectC::create_new(state_));
     set_vector2(effect_->get_attribute_gizmo()->get_size_param(), kWidth, kHeight);
     set_vector2(effect_->get_transform_gizmo()->get_position_param(), kWidth / 2, kHeight / 2);
     path_ = std::string(::testing::TempDir()) + "wzr_effect_" +
@@ -64,7 +64,7 @@ class EffectFixture : public ::testing::Test {
   // Reads text as a scene file and makes it the effect's scene.
   WzrImporterC* load_scene(const std::string& text) {
     std::ofstream(path_, std::ios::binary) << text;
-    importer_.reset(new WzrImporterC());
+    importer_.reset(new WzrImporterC(state_));
     EXPECT_TRUE(importer_->load_file(path_.c_str(), &host_));
     handle_.reset(FileHandleC::create_new(importer_.get(), 0));
     effect_->set_default_file(0, handle_.get());
@@ -114,6 +114,8 @@ class EffectFixture : public ::testing::Test {
   OpenGLDeviceC* device_ = nullptr;  // owned by devices_
   TimeBaseC time_base_{120, 4, 0};
   TestImportInterfaceC host_;
+  // The effect and its scenes belong to one module, as in a player.
+  WzrModuleStatePtr state_ = make_wzr_module_state();
   ModulePtr<WzrImporterC> importer_;
   ModulePtr<FileHandleC> handle_;
   ModulePtr<WzrPlayerEffectC> effect_;

@@ -74,7 +74,7 @@ std::vector<u32> ids_of(const std::vector<Chunk>& chunks, u32 version) {
 class PlayerEffectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    effect_.reset(WzrPlayerEffectC::create_new());
+    effect_.reset(WzrPlayerEffectC::create_new(state_));
     path_ = std::string(::testing::TempDir()) + "wzr_player_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wzr";
   }
@@ -91,7 +91,7 @@ class PlayerEffectTest : public ::testing::Test {
   }
 
   WzrImporterC* open_scene(const std::string& path) {
-    importer_.reset(new WzrImporterC());
+    importer_.reset(new WzrImporterC(state_));
     EXPECT_TRUE(importer_->load_file(path.c_str(), &host_));
     handle_.reset(FileHandleC::create_new(importer_.get(), 0));
     effect_->set_default_file(0, handle_.get());
@@ -115,6 +115,8 @@ class PlayerEffectTest : public ::testing::Test {
 
   TimeBaseC time_{120, 4, 0};  // 2048 ticks per second
   TestImportInterfaceC host_;
+  // The state of the module the test's objects belong to, fresh for each test.
+  WzrModuleStatePtr state_ = make_wzr_module_state();
   ModulePtr<WzrImporterC> importer_;
   ModulePtr<FileHandleC> handle_;
   ModulePtr<WzrPlayerEffectC> effect_;
@@ -149,20 +151,25 @@ TEST_F(PlayerEffectTest, SceneTimeFollowsFpsAndStartsAtTheFirstFrame) {
 // Until a player effect is initialised the module converts with its own time base:
 // 120 beats per minute, subdivision 4, time setting B 2; initialising copies the given one.
 TEST(WzrModuleTimeBase, StartsAt120Beats4Subdivisions2AndFollowsInitialize) {
-  ASSERT_FALSE(wzr_player_initialized()) << "each test runs in a process of its own";
-  TimeBaseC& own = wzr_module_time_base();
+  const WzrModuleStatePtr state = make_wzr_module_state();
+  const WzrModuleStatePtr other_module = make_wzr_module_state();
+  ASSERT_FALSE(state->player_time.player_initialized());
+  TimeBaseC& own = state->player_time.get_time_base();
   EXPECT_EQ(own.get_beats_per_minute(), 120);
   EXPECT_EQ(own.get_beat_subdivision(), 4);
   EXPECT_EQ(own.get_time_setting_b(), 2);
   EXPECT_DOUBLE_EQ(own.ticks_per_second, 2048.0);
   TimeBaseC document(90, 8, 5);
-  ModulePtr<WzrPlayerEffectC> effect(WzrPlayerEffectC::create_new());
+  ModulePtr<WzrPlayerEffectC> effect(WzrPlayerEffectC::create_new(state));
   effect->initialize(INITIALIZE_REASON_START, nullptr, &document);
-  EXPECT_TRUE(wzr_player_initialized());
+  EXPECT_TRUE(state->player_time.player_initialized());
   EXPECT_EQ(own.get_beats_per_minute(), 90);
   EXPECT_EQ(own.get_beat_subdivision(), 8);
   EXPECT_EQ(own.get_time_setting_b(), 5);
   EXPECT_DOUBLE_EQ(own.ticks_per_second, document.ticks_per_second);
+  // Another loaded module keeps its own.
+  EXPECT_FALSE(other_module->player_time.player_initialized());
+  EXPECT_EQ(other_module->player_time.get_time_base().get_beats_per_minute(), 120);
 }
 
 TEST_F(PlayerEffectTest, FpsSetsTheSceneFilesTimeScale) {
@@ -257,16 +264,20 @@ TEST_F(PlayerEffectTest, AttributeGizmosFollowTheLightGizmosDepthFirst) {
 }
 
 TEST_F(PlayerEffectTest, InitializeGivesTheModuleItsTimeBase) {
-  wzr_reset_player_time();
-  EXPECT_FALSE(wzr_player_initialized());
+  PlayerTimeC& module_time = state_->player_time;
+  EXPECT_FALSE(module_time.player_initialized());
   TimeBaseC document(90, 8, 3);
   effect_->initialize(1, nullptr, &document);
-  EXPECT_TRUE(wzr_player_initialized());
-  EXPECT_EQ(wzr_module_time_base().beats_per_minute, 90);
-  EXPECT_EQ(wzr_module_time_base().beat_subdivision, 8);
-  EXPECT_EQ(wzr_module_time_base().time_setting_b, 3);
-  EXPECT_DOUBLE_EQ(wzr_module_time_base().to_ticks(1.0, 1.0), document.to_ticks(1.0, 1.0));
-  wzr_reset_player_time();
+  EXPECT_TRUE(module_time.player_initialized());
+  EXPECT_EQ(module_time.get_time_base().beats_per_minute, 90);
+  EXPECT_EQ(module_time.get_time_base().beat_subdivision, 8);
+  EXPECT_EQ(module_time.get_time_base().time_setting_b, 3);
+  EXPECT_DOUBLE_EQ(module_time.get_time_base().to_ticks(1.0, 1.0), document.to_ticks(1.0, 1.0));
+  // The effects it creates, copies and restore data of the same module share it.
+  ModulePtr<WzrPlayerEffectC> copy(effect_->create());
+  TimeBaseC later(60, 4, 2);
+  copy->initialize(1, nullptr, &later);
+  EXPECT_EQ(module_time.get_time_base().beats_per_minute, 60);
 }
 
 TEST_F(PlayerEffectTest, TheSceneParameterTakesOnlyWzrScenes) {

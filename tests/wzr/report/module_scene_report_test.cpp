@@ -17,6 +17,7 @@
 #include "engine/registry/module_file.h"
 #include "gldevice/opengl_device_desc.h"
 #include "tests/support/scene_text.h"
+#include "wzr/attributes/attribute_state.h"
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/report/scene_report.h"
 
@@ -99,6 +100,37 @@ TEST_F(ModuleSceneReport, AnswersForNoOtherObject) {
   // The importer is no effect: a view needs the module's player effect too.
   EXPECT_EQ(report_->open_view(importer_.get(), nullptr, 0.75f), nullptr);
   EXPECT_EQ(report_->open_view(nullptr, nullptr, 0.75f), nullptr);
+}
+
+// The reload setting reaches the state of the importer's module, which every scene of that
+// module shares, and no other; a word that names no setting changes nothing.
+TEST_F(ModuleSceneReport, TheReloadSettingGoesToTheImportersModule) {
+  ModulePtr<ImportableBaseC> sibling(
+      dynamic_cast<ImportableBaseC*>(registry_.create_instance(kWzrImporterClassId)));
+  ASSERT_NE(sibling, nullptr);
+  ModulePtr<WzrImporterC> linked(new WzrImporterC());
+  const auto setting_of = [](ImportableBaseC* importer) {
+    return static_cast<WzrImporterC*>(importer)->get_module_state().attributes.get_reload_setting();
+  };
+  struct CaseC {
+    const char* word;
+    bool taken;
+    ReloadSetting after;
+  };
+  for (const CaseC& c : {CaseC{"keep", true, ReloadSetting::keep},
+                         CaseC{"merge", false, ReloadSetting::keep},
+                         CaseC{nullptr, false, ReloadSetting::keep},
+                         CaseC{"ask", true, ReloadSetting::ask},
+                         CaseC{"replace", true, ReloadSetting::replace}}) {
+    const std::string word = c.word != nullptr ? c.word : "null";
+    EXPECT_EQ(report_->set_attribute_reload(importer_.get(), c.word), c.taken) << word;
+    EXPECT_EQ(setting_of(importer_.get()), c.after) << word;
+    EXPECT_EQ(setting_of(sibling.get()), c.after) << word;
+    EXPECT_EQ(linked->get_module_state().attributes.get_reload_setting(), ReloadSetting::none)
+        << word;
+  }
+  EXPECT_FALSE(report_->set_attribute_reload(nullptr, "keep"));
+  EXPECT_EQ(setting_of(importer_.get()), ReloadSetting::replace);
 }
 
 TEST_F(ModuleSceneReport, AViewAddsTheViewersCameraAfterTheScenes) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <typeinfo>
 
 #include "engine/chunk/memory_chunk_loader.h"
@@ -89,13 +90,14 @@ TEST(ItemKinds, NodesBecomeTheirKindWhenReadAndWhenLoaded) {
 
 TEST(ItemKinds, StoredKindsBeyondTheKnownOnesArePlain) {
   for (std::uint8_t kind : {7, 8, 255}) {
-    const std::unique_ptr<SceneItemC> item = create_scene_item(kind);
+    const std::unique_ptr<SceneItemC> item = create_scene_item(kind, std::make_shared<ItemRandomC>());
     EXPECT_EQ(typeid(*item), typeid(SceneItemC));
     EXPECT_EQ(item->get_item_kind(), ITEM_KIND_PLAIN);
   }
 }
 
 TEST(ItemRandom, IsTheClassicLinearCongruentialSequence) {
+  ItemRandomC random;
   struct Case {
     std::uint32_t seed;
     std::int32_t first[5];
@@ -105,25 +107,26 @@ TEST(ItemRandom, IsTheClassicLinearCongruentialSequence) {
       {0, {38, 7719, 21238, 2437, 8855}},
   };
   for (const Case& c : cases) {
-    seed_item_random(c.seed);
+    random.seed(c.seed);
     for (std::int32_t expected : c.first) {
-      EXPECT_EQ(next_item_random(), expected) << "seed " << c.seed;
+      EXPECT_EQ(random.next(), expected) << "seed " << c.seed;
     }
   }
   // The top of the range scales to the whole of the scale.
   std::int32_t n = 0;
   for (std::uint32_t seed = 0; n != 32767; ++seed) {
-    seed_item_random(seed);
-    n = next_item_random();
+    random.seed(seed);
+    n = random.next();
     if (n == 32767) {
-      seed_item_random(seed);
-      EXPECT_NEAR(next_item_random_scaled(10.0f), 10.0f, 1e-5f);
+      random.seed(seed);
+      EXPECT_NEAR(random.next_scaled(10.0f), 10.0f, 1e-5f);
     }
   }
 }
 
 TEST(PointNoiseItem, WithoutAttributesTheSameHundredPointsInTheSquare) {
-  PointNoiseItemC cloud;
+  const auto random = std::make_shared<ItemRandomC>();
+  PointNoiseItemC cloud(random);
   std::vector<Vector3C> first;
   cloud.points(first);
   ASSERT_EQ(first.size(), 100u);
@@ -143,8 +146,8 @@ TEST(PointNoiseItem, WithoutAttributesTheSameHundredPointsInTheSquare) {
   EXPECT_LT(min_y, -50.0f);
   EXPECT_GT(max_y, 50.0f);
   // Other users of the generator in between change nothing: each draw seeds it.
-  StreamItemC stream;
-  next_item_random();
+  StreamItemC stream(random);
+  random->next();
   std::vector<Vector3C> second;
   cloud.points(second);
   ASSERT_EQ(second.size(), first.size());
@@ -154,11 +157,12 @@ TEST(PointNoiseItem, WithoutAttributesTheSameHundredPointsInTheSquare) {
 }
 
 TEST(StreamItem, WithoutAttributesTheFlaresAreTheSameAtTheSameTime) {
-  StreamItemC stream;
+  const auto random = std::make_shared<ItemRandomC>();
+  StreamItemC stream(random);
   std::vector<Vector3C> first;
   stream.flare_centres(1234, first);
   ASSERT_EQ(first.size(), 800u);  // 8 threads of 100 flares
-  PointNoiseItemC cloud;
+  PointNoiseItemC cloud(random);
   std::vector<Vector3C> ignored;
   cloud.points(ignored);
   std::vector<Vector3C> again;
@@ -182,11 +186,28 @@ TEST(StreamItem, WithoutAttributesTheFlaresAreTheSameAtTheSameTime) {
 }
 
 TEST(StreamItem, EachStreamDrawsItsSeedWhenMade) {
-  seed_item_random(1);
-  StreamItemC a;
-  StreamItemC b;
+  const auto random = std::make_shared<ItemRandomC>();
+  random->seed(1);
+  StreamItemC a(random);
+  StreamItemC b(random);
   EXPECT_EQ(a.get_seed(), 41u);
   EXPECT_EQ(b.get_seed(), 18467u);
+  // Another module's items draw from their own generator.
+  StreamItemC other(std::make_shared<ItemRandomC>());
+  EXPECT_EQ(other.get_seed(), 41u);
+  // A draw leaves the module's generator where it ended: the next stream's seed follows
+  // the cloud's 100 points of six numbers each from its seed 0.
+  PointNoiseItemC cloud(random);
+  std::vector<Vector3C> points;
+  cloud.points(points);
+  ASSERT_EQ(points.size(), 100u);
+  ItemRandomC expected;
+  expected.seed(0);
+  for (int i = 0; i < 600; ++i) {
+    expected.next();
+  }
+  StreamItemC after(random);
+  EXPECT_EQ(after.get_seed(), static_cast<std::uint32_t>(expected.next()));
 }
 
 TEST(WarpItem, WithoutAttributesTheMeshStaysAsItIs) {

@@ -1,4 +1,4 @@
-#include "player/bundle/embedded_resources.h"
+#include "bundle/embedded_resources.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The resource bundle's bytes: what the writer puts down the reader gets back, names
 // match ignoring case, and a damaged or cut-short bundle is refused with a reason and
 // never read outside the file.
-#include "player/bundle/resource_bundle.h"
+#include "bundle/resource_bundle.h"
 
 #include <cstring>
 #include <fstream>
@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "player/bundle/bundle_format.h"
-#include "player/bundle/bundle_writer.h"
+#include "bundle/bundle_format.h"
+#include "bundle/bundle_writer.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "wzr/scene_file.h"
+#include "wzr/text/scene_file.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "animation/files/import_interface.h"
 #include "animation/math/matrix3.h"
 #include "animation/math/quat.h"
 #include "platform/debug_log.h"
 #include "platform/file_bytes.h"
-#include "wzr/attributes/attribute_state.h"
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
 #include "wzr/text/line_scan.h"
@@ -370,7 +370,10 @@ std::string texture_request_path(const std::string& bitmap_path) {
   return bitmap_path.substr(0, bitmap_path.find('!')) + ".atx";
 }
 
-SceneFileC::SceneFileC() : scene_(std::make_unique<WzrSceneC>()) {}
+SceneFileC::SceneFileC() : SceneFileC(make_wzr_module_state()) {}
+
+SceneFileC::SceneFileC(WzrModuleStatePtr state)
+    : state_(std::move(state)), scene_(std::make_unique<WzrSceneC>()) {}
 
 SceneFileC::~SceneFileC() = default;
 
@@ -585,7 +588,7 @@ std::unique_ptr<Point3TrackC> read_color_keys(BlockReaderC& reader) {
 }  // namespace
 
 void SceneFileC::read_custom_attributes(SceneObjectC& object) {
-  attribute_state().warn_before_block();
+  state_->attributes.warn_before_block();
   reader_.read_block({
       {"*CA_NAME",
        [&](std::string_view line) {
@@ -597,7 +600,7 @@ void SceneFileC::read_custom_attributes(SceneObjectC& object) {
          const SceneTimingC timing{scene_->frame_speed, scene_->ticks_per_frame, scene_->first_frame};
          std::string problem;
          ParameterBaseC* parameter =
-             build_attribute(draft, timing, attribute_state().get_time_base(), problem);
+             build_attribute(draft, timing, state_->attributes.get_time_base(), problem);
          if (!problem.empty()) {
            reader_.add_line_message(problem);
          }
@@ -777,7 +780,7 @@ std::unique_ptr<SceneItemC> SceneFileC::read_node(bool helper) {
     const std::string_view full_name = quoted_text(line);
     last_full_name_ = full_name;
     const NodeNameParts parts = split_node_name(full_name);
-    item = create_scene_item(parts.kind);
+    item = create_scene_item(parts.kind, state_->random);
     item->set_name(parts.name);
     item->set_item_kind(parts.kind);
     return true;

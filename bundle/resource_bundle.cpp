@@ -1,11 +1,11 @@
-#include "player/bundle/resource_bundle.h"
+#include "bundle/resource_bundle.h"
 
 #include <cstring>
 
+#include "bundle/bundle_checksum.h"
+#include "bundle/bundle_format.h"
 #include "platform/elf_check.h"
 #include "platform/printable_text.h"
-#include "player/bundle/bundle_checksum.h"
-#include "player/bundle/bundle_format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "player/bundle/bundle_checksum.h"
+#include "bundle/bundle_checksum.h"
 
 #include <zlib.h>
 

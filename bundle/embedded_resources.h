@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "player/bundle/resource_bundle.h"
+#include "bundle/resource_bundle.h"
 
 // The running executable's bundle, read on the first call. A missing, cut or damaged
 // bundle, or one of the earlier layout, is empty; for all but a missing one the first

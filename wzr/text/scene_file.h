@@ -14,6 +14,7 @@
 
 #include "platform/regular_file.h"
 #include "wzr/attributes/attribute_builder.h"
+#include "wzr/module/wzr_module_state.h"
 #include "wzr/scene/scene_tree.h"
 #include "wzr/scene/wzr_scene.h"
 #include "wzr/text/block_reader.h"
@@ -31,7 +32,11 @@ inline constexpr korv::FileLimitC kSceneFileLimit{std::uint64_t{2} << 30, "a sce
 
 class SceneFileC {
  public:
+  // A reader with a state of its own, as a freshly loaded module has.
   SceneFileC();
+  // A reader of the module whose state this is: custom attribute keys are converted with
+  // its time base, its warnings are counted there, and items draw from its generator.
+  explicit SceneFileC(WzrModuleStatePtr state);
   ~SceneFileC();
 
   // Reads the file at path; the import interface turns texture paths into file
@@ -82,6 +87,7 @@ class SceneFileC {
   // Places a node under its parent (by name, the group's head first) or at the root.
   void add_to_tree(std::unique_ptr<SceneObjectC> node, SceneObjectC* group_head);
 
+  WzrModuleStatePtr state_;
   // The UTF-8 form of a UTF-16 file, which reader_ reads.
   std::string narrowed_;
   BlockReaderC reader_;

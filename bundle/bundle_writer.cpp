@@ -1,8 +1,8 @@
-#include "player/bundle/bundle_writer.h"
+#include "bundle/bundle_writer.h"
 
-#include "player/bundle/bundle_checksum.h"
-#include "player/bundle/bundle_format.h"
-#include "player/bundle/resource_bundle.h"
+#include "bundle/bundle_checksum.h"
+#include "bundle/bundle_format.h"
+#include "bundle/resource_bundle.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Modules taken from bundle bytes and their exports: by exact name, and by position in
 // the plug-in interface (mangled name first, plain name second); and the executable's
 // own bundle, which a test program does not carry.
-#include "player/bundle/embedded_resources.h"
+#include "bundle/embedded_resources.h"
 
 #include <fstream>
 #include <iterator>
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/plugin/plugin_export.h"
-#include "player/bundle/bundle_writer.h"
+#include "bundle/bundle_writer.h"
 
 namespace {
 
