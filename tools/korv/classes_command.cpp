@@ -31,9 +31,10 @@ const std::map<std::string, std::string>& first_use_notes() {
   static const std::map<std::string, std::string> notes = {
       {"WZR Player",
        "Left at its defaults it draws a 320 x 200 wireframe in the layout's corner at 10 "
-       "frames a second (Transform Position (0, 0), Attributes Size 320 x 200, Mode 0 \"VA Wireframe (colored)\", "
-       "FPS 10). To fill a 640 x 480 layout set Transform Position [320, 240], Attributes Size "
-       "[640, 480], a Mode such as \"VA Material\" and FPS 30."},
+       "frames a second (Transform Position (0, 0), Attributes Size 320 x 200, Mode 0 "
+       "\"VA Wireframe (colored)\", FPS 10). Position is the centre of what it draws, so only "
+       "a quarter of it is in the layout. To fill a 640 x 480 layout set Transform Position "
+       "[320, 240], Attributes Size [640, 480], a Mode such as \"VA Material\" and FPS 30."},
   };
   return notes;
 }
