@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/support/process_run.h"
@@ -18,8 +19,15 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// Each test its own working folder: the caught output is kept there while korv runs.
 e2e::ProcessResultC korv(const std::vector<std::string>& arguments) {
-  return e2e::run_process(fs::path(KORV_BIN_DIR), KORV_BIN_DIR "/korv", arguments, e2e::headless_env());
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path folder = fs::path(testing::TempDir()) /
+                          ("korv_classes_" + std::string(test->name()) + "_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  e2e::ProcessResultC ran = e2e::run_process(folder, KORV_BIN_DIR "/korv", arguments, e2e::headless_env());
+  fs::remove_all(folder);
+  return ran;
 }
 
 json classes_json(const std::vector<std::string>& arguments) {
