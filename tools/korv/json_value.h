@@ -39,6 +39,8 @@ class JsonValueC {
   // there is none).
   const JsonValueC& item(std::size_t index) const { return items_.at(index); }
   const JsonValueC* member(const std::string& key) const;
+  // A string's text (empty for other kinds).
+  const std::string& text() const { return text_; }
 
   // JSON with two-blank indentation and a final line break.
   std::string to_json() const;
