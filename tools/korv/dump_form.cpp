@@ -368,7 +368,7 @@ class DumpFormC : private ValueFormC {
         fail(key_path + ".time", "expected the keys in increasing time order");
       }
       previous = time;
-      KeyC* key = controller->add_key(time);
+      KeyC* key = controller->add_key_after_last(time);
       if (auto* value_key = dynamic_cast<ValueKeyC*>(key)) {
         const auto values = floats_at(required(entry, "value", key_path), key_path + ".value",
                                       static_cast<std::size_t>(std::max(1, controller->get_channel_count())));

@@ -673,7 +673,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
           fail(key_path + "[2]", "expected \"linear\", \"smooth\" or \"hold\", not \"" + interpolation + "\"");
         }
       }
-      auto* value_key = dynamic_cast<ValueKeyC*>(controller->add_key(time));
+      auto* value_key = dynamic_cast<ValueKeyC*>(controller->add_key_after_last(time));
       if (value_key == nullptr) {
         fail(key_path, "the key could not be made");
       }
