@@ -195,6 +195,36 @@ KeyC* ControllerC::add_key(i32 time) {
   return key;
 }
 
+KeyC* ControllerC::add_key_after_last(i32 time) {
+  if (keys_.empty() || time <= keys_.time(keys_.size() - 1) || get_undo() != nullptr ||
+      type_ == CONTROLLER_FILE || keys_.file_key_count() != 0) {
+    return add_key(time);
+  }
+  float value[ValueKeyC::MAX_CHANNELS] = {};
+  evaluate(value, time);
+  const std::size_t row =
+      keys_.append_value(time, type_ == CONTROLLER_INT ? KEY_HOLD : KEY_SMOOTH, channels_);
+  if (row != KeyTableC::NO_ROW) {
+    std::copy_n(value, keys_.channels(row), keys_.part(row, 0));
+  }
+  KeyC* key = object_for_new_row(row);
+  if (key == nullptr) {
+    return nullptr;
+  }
+  // A key's tangents read its neighbours' values and the tangents next to them, so what
+  // the new last key (and the loop modes, which join the two ends) can change reaches no
+  // more than three keys in from either end; the rest already hold what the whole pass
+  // would give them again.
+  constexpr std::size_t kReach = 6;
+  const std::size_t count = keys_.size();
+  if (count <= 2 * kReach) {
+    update_tangents();
+  } else {
+    update_tangents_near_ends(kReach, count - kReach);
+  }
+  return key;
+}
+
 ValueKeyC* ControllerC::append_value_key(i32 time) {
   if (type_ == CONTROLLER_FILE) {
     return nullptr;
@@ -388,42 +418,62 @@ void ControllerC::update_tangents() {
       previous_recorders.push_back(key != nullptr ? key->begin_change(undo) : nullptr);
     }
   }
-  const std::size_t n = count;
-  auto smooth = [this](std::size_t i) { return (keys_.flags(i) & KEY_SMOOTH) != 0; };
-  if (n == 2 && smooth(0) && smooth(1)) {
-    two_key_tangents(0, 1);
-  } else {
-    for (std::size_t i = 1; i + 2 <= n; ++i) {
-      if (smooth(i)) {
-        kochanek_bartels(i - 1, i, i + 1);
-      }
-    }
-    for (std::size_t i = 0; i + 2 <= n; ++i) {
-      if (!smooth(i) && smooth(i + 1)) {
-        start_tangent(i, i + 1);
-      }
-    }
-    if (before_mode_ == RANGE_LOOP && smooth(0)) {
-      kochanek_bartels(n - 2, 0, 1);
-    } else if (smooth(0)) {
-      start_tangent(0, 1);
-    }
-    for (std::size_t i = 1; i <= n - 1; ++i) {
-      if (!smooth(i) && smooth(i - 1)) {
-        end_tangent(i - 1, i);
-      }
-    }
-    if (after_mode_ == RANGE_LOOP && smooth(n - 1)) {
-      kochanek_bartels(n - 2, n - 1, 1);
-    } else if (smooth(n - 1)) {
-      end_tangent(n - 2, n - 1);
-    }
-  }
+  update_tangents_near_ends(count, count);
   if (undo != nullptr) {
     for (std::size_t row = 0; row < count; ++row) {
       if (KeyC* key = keys_.key(row); key != nullptr) {
         key->set_undo(previous_recorders[row]);
       }
+    }
+  }
+}
+
+void ControllerC::update_tangents_near_ends(std::size_t head, std::size_t tail) {
+  const std::size_t n = keys_.size();
+  tail = std::max(std::min(tail, n), head);
+  auto smooth = [this](std::size_t i) { return (keys_.flags(i) & KEY_SMOOTH) != 0; };
+  // Calls step(i) for the rows from..to (both included) that lie before head or from
+  // tail on, in increasing order.
+  auto each_row = [head, tail](std::size_t from, std::size_t to, auto step) {
+    for (std::size_t i = from; i <= to && i < head; ++i) {
+      step(i);
+    }
+    for (std::size_t i = std::max(from, tail); i <= to; ++i) {
+      step(i);
+    }
+  };
+  auto near_ends = [head, tail](std::size_t i) { return i < head || i >= tail; };
+  if (n == 2 && smooth(0) && smooth(1)) {
+    two_key_tangents(0, 1);
+    return;
+  }
+  each_row(1, n - 2, [&](std::size_t i) {
+    if (smooth(i)) {
+      kochanek_bartels(i - 1, i, i + 1);
+    }
+  });
+  each_row(0, n - 2, [&](std::size_t i) {
+    if (!smooth(i) && smooth(i + 1)) {
+      start_tangent(i, i + 1);
+    }
+  });
+  if (near_ends(0)) {
+    if (before_mode_ == RANGE_LOOP && smooth(0)) {
+      kochanek_bartels(n - 2, 0, 1);
+    } else if (smooth(0)) {
+      start_tangent(0, 1);
+    }
+  }
+  each_row(1, n - 1, [&](std::size_t i) {
+    if (!smooth(i) && smooth(i - 1)) {
+      end_tangent(i - 1, i);
+    }
+  });
+  if (near_ends(n - 1)) {
+    if (after_mode_ == RANGE_LOOP && smooth(n - 1)) {
+      kochanek_bartels(n - 2, n - 1, 1);
+    } else if (smooth(n - 1)) {
+      end_tangent(n - 2, n - 1);
     }
   }
 }

@@ -78,6 +78,11 @@ class ControllerC : public RestorableC {
   // does both for every key, which costs the square of the count); the caller ends
   // with sort_keys and update_tangents. Null for a file controller or without memory.
   ValueKeyC* append_value_key(i32 time);
+  // add_key for a key after every key the track has, leaving the track exactly as
+  // add_key would, in time that does not grow with the track: the keys need no sort and
+  // only the tangents near the two ends can change. Any other time, or a track whose
+  // changes are being recorded, goes through add_key itself.
+  KeyC* add_key_after_last(i32 time);
   // True when every key is of the class the type needs (value keys for numbers, file
   // keys for files).
   bool keys_match_type() const;
@@ -94,6 +99,9 @@ class ControllerC : public RestorableC {
   void evaluate(float* out, i32 time) const;
   u32 load_key_record(ChunkLoaderC* loader, u32 id);
   void reserve_for_chunk(ChunkLoaderC* loader);
+  // The tangent pass of update_tangents, run only for the keys before row head and
+  // from row tail on, in the order the whole pass takes them.
+  void update_tangents_near_ends(std::size_t head, std::size_t tail);
   void kochanek_bartels(std::size_t previous, std::size_t current, std::size_t next);
   void start_tangent(std::size_t first, std::size_t second);
   void end_tangent(std::size_t first, std::size_t second);

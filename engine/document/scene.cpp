@@ -102,6 +102,11 @@ void SceneC::add_label(i32 time, const char* name) {
   labels_.push_back({time, name != nullptr ? name : ""});
 }
 
+void SceneC::add_labels(std::vector<SceneLabelC> labels) {
+  labels_.insert(labels_.end(), std::make_move_iterator(labels.begin()), std::make_move_iterator(labels.end()));
+  keep_last_label_per_time(labels_);
+}
+
 void SceneC::sort_labels() {
   std::stable_sort(labels_.begin(), labels_.end(),
                    [](const SceneLabelC& a, const SceneLabelC& b) { return a.time < b.time; });

@@ -66,6 +66,8 @@ class SceneC : public RestorableC, public InitializableSceneC {
 
   // Removes every label at time, then appends (time, name).
   void add_label(i32 time, const char* name);
+  // add_label for each label in turn, in time linear in their number.
+  void add_labels(std::vector<SceneLabelC> labels);
   // Ascending time; labels of equal time keep their order.
   void sort_labels();
   const std::vector<SceneLabelC>& get_labels() const { return labels_; }

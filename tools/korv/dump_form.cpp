@@ -172,12 +172,17 @@ class DumpFormC : private ValueFormC {
         floats_at(required(value, "background", path), path + ".background", 4);
     scene.set_background_colour(background[0], background[1], background[2], background[3]);
     const Json& labels = array_at(required(value, "labels", path), path + ".labels");
+    std::vector<SceneLabelC> read;
+    read.reserve(labels.size());
     for (std::size_t i = 0; i < labels.size(); ++i) {
       const std::string label_path = item_path(path + ".labels", i);
       object_at(labels[i], label_path);
       const std::int32_t time = int32_member(labels[i], "time", label_path);
-      scene.add_label(time, stored_text(required(labels[i], "name", label_path), label_path + ".name").c_str());
+      // A name ends at its first zero byte, as add_label takes it.
+      read.push_back(
+          {time, stored_text(required(labels[i], "name", label_path), label_path + ".name").c_str()});
     }
+    scene.add_labels(std::move(read));
     const Json& layers = array_at(required(value, "layers", path), path + ".layers");
     for (std::size_t i = 0; i < layers.size(); ++i) {
       const std::string layer_path = item_path(path + ".layers", i);
@@ -368,7 +373,7 @@ class DumpFormC : private ValueFormC {
         fail(key_path + ".time", "expected the keys in increasing time order");
       }
       previous = time;
-      KeyC* key = controller->add_key(time);
+      KeyC* key = controller->add_key_after_last(time);
       if (auto* value_key = dynamic_cast<ValueKeyC*>(key)) {
         const auto values = floats_at(required(entry, "value", key_path), key_path + ".value",
                                       static_cast<std::size_t>(std::max(1, controller->get_channel_count())));

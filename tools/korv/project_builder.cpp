@@ -80,7 +80,7 @@ ProjectBuildC build_project_text(const std::string& text, const std::string& fol
   ProjectBuildC result;
   Json project;
   try {
-    project = Json::parse(text);
+    project = project_build::parse_project_text(text);
   } catch (const Json::parse_error& error) {
     // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." without its tag.
     std::string what = error.what();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 
 #include "animation/chunk/chunk_loader.h"
 #include "platform/printable_text.h"
@@ -12,6 +13,84 @@ namespace project_build {
 
 void fail(const std::string& path, const std::string& message) {
   throw ProjectErrorC{path.empty() ? "$" : path, message};
+}
+
+namespace {
+
+// Builds the value as nlohmann's own reader does, but looks the members of each open
+// object up in a hash index instead of the object's list.
+class ProjectTextReaderC {
+ public:
+  Json root;
+
+  bool null() { return place(Json(nullptr)); }
+  bool boolean(bool value) { return place(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return place(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return place(Json(value)); }
+  bool number_float(Json::number_float_t value, const Json::string_t&) { return place(Json(value)); }
+  bool string(Json::string_t& value) { return place(Json(std::move(value))); }
+  bool binary(Json::binary_t& value) { return place(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(Json::string_t& name) {
+    Json::object_t& object = open_.back().value->get_ref<Json::object_t&>();
+    auto [found, added] = open_.back().members.try_emplace(name, object.size());
+    if (added) {
+      object.Container::emplace_back(name, Json());
+    }
+    slot_ = &object.Container::operator[](found->second).second;
+    return true;
+  }
+  template <class Error>
+  bool parse_error(std::size_t, const std::string&, const Error& error) {
+    throw error;
+  }
+
+ private:
+  struct OpenS {
+    Json* value;
+    std::unordered_map<std::string, std::size_t> members;
+  };
+
+  Json* put(Json&& value) {
+    if (open_.empty()) {
+      root = std::move(value);
+      return &root;
+    }
+    Json& container = *open_.back().value;
+    if (container.is_array()) {
+      auto& items = container.get_ref<Json::array_t&>();
+      items.push_back(std::move(value));
+      return &items.back();
+    }
+    *slot_ = std::move(value);
+    return slot_;
+  }
+  bool place(Json&& value) {
+    put(std::move(value));
+    return true;
+  }
+  bool open(Json&& value) {
+    open_.push_back({put(std::move(value)), {}});
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  std::vector<OpenS> open_;
+  Json* slot_ = nullptr;
+};
+
+}  // namespace
+
+Json parse_project_text(const std::string& text) {
+  ProjectTextReaderC reader;
+  Json::sax_parse(text, &reader);
+  return std::move(reader.root);
 }
 
 std::string member_path(const std::string& path, const std::string& key) { return path + "." + key; }

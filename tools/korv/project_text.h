@@ -23,6 +23,11 @@ struct ProjectErrorC {
   std::string message;
 };
 
+// Json::parse's value for text (a repeated member keeps its first place and takes its
+// last value; a mistake throws Json::parse_error), with each object's members found
+// through an index while it is read, so an object of many members reads in linear time.
+Json parse_project_text(const std::string& text);
+
 [[noreturn]] void fail(const std::string& path, const std::string& message);
 
 std::string member_path(const std::string& path, const std::string& key);

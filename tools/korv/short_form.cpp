@@ -113,9 +113,13 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     }
     if (const Json* labels = member(value, "labels")) {
       object_at(*labels, path + ".labels");
+      std::vector<SceneLabelC> read;
+      read.reserve(labels->size());
       for (const auto& item : labels->items()) {
-        scene.add_label(time_at(item.value(), path + ".labels." + item.key()), item.key().c_str());
+        // A name ends at its first zero byte, as add_label takes it.
+        read.push_back({time_at(item.value(), path + ".labels." + item.key()), item.key().c_str()});
       }
+      scene.add_labels(std::move(read));
       scene.sort_labels();
     }
     scene_stack_.pop_back();
@@ -673,7 +677,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
           fail(key_path + "[2]", "expected \"linear\", \"smooth\" or \"hold\", not \"" + interpolation + "\"");
         }
       }
-      auto* value_key = dynamic_cast<ValueKeyC*>(controller->add_key(time));
+      auto* value_key = dynamic_cast<ValueKeyC*>(controller->add_key_after_last(time));
       if (value_key == nullptr) {
         fail(key_path, "the key could not be made");
       }

@@ -152,6 +152,30 @@ TEST_F(SceneModel, LabelsAddedAtTheSameTimeKeepTheSecond) {
   EXPECT_EQ(scene->get_labels()[1].name, "late");
 }
 
+TEST_F(SceneModel, LabelsAddedTogetherLeaveWhatAddingThemOneByOneLeaves) {
+  // Times repeat among the new labels and with the labels already there.
+  std::vector<SceneLabelC> labels;
+  for (int i = 0; i < 200; ++i) {
+    labels.push_back({(i * 7) % 31, "label " + std::to_string(i)});
+  }
+  ModulePtr<SceneC> one_by_one(SceneC::create_new());
+  ModulePtr<SceneC> together(SceneC::create_new());
+  for (SceneC* scene : {one_by_one.get(), together.get()}) {
+    scene->add_label(5, "there before");
+    scene->add_label(1000, "kept");
+  }
+  for (const SceneLabelC& label : labels) {
+    one_by_one->add_label(label.time, label.name.c_str());
+  }
+  together->add_labels(labels);
+  ASSERT_EQ(together->get_labels().size(), one_by_one->get_labels().size());
+  for (std::size_t i = 0; i < together->get_labels().size(); ++i) {
+    EXPECT_EQ(together->get_labels()[i].time, one_by_one->get_labels()[i].time) << i;
+    EXPECT_EQ(together->get_labels()[i].name, one_by_one->get_labels()[i].name) << i;
+  }
+  EXPECT_EQ(together->get_labels().front().name, "kept");
+}
+
 TEST_F(SceneModel, CopyIsDeepAndRestoreShares) {
   DocumentC document;
   fill_sample(document);

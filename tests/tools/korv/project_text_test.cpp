@@ -90,4 +90,47 @@ TEST(ProjectText, NamesThatDifferOnlyInCaseAreOffered) {
   EXPECT_EQ(project_build::trimmed(" WZR 3D Scene \t"), "WZR 3D Scene");
 }
 
+TEST(ProjectText, ReadsWhatJsonParseReads) {
+  std::string many = "{";
+  for (int i = 0; i < 3000; ++i) {
+    // Every tenth name comes again later: its first place, its last value.
+    many += (i != 0 ? ", \"" : "\"") + std::to_string(i % 10 == 9 ? i - 9 : i) + "\": [" + std::to_string(i) + "]";
+  }
+  many += "}";
+  const char* const texts[] = {
+      R"({"a": 1, "b": {"c": [1, 2.5, -3, 18446744073709551615, true, null, "x"], "d": {}}, "e": []})",
+      R"({"a": 1, "b": 2, "a": {"z": [1]}, "c": 3, "b": [4]})",
+      R"([[], [{}], [[{"k": "v", "k": "w"}]]])",
+      R"("just text")",
+      "12",
+  };
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  all.push_back(many);
+  for (const std::string& text : all) {
+    SCOPED_TRACE(text.substr(0, 80));
+    const Json read = project_build::parse_project_text(text);
+    EXPECT_EQ(read.dump(), Json::parse(text).dump());
+  }
+}
+
+TEST(ProjectText, ReadingBrokenTextThrowsWhatJsonParseThrows) {
+  for (const char* text : {R"({"a": 1, "a": )", "[1, 2", "{\"a\" 1}", "", "1e999999"}) {
+    SCOPED_TRACE(text);
+    std::string expected = "none";
+    try {
+      (void)Json::parse(text);
+    } catch (const Json::exception& error) {
+      expected = error.what();
+    }
+    std::string got = "none";
+    try {
+      (void)project_build::parse_project_text(text);
+    } catch (const Json::exception& error) {
+      got = error.what();
+    }
+    EXPECT_NE(got, "none");
+    EXPECT_EQ(got, expected);
+  }
+}
+
 }  // namespace
