@@ -23,7 +23,7 @@
 #include "modules/png2/png_decoder.h"
 #include "scenes/importers/scene_buffer_pool.h"
 #include "tests/support/gl_test_support.h"
-#include "tests/modules/image/image_test_files.h"
+#include "tests/modules/image_test_files.h"
 #include "tests/support/scene_test_support.h"
 
 namespace {

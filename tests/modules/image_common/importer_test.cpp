@@ -21,7 +21,7 @@
 #include "modules/jp2/jpg_format.h"
 #include "modules/png2/png_decoder.h"
 #include "tests/support/gl_test_support.h"
-#include "tests/modules/image/image_test_files.h"
+#include "tests/modules/image_test_files.h"
 
 namespace {
 

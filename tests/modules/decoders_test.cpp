@@ -16,7 +16,7 @@
 #include "modules/jp2/jpeg_decoder.h"
 #include "modules/jp2/jpg_format.h"
 #include "modules/png2/png_decoder.h"
-#include "tests/modules/image/image_test_files.h"
+#include "tests/modules/image_test_files.h"
 
 namespace {
 

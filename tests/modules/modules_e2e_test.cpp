@@ -25,7 +25,7 @@
 #include "modules/jp2/jpg_format.h"
 #include "modules/png2/png_decoder.h"
 #include "tests/support/process_run.h"
-#include "tests/modules/image/image_test_files.h"
+#include "tests/modules/image_test_files.h"
 #include "tests/support/scene_text.h"
 
 namespace {
