@@ -123,16 +123,7 @@ JsonValueC parameter_entry(ParameterBaseC* parameter, const FileIndexC& files) {
   if (info != nullptr && info->channels > 0) {
     json.set("increment", parameter->get_increment());
   }
-  if (auto* integer = dynamic_cast<IntParamC*>(parameter); integer != nullptr && integer->get_label_count() > 0) {
-    JsonValueC labels = JsonValueC::array();
-    for (std::int32_t i = 0; i < integer->get_label_count(); ++i) {
-      JsonValueC label = JsonValueC::object();
-      label.set("value", integer->get_label_value(i));
-      label.set("name", integer->get_label_name(i));
-      labels.push(std::move(label));
-    }
-    json.set("labels", std::move(labels));
-  }
+  add_labels_json(json, parameter);
   json.set("animatable", (parameter->get_flags() & PARAM_FLAG_ANIMATABLE) != 0);
   json.set("short_form", short_form_pattern(parameter));
   return json;

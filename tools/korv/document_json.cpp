@@ -140,16 +140,7 @@ JsonValueC parameter_json(ParameterBaseC* parameter, const FileIndexC& files) {
   if (const ParamTypeInfo* info = find_param_type(type); info != nullptr && info->channels > 0) {
     json.set("increment", parameter->get_increment());
   }
-  if (auto* integer = dynamic_cast<IntParamC*>(parameter); integer != nullptr && integer->get_label_count() > 0) {
-    JsonValueC labels = JsonValueC::array();
-    for (std::int32_t i = 0; i < integer->get_label_count(); ++i) {
-      JsonValueC label = JsonValueC::object();
-      label.set("value", integer->get_label_value(i));
-      label.set("name", integer->get_label_name(i));
-      labels.push(std::move(label));
-    }
-    json.set("labels", std::move(labels));
-  }
+  add_labels_json(json, parameter);
   if (auto* file = dynamic_cast<FileParamC*>(parameter)) {
     json.set("super_class_filter", class_id_half_text(file->get_super_class_filter().get_id()));
     json.set("class_filter", class_id_json(file->get_class_filter()));
@@ -294,6 +285,21 @@ JsonValueC class_id_json(const ClassIdentifierC& id) {
 const char* parameter_type_name(std::int32_t type) {
   const ParamTypeInfo* info = find_param_type(type);
   return info != nullptr ? info->name : "unknown";
+}
+
+void add_labels_json(JsonValueC& json, ParameterBaseC* parameter) {
+  auto* integer = dynamic_cast<IntParamC*>(parameter);
+  if (integer == nullptr || integer->get_label_count() == 0) {
+    return;
+  }
+  JsonValueC labels = JsonValueC::array();
+  for (std::int32_t i = 0; i < integer->get_label_count(); ++i) {
+    JsonValueC label = JsonValueC::object();
+    label.set("value", integer->get_label_value(i));
+    label.set("name", integer->get_label_name(i));
+    labels.push(std::move(label));
+  }
+  json.set("labels", std::move(labels));
 }
 
 JsonValueC parameter_value(ParameterBaseC* parameter, std::int32_t time, const FileIndexC& files) {

@@ -27,6 +27,9 @@ class FileIndexC {
 JsonValueC class_id_json(const ClassIdentifierC& id);
 // "int", "float", "vector2", "vector3", "color", "text", "file"; "unknown" otherwise.
 const char* parameter_type_name(std::int32_t type);
+
+// An int parameter's labels as "labels": [{"value", "name"}], when it has any.
+void add_labels_json(JsonValueC& json, ParameterBaseC* parameter);
 // The parameter's value at time, read as an effect reads it (get_val, get_file): an
 // int, a float, [x, y], [x, y, z], [r, g, b, a], a string, or a file index (null when
 // none). Null when the parameter is not of the class its type number names.
