@@ -6,7 +6,8 @@ the check lets it through.
 """
 
 import contextlib
-import importlib.util
+import runpy
+import types
 import io
 import os
 import subprocess
@@ -113,7 +114,6 @@ class CheckIncludesTest(unittest.TestCase):
 
 if __name__ == "__main__":
     CHECKER = sys.argv.pop(1)
-    spec = importlib.util.spec_from_file_location("check_includes", CHECKER)
-    checker = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(checker)
+    # Run as a library: its main() is called by the tests, not on loading.
+    checker = types.SimpleNamespace(**runpy.run_path(CHECKER, run_name="check_includes"))
     unittest.main()
