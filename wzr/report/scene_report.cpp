@@ -155,7 +155,7 @@ std::int32_t attribute_time_at(WzrImporterC& importer, std::optional<std::int32_
   std::int32_t speed = 0, ticks = 0, first = 0, last = 0;
   importer.get_time_parameters(speed, ticks, first, last);
   return attribute_key_ticks(*at, SceneTimingC{speed, ticks, first},
-                             importer.get_module_state().attributes.get_time_base());
+                             importer.get_attribute_time_base());
 }
 
 std::vector<std::string> root_items(const ReportC& report) {

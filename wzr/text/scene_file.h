@@ -37,6 +37,9 @@ class SceneFileC {
   // A reader of the module whose state this is: custom attribute keys are converted with
   // its time base, its warnings are counted there, and items draw from its generator.
   explicit SceneFileC(WzrModuleStatePtr state);
+  // The same, converting custom attribute keys with attribute_time (copied) instead: the
+  // time base an importer hands the reader.
+  SceneFileC(WzrModuleStatePtr state, const TimeBaseC& attribute_time);
   ~SceneFileC();
 
   // Reads the file at path; the import interface turns texture paths into file
@@ -88,6 +91,8 @@ class SceneFileC {
   void add_to_tree(std::unique_ptr<SceneObjectC> node, SceneObjectC* group_head);
 
   WzrModuleStatePtr state_;
+  // What custom attribute keys are converted with.
+  TimeBaseC attribute_time_;
   // The UTF-8 form of a UTF-16 file, which reader_ reads.
   std::string narrowed_;
   BlockReaderC reader_;
