@@ -145,10 +145,12 @@ void WzrImporterC::initialize(std::uint32_t, DeviceListC*, TimeBaseC* time) {
 }
 
 TimeBaseC& WzrImporterC::get_attribute_time_base() {
-  // Before any player effect started, scenes read with the module's initial settings
-  // (and warn): hosts initialise importers in the same pass as the effects, so an
-  // importer's own time base would otherwise time the keys of documents that hold no
-  // player at all, which then silently differ from what every earlier read stored.
+  // Before any player effect started, a scene reads with the module's initial settings
+  // and warns, as the warning's text tells authors. Hosts initialise importers in the
+  // same pass as the effects, so without this a document holding a scene but no player
+  // would have its keys timed by the document after a pass and by the initial settings
+  // before it, with no warning telling the two apart. Once a player started, both were
+  // handed the same time base in that pass, and the importer's is the one to use.
   if (time_ && state_->player_time.player_initialized()) {
     return *time_;
   }

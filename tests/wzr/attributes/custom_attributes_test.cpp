@@ -100,6 +100,15 @@ std::string scene_with(const std::string& body) {
          body;
 }
 
+// A scene file under the test's temporary folder whose one attribute has a key at scene
+// tick 4800: frame 30 at 30 frames a second, one second on. Its path.
+std::string write_keyed_attribute_scene(const std::string& name) {
+  const std::string path = std::string(::testing::TempDir()) + name;
+  std::ofstream(path, std::ios::binary) << scene_with(helper_with(
+      "*CA_NAME \"a\" {\n*CONTROL_FLOAT_LINEAR {\n*CONTROL_FLOAT_KEY 4800 1\n}\n}\n"));
+  return path;
+}
+
 TEST_F(CustomAttributesTest, FixtureGivesEveryTypeItsParameter) {
   if (!fs::exists(kFixture)) {
     GTEST_SKIP() << "no fixture at " << kFixture;
@@ -270,9 +279,7 @@ TEST_F(CustomAttributesTest, EachBlockBeforeAnyPlayerWarnsOnce) {
 // player effect started in one module silences and times the attribute reads of that
 // module's importers only.
 TEST_F(CustomAttributesTest, ClassesOfOneModuleShareItsStateAndNoOther) {
-  const std::string path = std::string(::testing::TempDir()) + "attributes_two_modules.wzr";
-  std::ofstream(path, std::ios::binary) << scene_with(helper_with(
-      "*CA_NAME \"a\" {\n*CONTROL_FLOAT_LINEAR {\n*CONTROL_FLOAT_KEY 4800 1\n}\n}\n"));
+  const std::string path = write_keyed_attribute_scene("attributes_two_modules.wzr");
   WzrImporterDescC importer_desc(state);
   WzrPlayerDescC player_desc(state);
   WzrImporterDescC other_module;
@@ -309,9 +316,7 @@ TEST_F(CustomAttributesTest, ClassesOfOneModuleShareItsStateAndNoOther) {
 // module's initial settings (and a warning), whatever the importer was handed, as every
 // read before a player has always done.
 TEST_F(CustomAttributesTest, AnImporterReadsWithTheTimeBaseItWasHanded) {
-  const std::string path = std::string(::testing::TempDir()) + "attributes_time_base.wzr";
-  std::ofstream(path, std::ios::binary) << scene_with(helper_with(
-      "*CA_NAME \"a\" {\n*CONTROL_FLOAT_LINEAR {\n*CONTROL_FLOAT_KEY 4800 1\n}\n}\n"));
+  const std::string path = write_keyed_attribute_scene("attributes_time_base.wzr");
   WzrImporterDescC importer_desc(state);
   WzrPlayerDescC player_desc(state);
   // Reading again takes the file's attributes, so each read shows its own key times.
