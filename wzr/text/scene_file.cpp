@@ -376,7 +376,7 @@ SceneFileC::SceneFileC(WzrModuleStatePtr state)
     : SceneFileC(state, state->attributes.get_time_base()) {}
 
 SceneFileC::SceneFileC(WzrModuleStatePtr state, const TimeBaseC& attribute_time)
-    : state_(std::move(state)), attribute_time_(120, 4, 2), scene_(std::make_unique<WzrSceneC>()) {
+    : state_(std::move(state)), scene_(std::make_unique<WzrSceneC>()), attribute_time_(120, 4, 2) {
   copy_time_base(attribute_time, attribute_time_);
 }
 

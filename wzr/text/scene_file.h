@@ -91,8 +91,6 @@ class SceneFileC {
   void add_to_tree(std::unique_ptr<SceneObjectC> node, SceneObjectC* group_head);
 
   WzrModuleStatePtr state_;
-  // What custom attribute keys are converted with.
-  TimeBaseC attribute_time_;
   // The UTF-8 form of a UTF-16 file, which reader_ reads.
   std::string narrowed_;
   BlockReaderC reader_;
@@ -102,6 +100,8 @@ class SceneFileC {
   std::int32_t version_ = 0;
   // The quoted name of the node read last, before any "->" split.
   std::string last_full_name_;
+  // What custom attribute keys are converted with.
+  TimeBaseC attribute_time_;
 };
 
 // The item kind named by the text before "->" in a node name, and the name after it.
