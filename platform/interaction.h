@@ -1,7 +1,9 @@
 // Whether a person can be asked something, and asking on the terminal. Plug-ins and
 // tools that may stop to ask (a warning box, a question during an import) call these,
-// so that batch runs (KORV_BATCH=1, which korv sets), headless runs (KORV_HEADLESS=1,
-// SDL's offscreen or dummy video) and runs without a terminal never wait for anyone.
+// so that batch runs (KORV_BATCH=1, set by a person), headless runs (KORV_HEADLESS=1,
+// SDL's offscreen or dummy video) and runs without a terminal never wait for anyone. A
+// host's own word that a run is a batch run reaches a module through the plug-in
+// interface (animation/plugin/host_interaction.h), not through these.
 #pragma once
 
 #include <optional>

@@ -5,7 +5,6 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 
 #include "platform/elf_check.h"
 #include "platform/printable_text.h"
+#include "platform/regular_file.h"
 
 namespace korv {
 namespace {
@@ -111,58 +111,45 @@ void* load_module_from_memory(std::span<const std::uint8_t> image, const char* n
 
 namespace {
 
-// The file's bytes, read once with read() (never mapped, so a file cut meanwhile cannot
-// fault); false with error set for what is no regular file, too large, or changed while
-// it was read.
+constexpr FileLimitC kModuleFileLimit{kMaxModuleFileBytes, "a module file"};
+
+// Why a module file could not be read, in the words module messages have always used.
+std::string module_file_failure(const RegularFileC& file) {
+  std::string reason = file.error();
+  switch (file.failure()) {
+    case RegularFileC::FailureE::too_large:
+      return "larger than any module (at most " + byte_size_text(kMaxModuleFileBytes) + ")";
+    case RegularFileC::FailureE::changed:
+      return "the file " + reason;
+    case RegularFileC::FailureE::missing:
+      // The system's own words, as the loader prints them: "No such file or directory".
+      if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') {
+        reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+      }
+      return reason;
+    default:
+      return reason;
+  }
+}
+
+// The file's bytes, read once through RegularFileC (never mapped, so a file cut meanwhile
+// cannot fault); false with error set for what is no regular file, too large, or changed
+// while it was read. On success kept is the open file, for loading it in place when no
+// in-memory copy can be written.
 bool read_module_file(const char* path, std::vector<std::uint8_t>& bytes, std::string& error,
                       int& kept) {
-  // Non-blocking, so a FIFO put in a module's place is refused instead of waited on.
-  const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (file < 0) {
-    error = std::strerror(errno);
+  RegularFileC file;
+  if (!file.open(path, kModuleFileLimit)) {
+    error = module_file_failure(file);
     return false;
   }
-  struct stat before {};
-  bool ok = fstat(file, &before) == 0;
-  if (!ok || !S_ISREG(before.st_mode)) {
-    error = "not a regular file";
-    ok = false;
-  } else if (static_cast<std::uint64_t>(before.st_size) > kMaxModuleFileBytes) {
-    error = "larger than any module (" + std::to_string(before.st_size) + " bytes)";
-    ok = false;
-  } else {
-    // One byte more than the size, so a file that grew is noticed.
-    bytes.resize(static_cast<std::size_t>(before.st_size) + 1);
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
-      if (got < 0 && errno == EINTR) {
-        continue;
-      }
-      if (got < 0) {
-        error = std::strerror(errno);
-        ok = false;
-      } else if (got == 0) {
-        break;
-      } else {
-        done += static_cast<std::size_t>(got);
-      }
-    }
-    struct stat after {};
-    if (ok && (fstat(file, &after) != 0 || done != static_cast<std::size_t>(before.st_size) ||
-               after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-               after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
-      error = "the file changed while it was read";
-      ok = false;
-    }
-    bytes.resize(done);
+  bytes.resize(static_cast<std::size_t>(file.size()));
+  if (!file.read_exactly(0, bytes.data(), bytes.size()) || !file.unchanged()) {
+    error = module_file_failure(file);
+    return false;
   }
-  if (ok) {
-    kept = file;
-  } else {
-    close(file);
-  }
-  return ok;
+  kept = file.release_descriptor();
+  return true;
 }
 
 }  // namespace

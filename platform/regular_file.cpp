@@ -75,6 +75,13 @@ void RegularFileC::close() {
   size_ = 0;
 }
 
+int RegularFileC::release_descriptor() {
+  const int fd = fd_;
+  fd_ = -1;
+  size_ = 0;
+  return fd;
+}
+
 bool RegularFileC::fail(FailureE failure, std::string error) {
   failure_ = failure;
   error_ = std::move(error);

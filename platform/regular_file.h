@@ -53,6 +53,10 @@ class RegularFileC {
   // says that it changed while it was read.
   bool unchanged();
 
+  // Hands the open descriptor to the caller, who closes it; this object is closed
+  // afterwards. -1 when nothing is open.
+  int release_descriptor();
+
   // Why the last call failed, without the path: callers name the file themselves.
   const std::string& error() const { return error_; }
   FailureE failure() const { return failure_; }

@@ -41,7 +41,26 @@ void ClassRegistryC::register_classdesc(PluginClass::ClassDescC* desc, std::stri
 
 void ClassRegistryC::keep_module(std::unique_ptr<PluginModuleC> module) {
   if (module != nullptr) {
+    tell_interaction(*module);
     modules_.push_back(std::move(module));
+  }
+}
+
+void ClassRegistryC::set_host_interaction(HostInteraction interaction) {
+  interaction_ = interaction;
+  interaction_set_ = true;
+  for (const std::unique_ptr<PluginModuleC>& module : modules_) {
+    tell_interaction(*module);
+  }
+}
+
+void ClassRegistryC::tell_interaction(PluginModuleC& module) const {
+  if (!interaction_set_) {
+    return;
+  }
+  if (auto tell = reinterpret_cast<PluginClass::SetHostInteractionFn>(
+          module.find_export(PluginClass::kSetHostInteraction))) {
+    tell(static_cast<std::int32_t>(interaction_));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/plugin/class_desc.h"
+#include "animation/plugin/host_interaction.h"
 #include "animation/plugin/plugin_export.h"
 
 class ModuleObjectC;
@@ -46,12 +47,23 @@ class ClassRegistryC {
   // The export named name of the module file whose descriptor create_instance uses for
   // id, or null when that class is the host's own or its module lacks the export.
   void* find_class_module_export(const ClassIdentifierC& id, const PluginClass::EntryPointName& name);
+  // How the classes of the modules it keeps may interact with a person: told to every
+  // module kept so far that offers set_host_interaction, and to each one kept later.
+  // Until a host says otherwise, person (the modules' own default, never told).
+  void set_host_interaction(HostInteraction interaction);
+  HostInteraction get_host_interaction() const { return interaction_; }
 
  private:
   struct Entry {
     PluginClass::ClassDescC* desc;
     std::string module_name;
   };
+  // Tells module the host's interaction when it was set; a module never told keeps
+  // its own default.
+  void tell_interaction(PluginModuleC& module) const;
+
   std::vector<std::unique_ptr<PluginModuleC>> modules_;
   std::vector<Entry> classes_;
+  HostInteraction interaction_ = HostInteraction::person;
+  bool interaction_set_ = false;
 };

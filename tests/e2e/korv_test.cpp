@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -53,11 +55,12 @@ class Korv : public DocumentFixture {
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
 
-  RunResult run(const std::vector<std::string>& arguments, bool with_classes = true) {
+  RunResult run(const std::vector<std::string>& arguments, bool with_classes = true,
+                const std::map<std::string, std::optional<std::string>>& env = {}) {
     const fs::path folder = root_ / (with_classes ? "with" : "without");
     // Under a time limit, so that a korv that hangs fails its test instead of the run.
     const e2e::ProcessResultC ran =
-        e2e::run_process(root_, (folder / "korv").string(), arguments, {});
+        e2e::run_process(root_, (folder / "korv").string(), arguments, env);
     EXPECT_FALSE(ran.timed_out) << "korv " << (arguments.empty() ? "" : arguments.front())
                                 << " did not end in time";
     RunResult result;
@@ -439,6 +442,22 @@ TEST_F(Korv, WzrListsCustomAttributesAtATick) {
     // A batch run: the warning about reading before any player goes to no box.
     EXPECT_EQ(result.err.find("Warning"), std::string::npos) << result.err;
   }
+}
+
+// korv tells the modules it loads that it is a batch run, so even with a display named
+// and nothing in the environment saying so, reading attributes before any player puts
+// up no box (whose text would also reach standard error).
+TEST_F(Korv, WzrShowsNoBoxWithADisplayNamed) {
+  const std::string scene = std::string(KORV_SOURCE_DIR) + "/tests/fixtures/wzr/custom_attributes.wzr";
+  const RunResult result = run({"wzr", scene}, true,
+                               {{"KORV_BATCH", std::nullopt},
+                                {"KORV_HEADLESS", std::nullopt},
+                                {"KORV_DEBUG", std::nullopt},
+                                {"SDL_VIDEODRIVER", std::nullopt},
+                                {"WAYLAND_DISPLAY", std::nullopt},
+                                {"DISPLAY", ":4097"}});  // no server answers there
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err.find("Warning"), std::string::npos) << result.err;
 }
 
 TEST_F(Korv, WzrRefusesWhatItCannotRead) {

@@ -51,7 +51,7 @@ TEST(Interaction, BatchAndHeadlessRunsHaveNobodyAtTheDisplay) {
       {"wayland", {nullptr, nullptr, nullptr, nullptr, "wayland-0"}, false, true},
       {"no display at all", {nullptr, nullptr, nullptr, nullptr, nullptr}, false, false},
       {"an empty display name", {nullptr, nullptr, nullptr, "", nullptr}, false, false},
-      {"korv", {"1", nullptr, nullptr, ":0", nullptr}, true, false},
+      {"batch set by a person", {"1", nullptr, nullptr, ":0", nullptr}, true, false},
       {"headless", {nullptr, "1", nullptr, ":0", nullptr}, true, false},
       {"offscreen video", {nullptr, nullptr, "offscreen", ":0", nullptr}, true, false},
       {"dummy video", {nullptr, nullptr, "dummy", ":0", nullptr}, true, false},

@@ -170,8 +170,10 @@ TEST(Corpus, Utf16ExportsReadAsTheirEightBitTwin) {
     ASSERT_NE(read, "unread");
     EXPECT_EQ(unnamed(read), unnamed(expected));
   }
+  // The name's UTF-8 bytes, each written as the code point of its number, as every
+  // JSON of the toolbox writes stored bytes.
   EXPECT_NE(summary(kCorpus / "assimp_assimp__test__models__ASE__ThreeCubesGreen_UTF16BE.ASE")
-                .find("\"name\": \"\u30AB\u30BF\u30AB\u30CA2\""),
+                .find(R"("name": "\u00e3\u0082\u00ab\u00e3\u0082\u00bf\u00e3\u0082\u00ab\u00e3\u0083\u008a2")"),
             std::string::npos);
 }
 

@@ -12,6 +12,7 @@
 #include "animation/params/int_param.h"
 #include "animation/params/param_types.h"
 #include "animation/params/parameter_base.h"
+#include "animation/text/json_writer.h"
 #include "engine/document/document.h"
 #include "engine/registry/class_registry.h"
 #include "tools/korv/command.h"
@@ -77,7 +78,7 @@ std::string short_form_text(ParameterBaseC* parameter, const JsonValueC& value) 
     const std::string number = value.to_json();
     for (std::int32_t i = 0; i < integer->get_label_count(); ++i) {
       if (std::to_string(integer->get_label_value(i)) + "\n" == number) {
-        return json_quote(integer->get_label_name(i));
+        return json_string(integer->get_label_name(i));
       }
     }
   }

@@ -1,9 +1,6 @@
 #include "tools/korv/json_value.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-
+#include "animation/text/json_writer.h"
 #include "platform/printable_text.h"
 
 bool JsonValueC::is_flat_list(const std::vector<JsonValueC>& items) {
@@ -57,49 +54,6 @@ bool plain_ascii(const std::string& text) {
 
 }  // namespace
 
-std::string json_quote(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7f) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out += escaped;
-        } else if (byte >= 0x80) {
-          // Document texts carry no declared encoding: each byte above 127 becomes the
-          // code point of the same number, so the output is valid UTF-8 and every
-          // stored byte can be recovered exactly.
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 void JsonValueC::write_scalar(std::string& out, bool quoted) const {
   switch (kind_) {
     case Kind::null:
@@ -111,21 +65,16 @@ void JsonValueC::write_scalar(std::string& out, bool quoted) const {
     case Kind::integer:
       out += std::to_string(integer_);
       break;
-    case Kind::number: {
-      if (!std::isfinite(number_)) {
-        out += "null";
-        break;
+    case Kind::number:
+      if (single_) {
+        append_json_number(out, static_cast<float>(number_));
+      } else {
+        append_json_number(out, number_);
       }
-      char digits[64];
-      const auto result = single_ ? std::to_chars(digits, digits + sizeof digits,
-                                                  static_cast<float>(number_))
-                                  : std::to_chars(digits, digits + sizeof digits, number_);
-      out.append(digits, result.ptr);
       break;
-    }
     case Kind::string:
       if (quoted || text_.empty()) {
-        out += json_quote(text_);
+        append_json_string(out, text_);
       } else if (plain_ascii(text_)) {
         out += text_;
       } else {
@@ -139,46 +88,38 @@ void JsonValueC::write_scalar(std::string& out, bool quoted) const {
   }
 }
 
-void JsonValueC::write_json(std::string& out, int depth) const {
-  if (!is_container()) {
-    write_scalar(out, true);
-    return;
-  }
-  const bool is_object = kind_ == Kind::object;
-  if (items_.empty()) {
-    out += is_object ? "{}" : "[]";
-    return;
-  }
-  // Short lists of plain values (vectors, colours, class identifiers) stay on one line.
-  if (!is_object && is_flat_list(items_)) {
-    out += '[';
+void JsonValueC::write_json(JsonWriterC& writer) const {
+  if (kind_ == Kind::object) {
+    writer.begin_object();
     for (std::size_t i = 0; i < items_.size(); ++i) {
-      if (i > 0) {
-        out += ", ";
-      }
-      items_[i].write_scalar(out, true);
+      writer.key(keys_[i]);
+      items_[i].write_json(writer);
     }
-    out += ']';
+    writer.end_object();
     return;
   }
-  const std::string inner(static_cast<std::size_t>(depth + 1) * 2, ' ');
-  out += is_object ? "{\n" : "[\n";
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    out += inner;
-    if (is_object) {
-      out += json_quote(keys_[i]);
-      out += ": ";
+  if (kind_ == Kind::array) {
+    // Short lists of plain values (vectors, colours, class identifiers) stay on one line.
+    writer.begin_array(is_flat_list(items_) ? JsonLayout::one_line : JsonLayout::lines);
+    for (const JsonValueC& item : items_) {
+      item.write_json(writer);
     }
-    items_[i].write_json(out, depth + 1);
-    out += i + 1 < items_.size() ? ",\n" : "\n";
+    writer.end_array();
+    return;
   }
-  out.append(static_cast<std::size_t>(depth) * 2, ' ');
-  out += is_object ? '}' : ']';
+  std::string scalar;
+  write_scalar(scalar, true);
+  writer.raw(scalar);
+}
+
+void JsonValueC::write_json(std::string& out) const {
+  JsonWriterC writer(out);
+  write_json(writer);
 }
 
 std::string JsonValueC::to_json() const {
   std::string out;
-  write_json(out, 0);
+  write_json(out);
   out += '\n';
   return out;
 }
@@ -201,7 +142,7 @@ void JsonValueC::write_outline(std::string& out, int depth, bool in_list_item) c
       } else {
         out += ' ';
         if (item.is_container()) {
-          item.write_json(out, 0);
+          item.write_json(out);
         } else {
           item.write_scalar(out, false);
         }
@@ -217,7 +158,7 @@ void JsonValueC::write_outline(std::string& out, int depth, bool in_list_item) c
       if (item.kind_ == Kind::object && !item.items_.empty()) {
         item.write_outline(out, depth + 1, true);
       } else if (item.is_container()) {
-        item.write_json(out, 0);
+        item.write_json(out);
         out += '\n';
       } else {
         item.write_scalar(out, false);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+class JsonWriterC;
+
 class JsonValueC {
  public:
   enum class Kind { null, boolean, integer, number, string, array, object };
@@ -48,7 +50,9 @@ class JsonValueC {
   std::string to_outline() const;
 
  private:
-  void write_json(std::string& out, int depth) const;
+  void write_json(JsonWriterC& writer) const;
+  // The JSON without a final line break.
+  void write_json(std::string& out) const;
   void write_outline(std::string& out, int depth, bool in_list_item) const;
   void write_scalar(std::string& out, bool quoted) const;
   // Up to four numbers or short strings: written on one line.
@@ -63,6 +67,3 @@ class JsonValueC {
   std::vector<JsonValueC> items_;
   std::vector<std::string> keys_;  // one per item of an object
 };
-
-// A string as a JSON string literal, quotes included.
-std::string json_quote(const std::string& text);

@@ -1,6 +1,5 @@
 // korv, the toolbox: one program, one subcommand per task (command_table.cpp).
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,9 +36,6 @@ void print_command_help(const KorvCommandC& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The toolbox is a batch run: the modules it loads show no message boxes and ask
-  // only on a terminal.
-  setenv("KORV_BATCH", "1", 0);
   korv::provide_runtime_folder();
   std::vector<std::string> words(argv + 1, argv + argc);
   if (words.empty()) {

@@ -47,6 +47,8 @@ PlaybackSetupC set_up_player(PlayerC& player, bool with_sound, std::string folde
       }
     };
   }
+  // Played by the toolbox, it is still a batch run: the modules show no message boxes.
+  player.get_class_registry().set_host_interaction(HostInteraction::batch);
   for (const ModuleSetEntryC& entry : fill_module_set(player.get_class_registry(), folder, steps)) {
     if (entry.present && !entry.loaded) {
       setup.warnings.push_back(entry.file_name + " failed to be loaded.");

@@ -22,6 +22,8 @@ ToolboxC::ToolboxC(std::string module_folder) {
   // built-in scene classes.
   ModuleSetStepsC steps;
   steps.found = [this](const ModuleSetEntryC& entry) { note_named_module(entry); };
+  // The toolbox is a batch run: the modules it loads show no message boxes.
+  registry_.set_host_interaction(HostInteraction::batch);
   fill_module_set(registry_, module_folder, steps);
   scene_classes_.register_with(registry_);
 }

@@ -75,6 +75,10 @@ ReloadSetting reload_setting_named(const char* word) {
   return ReloadSetting::none;
 }
 
+bool AttributeStateC::person_at_display() const {
+  return interaction_ != HostInteraction::batch && korv::person_at_display();
+}
+
 void AttributeStateC::warn_before_block() {
   if (player_time_.player_initialized()) {
     return;
@@ -82,7 +86,7 @@ void AttributeStateC::warn_before_block() {
   ++warnings_;
   korv::debug_logf("Warning: %s\n", kAttributeWarningText);
   // A person at the display sees it in a box too; batch and headless runs only log it.
-  if (korv::person_at_display()) {
+  if (person_at_display()) {
     korv::show_message_box(kAttributeWarningText, "Warning", korv::MessageBoxIcon::warning);
     korv::ask_on_display(kAttributeWarningText, "Warning", {"OK"});
   }
@@ -106,7 +110,7 @@ bool AttributeStateC::reload_replaces_attributes() {
     answered = question_(reply);
   } else if (setting_ == ReloadSetting::ask) {
     answered = ask_on_terminal(reply);
-  } else if (korv::person_at_display()) {
+  } else if (person_at_display()) {
     answered = ask_on_display(reply);
   }
   if (!answered) {

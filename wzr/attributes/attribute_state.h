@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "animation/plugin/host_interaction.h"
 #include "animation/time/time_base.h"
 #include "wzr/effect/player_time.h"
 
@@ -61,10 +62,18 @@ class AttributeStateC {
   void set_reload_question(ReloadQuestionFn question) { question_ = question; }
   ReloadSetting get_reload_setting() const { return setting_; }
   void set_reload_setting(ReloadSetting setting) { setting_ = setting; }
+  // What the host allows (the module's set_host_interaction): in a batch run no box is
+  // shown and nobody at the display is asked, whatever the environment says.
+  HostInteraction get_host_interaction() const { return interaction_; }
+  void set_host_interaction(HostInteraction interaction) { interaction_ = interaction; }
 
  private:
   PlayerTimeC& player_time_;
+  // A person at the display may be asked: the host allows it and one is there.
+  bool person_at_display() const;
+
   ReloadSetting setting_ = ReloadSetting::none;
+  HostInteraction interaction_ = HostInteraction::person;
   ReloadAnswer reload_answer_ = ReloadAnswer::ask;
   ReloadQuestionFn question_ = nullptr;
   std::int32_t warnings_ = 0;

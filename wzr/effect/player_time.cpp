@@ -1,11 +1,15 @@
 #include "wzr/effect/player_time.h"
 
+void copy_time_base(const TimeBaseC& from, TimeBaseC& to) {
+  to.beats_per_minute = from.beats_per_minute;
+  to.beat_subdivision = from.beat_subdivision;
+  to.time_setting_b = from.time_setting_b;
+  to.ticks_per_second = from.ticks_per_second;
+  to.seconds_per_tick = from.seconds_per_tick;
+  to.playing = from.playing;
+}
+
 void PlayerTimeC::note_player_initialized(const TimeBaseC& time) {
-  time_.beats_per_minute = time.beats_per_minute;
-  time_.beat_subdivision = time.beat_subdivision;
-  time_.time_setting_b = time.time_setting_b;
-  time_.ticks_per_second = time.ticks_per_second;
-  time_.seconds_per_tick = time.seconds_per_tick;
-  time_.playing = time.playing;
+  copy_time_base(time, time_);
   initialized_ = true;
 }

@@ -6,6 +6,10 @@
 
 #include "animation/time/time_base.h"
 
+// Copies every member of from into to, as modules read them (TimeBaseC's members are
+// its interface): the tempo, both rates and the playing flag.
+void copy_time_base(const TimeBaseC& from, TimeBaseC& to);
+
 class PlayerTimeC {
  public:
   // 120 beats per minute, subdivision 4 and time setting B 2 until a player effect is

@@ -12,6 +12,7 @@
 #include "animation/files/import_interface.h"
 #include "animation/time/time_base.h"
 #include "wzr/attributes/attribute_state.h"
+#include "wzr/effect/player_time.h"
 #include "wzr/scene_records.h"
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
@@ -45,9 +46,18 @@ WzrImporterC::WzrImporterC(RestorableC* origin, WzrModuleStatePtr state)
 
 WzrImporterC::~WzrImporterC() = default;
 
-WzrImporterC* WzrImporterC::create() { return new WzrImporterC(state_); }
+// The importers an importer creates (a reload's, restore data) read with its time base.
+WzrImporterC* WzrImporterC::create() {
+  auto* made = new WzrImporterC(state_);
+  made->time_ = time_;
+  return made;
+}
 
-WzrImporterC* WzrImporterC::create(RestorableC* origin) { return new WzrImporterC(origin, state_); }
+WzrImporterC* WzrImporterC::create(RestorableC* origin) {
+  auto* made = new WzrImporterC(origin, state_);
+  made->time_ = time_;
+  return made;
+}
 
 void WzrImporterC::copy(RestorableC*) {}
 
@@ -66,8 +76,7 @@ void WzrImporterC::restore(RestorableC* source) {
 const char* WzrImporterC::get_filename() { return file_name_.c_str(); }
 
 bool WzrImporterC::load_file(const char* file_name, ImportInterfaceC* import_interface) {
-  // The scene reader converts attribute keys with the module's time base.
-  SceneFileC reader(state_);
+  SceneFileC reader(state_, get_attribute_time_base());
   const bool read = file_name != nullptr && reader.load_file(file_name, import_interface);
   load_messages_ = reader.get_messages();
   // Only a whole scene is imported: a file cut short would replace the scene with a
@@ -125,7 +134,28 @@ void keep_custom_attributes(const SceneObjectList& old_roots, const SceneObjectL
   for_each_node(new_roots, [](SceneObjectC* node) { node->bind_custom_attributes(); });
 }
 
-void WzrImporterC::initialize(std::uint32_t, DeviceListC*, TimeBaseC*) {}
+void WzrImporterC::initialize(std::uint32_t, DeviceListC*, TimeBaseC* time) {
+  if (time == nullptr) {
+    return;
+  }
+  if (!time_) {
+    time_.emplace(time->beats_per_minute, time->beat_subdivision, time->time_setting_b);
+  }
+  copy_time_base(*time, *time_);
+}
+
+TimeBaseC& WzrImporterC::get_attribute_time_base() {
+  // Before any player effect started, a scene reads with the module's initial settings
+  // and warns, as the warning's text tells authors. Hosts initialise importers in the
+  // same pass as the effects, so without this a document holding a scene but no player
+  // would have its keys timed by the document after a pass and by the initial settings
+  // before it, with no warning telling the two apart. Once a player started, both were
+  // handed the same time base in that pass, and the importer's is the one to use.
+  if (time_ && state_->player_time.player_initialized()) {
+    return *time_;
+  }
+  return state_->attributes.get_time_base();
+}
 
 void WzrImporterC::count_file_references() {
   references_.clear();

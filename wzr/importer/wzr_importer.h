@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "animation/files/importable_base.h"
+#include "animation/time/time_base.h"
 #include "wzr/module/wzr_module_state.h"
 #include "animation/plugin/scene_report.h"
 #include "wzr/scene/wzr_scene.h"
@@ -85,6 +87,12 @@ class WzrImporterC : public ImportableBaseC {
   const std::vector<std::string>& get_load_messages() const { return load_messages_; }
   // The state of the module the importer belongs to.
   WzrModuleStateC& get_module_state() const { return *state_; }
+  // What the custom attribute keys of a scene read now are converted with: the time
+  // base the host last handed initialize (or that of the importer this one was created
+  // from), once a player effect of the module has started; until then, and for an
+  // importer never initialised, the module's time base (120 beats per minute and
+  // subdivision 4 before any player started, as the attribute warning says).
+  TimeBaseC& get_attribute_time_base();
 
  protected:
   ~WzrImporterC() override;
@@ -94,6 +102,8 @@ class WzrImporterC : public ImportableBaseC {
   void save_node(ChunkSaverC* saver, SceneObjectC* node, std::int32_t parent_id);
 
   WzrModuleStatePtr state_;
+  // A copy of the time base initialize was handed; none until then.
+  std::optional<TimeBaseC> time_;
   std::string file_name_;
   bool references_valid_ = false;
   std::vector<FileHandleC*> references_;

@@ -1,9 +1,11 @@
-// The wzr module's entry points: the classes it hands to the host, in this order, and
-// the scene report a toolbox asks for by name (animation/plugin/scene_report.h). The
+// The wzr module's entry points: the classes it hands to the host, in this order, the
+// scene report a toolbox asks for by name (animation/plugin/scene_report.h), and the
+// host's word on whether a person may be asked (animation/plugin/host_interaction.h). The
 // module's one state is made here, when the module is loaded, and both descriptors hand
 // it to every object they create.
 #include <cstdlib>
 
+#include "animation/plugin/host_interaction.h"
 #include "animation/plugin/plugin_export.h"
 #include "animation/plugin/scene_report.h"
 #include "wzr/effect/wzr_player_desc.h"
@@ -29,3 +31,9 @@ WzrPlayerDescC player_desc(module_state);
 KORV_PLUGIN_EXPORTS("wzr.so - 3D scene", &importer_desc, &player_desc)
 
 SceneReportC* get_scene_report() { return wzr_scene_report(); }
+
+void set_host_interaction(std::int32_t interaction) {
+  const bool batch = interaction == static_cast<std::int32_t>(HostInteraction::batch);
+  module_state->attributes.set_host_interaction(batch ? HostInteraction::batch
+                                                      : HostInteraction::person);
+}

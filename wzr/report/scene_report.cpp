@@ -1,12 +1,11 @@
 #include "wzr/report/scene_report.h"
 
-#include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <vector>
 
 #include "animation/files/file_handle.h"
 #include "animation/params/param_types.h"
+#include "animation/text/json_writer.h"
 #include "platform/printable_text.h"
 #include "wzr/attributes/attribute_builder.h"
 #include "wzr/importer/wzr_importer.h"
@@ -32,36 +31,10 @@ const char* helper_name(std::uint8_t helper_class) {
   return helper_class < std::size(kNames) ? kNames[helper_class] : "";
 }
 
-std::string number(double value) {
-  if (!std::isfinite(value)) {
-    return "null";
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", value);
-  return text;
-}
+// Numbers and quoted names as JSON writes them, in both forms of the summary.
+std::string number(float value) { return json_number(value); }
 
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          out += escape;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string quoted(const std::string& text) { return json_string(text); }
 
 std::string vector_text(const Vector3C& v) {
   return "[" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + "]";
@@ -80,11 +53,14 @@ class FieldsC {
     return *this;
   }
   std::string json() const {
-    std::string out = "{";
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      out += (i ? ", " : "") + quoted(fields_[i].first) + ": " + fields_[i].second;
+    std::string out;
+    JsonWriterC writer(out);
+    writer.begin_object(JsonLayout::one_line);
+    for (const auto& [name, value] : fields_) {
+      writer.key(name).raw(value);
     }
-    return out + "}";
+    writer.end_object();
+    return out;
   }
   std::string text() const {
     std::string out;
@@ -100,15 +76,17 @@ class FieldsC {
   std::vector<std::pair<std::string, std::string>> fields_;
 };
 
-std::string list(bool json, const std::vector<std::string>& items, const std::string& indent) {
-  std::string out;
-  if (json) {
-    out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      out += (i ? ",\n" : "\n") + indent + "  " + items[i];
-    }
-    return out + (items.empty() ? "]" : "\n" + indent + "]");
+// A JSON list of items, one a line, at the writer's place.
+void json_list(JsonWriterC& writer, const std::vector<std::string>& items) {
+  writer.begin_array();
+  for (const std::string& item : items) {
+    writer.raw(item);
   }
+  writer.end_array();
+}
+
+std::string list(const std::vector<std::string>& items, const std::string& indent) {
+  std::string out;
   for (const std::string& item : items) {
     out += indent + "  " + item + "\n";
   }
@@ -144,11 +122,14 @@ std::string attributes_text(bool json, SceneObjectC& object, std::int32_t time) 
                         .str());
   }
   if (json) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      out += (i ? ", " : "") + items[i];
+    std::string out;
+    JsonWriterC writer(out);
+    writer.begin_array(JsonLayout::one_line);
+    for (const std::string& item : items) {
+      writer.raw(item);
     }
-    return out + "]";
+    writer.end_array();
+    return out;
   }
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -174,7 +155,7 @@ std::int32_t attribute_time_at(WzrImporterC& importer, std::optional<std::int32_
   std::int32_t speed = 0, ticks = 0, first = 0, last = 0;
   importer.get_time_parameters(speed, ticks, first, last);
   return attribute_key_ticks(*at, SceneTimingC{speed, ticks, first},
-                             importer.get_module_state().attributes.get_time_base());
+                             importer.get_attribute_time_base());
 }
 
 std::vector<std::string> root_items(const ReportC& report) {
@@ -343,21 +324,23 @@ struct PartsC {
 };
 
 std::string json_summary(const ReportC& report, const PartsC& parts) {
-  std::ostringstream out;
-  out << "{\n  \"file\": " << quoted(report.importer.get_filename()) << ",\n";
+  std::string out;
+  JsonWriterC writer(out);
+  writer.begin_object().key("file").string(report.importer.get_filename());
   if (report.at) {
-    out << "  \"at\": " << *report.at << ",\n";
+    writer.key("at").integer(*report.at);
   }
-  out << "  \"root_items\": " << list(true, parts.root_items, "  ") << ",\n"
-      << "  \"nodes\": " << list(true, parts.nodes, "  ") << ",\n"
-      << "  \"meshes\": " << list(true, parts.meshes, "  ") << ",\n"
-      << "  \"cameras\": " << list(true, parts.cameras, "  ") << ",\n"
-      << "  \"lights\": " << list(true, parts.lights, "  ") << ",\n"
-      << "  \"materials\": " << list(true, parts.materials, "  ") << ",\n"
-      << "  \"timing\": " << parts.timing << ",\n"
-      << "  \"totals\": " << parts.totals << ",\n"
-      << "  \"messages\": " << list(true, parts.messages, "  ") << "\n}\n";
-  return out.str();
+  json_list(writer.key("root_items"), parts.root_items);
+  json_list(writer.key("nodes"), parts.nodes);
+  json_list(writer.key("meshes"), parts.meshes);
+  json_list(writer.key("cameras"), parts.cameras);
+  json_list(writer.key("lights"), parts.lights);
+  json_list(writer.key("materials"), parts.materials);
+  writer.key("timing").raw(parts.timing);
+  writer.key("totals").raw(parts.totals);
+  json_list(writer.key("messages"), parts.messages);
+  writer.end_object();
+  return out + "\n";
 }
 
 std::string text_summary(const ReportC& report, const PartsC& parts) {
@@ -366,13 +349,13 @@ std::string text_summary(const ReportC& report, const PartsC& parts) {
   if (report.at) {
     out << "at scene tick " << *report.at << "\n";
   }
-  out << "root items:\n" << list(false, parts.root_items, "") << "nodes:\n"
-      << list(false, parts.nodes, "") << "meshes:\n" << list(false, parts.meshes, "")
-      << "cameras:\n" << list(false, parts.cameras, "") << "lights:\n"
-      << list(false, parts.lights, "") << "materials:\n" << list(false, parts.materials, "")
+  out << "root items:\n" << list(parts.root_items, "") << "nodes:\n"
+      << list(parts.nodes, "") << "meshes:\n" << list(parts.meshes, "")
+      << "cameras:\n" << list(parts.cameras, "") << "lights:\n"
+      << list(parts.lights, "") << "materials:\n" << list(parts.materials, "")
       << "timing: " << parts.timing << "\ntotals: " << parts.totals << "\n";
   if (!parts.messages.empty()) {
-    out << "problems:\n" << list(false, parts.messages, "");
+    out << "problems:\n" << list(parts.messages, "");
   }
   return out.str();
 }

@@ -373,7 +373,12 @@ std::string texture_request_path(const std::string& bitmap_path) {
 SceneFileC::SceneFileC() : SceneFileC(make_wzr_module_state()) {}
 
 SceneFileC::SceneFileC(WzrModuleStatePtr state)
-    : state_(std::move(state)), scene_(std::make_unique<WzrSceneC>()) {}
+    : SceneFileC(state, state->attributes.get_time_base()) {}
+
+SceneFileC::SceneFileC(WzrModuleStatePtr state, const TimeBaseC& attribute_time)
+    : state_(std::move(state)), scene_(std::make_unique<WzrSceneC>()), attribute_time_(120, 4, 2) {
+  copy_time_base(attribute_time, attribute_time_);
+}
 
 SceneFileC::~SceneFileC() = default;
 
@@ -600,7 +605,7 @@ void SceneFileC::read_custom_attributes(SceneObjectC& object) {
          const SceneTimingC timing{scene_->frame_speed, scene_->ticks_per_frame, scene_->first_frame};
          std::string problem;
          ParameterBaseC* parameter =
-             build_attribute(draft, timing, state_->attributes.get_time_base(), problem);
+             build_attribute(draft, timing, attribute_time_, problem);
          if (!problem.empty()) {
            reader_.add_line_message(problem);
          }

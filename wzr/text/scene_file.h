@@ -37,6 +37,9 @@ class SceneFileC {
   // A reader of the module whose state this is: custom attribute keys are converted with
   // its time base, its warnings are counted there, and items draw from its generator.
   explicit SceneFileC(WzrModuleStatePtr state);
+  // The same, converting custom attribute keys with attribute_time (copied) instead: the
+  // time base an importer hands the reader.
+  SceneFileC(WzrModuleStatePtr state, const TimeBaseC& attribute_time);
   ~SceneFileC();
 
   // Reads the file at path; the import interface turns texture paths into file
@@ -97,6 +100,8 @@ class SceneFileC {
   std::int32_t version_ = 0;
   // The quoted name of the node read last, before any "->" split.
   std::string last_full_name_;
+  // What custom attribute keys are converted with.
+  TimeBaseC attribute_time_;
 };
 
 // The item kind named by the text before "->" in a node name, and the name after it.

@@ -183,6 +183,46 @@ TEST(ClassRegistry, CreatesInstancesThroughTheModule) {
   EXPECT_EQ(registry.create_instance(ClassIdentifierC(0x600d0001, 3)), nullptr);
 }
 
+// A host says once how the modules may interact; the registry tells each module that
+// listens when it is kept and again at every change, and tells nothing until the host
+// has spoken. Modules without the export load as before.
+TEST(ClassRegistry, TellsModulesHowTheyMayInteract) {
+  const ClassIdentifierC listening(0x600d0003, 1);
+  using ProbeFn = std::int32_t (*)();
+  const auto probe = [&](ClassRegistryC& registry, const char* name) {
+    auto read = reinterpret_cast<ProbeFn>(
+        registry.find_class_module_export(listening, PluginClass::EntryPointName{name, name}));
+    return read != nullptr ? read() : -100;
+  };
+  const PluginFolder folder({"interaction.so", "good.so"});
+  struct Case {
+    const char* what;
+    bool set_before;  // the host speaks before the modules are loaded
+    std::int32_t told_after_load;
+    std::int32_t times_after_load;
+  };
+  const Case cases[] = {
+      {"a host that never speaks", false, -1, 0},
+      {"a batch host", true, static_cast<std::int32_t>(HostInteraction::batch), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClassRegistryC registry;
+    if (c.set_before) {
+      registry.set_host_interaction(HostInteraction::batch);
+    }
+    load_with_log(registry, folder.path());
+    ASSERT_EQ(registry.get_class_count(), 3);  // the listening class and good's two
+    EXPECT_EQ(probe(registry, "told_interaction"), c.told_after_load);
+    EXPECT_EQ(probe(registry, "times_told_interaction"), c.times_after_load);
+    // A change reaches the module already loaded.
+    registry.set_host_interaction(HostInteraction::person);
+    EXPECT_EQ(probe(registry, "told_interaction"), static_cast<std::int32_t>(HostInteraction::person));
+    EXPECT_EQ(probe(registry, "times_told_interaction"), c.times_after_load + 1);
+    EXPECT_EQ(registry.get_host_interaction(), HostInteraction::person);
+  }
+}
+
 // The export header exports the four entry points under their C++ names and nothing
 // else of a module; the plain-named module shows that the fallback names resolve.
 TEST(PluginExports, ModulesExportOnlyTheirEntryPoints) {

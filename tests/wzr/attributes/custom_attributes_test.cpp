@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/keys/controller.h"
@@ -96,6 +98,15 @@ std::string scene_with(const std::string& body) {
   return "*3DSMAX_ASCIIEXPORT 200\n*SCENE {\n*SCENE_FIRSTFRAME 0\n*SCENE_LASTFRAME 100\n"
          "*SCENE_FRAMESPEED 30\n*SCENE_TICKSPERFRAME 160\n}\n" +
          body;
+}
+
+// A scene file under the test's temporary folder whose one attribute has a key at scene
+// tick 4800: frame 30 at 30 frames a second, one second on. Its path.
+std::string write_keyed_attribute_scene(const std::string& name) {
+  const std::string path = std::string(::testing::TempDir()) + name;
+  std::ofstream(path, std::ios::binary) << scene_with(helper_with(
+      "*CA_NAME \"a\" {\n*CONTROL_FLOAT_LINEAR {\n*CONTROL_FLOAT_KEY 4800 1\n}\n}\n"));
+  return path;
 }
 
 TEST_F(CustomAttributesTest, FixtureGivesEveryTypeItsParameter) {
@@ -268,9 +279,7 @@ TEST_F(CustomAttributesTest, EachBlockBeforeAnyPlayerWarnsOnce) {
 // player effect started in one module silences and times the attribute reads of that
 // module's importers only.
 TEST_F(CustomAttributesTest, ClassesOfOneModuleShareItsStateAndNoOther) {
-  const std::string path = std::string(::testing::TempDir()) + "attributes_two_modules.wzr";
-  std::ofstream(path, std::ios::binary) << scene_with(helper_with(
-      "*CA_NAME \"a\" {\n*CONTROL_FLOAT_LINEAR {\n*CONTROL_FLOAT_KEY 4800 1\n}\n}\n"));
+  const std::string path = write_keyed_attribute_scene("attributes_two_modules.wzr");
   WzrImporterDescC importer_desc(state);
   WzrPlayerDescC player_desc(state);
   WzrImporterDescC other_module;
@@ -300,6 +309,92 @@ TEST_F(CustomAttributesTest, ClassesOfOneModuleShareItsStateAndNoOther) {
     EXPECT_EQ(&made->get_module_state(), &importer->get_module_state());
   }
   std::remove(path.c_str());
+}
+
+// An importer reads a scene's attribute keys with the time base the host handed its
+// initialize, once a player effect of its module has started; before that, with the
+// module's initial settings (and a warning), whatever the importer was handed, as every
+// read before a player has always done.
+TEST_F(CustomAttributesTest, AnImporterReadsWithTheTimeBaseItWasHanded) {
+  const std::string path = write_keyed_attribute_scene("attributes_time_base.wzr");
+  WzrImporterDescC importer_desc(state);
+  WzrPlayerDescC player_desc(state);
+  // Reading again takes the file's attributes, so each read shows its own key times.
+  state->attributes.set_reload_setting(ReloadSetting::replace);
+  const auto key_time = [&](WzrImporterC& importer) {
+    EXPECT_TRUE(importer.load_file(path.c_str(), nullptr));
+    return importer.get_scenegraphitem(0)->get_attrib(0)->get_controller()->get_key(0)->get_time();
+  };
+  TimeBaseC slow(60, 4, 2);
+  TimeBaseC fast(90, 4, 2);
+  TimeBaseC started(120, 8, 2);
+
+  // Before any player started: the module's initial 120 beats, subdivision 4.
+  ModulePtr<WzrImporterC> early(static_cast<WzrImporterC*>(importer_desc.create()));
+  early->initialize(1, nullptr, &slow);
+  EXPECT_EQ(key_time(*early), 2048);
+  EXPECT_EQ(state->attributes.get_warning_count(), 1);
+
+  ModulePtr<WzrPlayerEffectC> effect(static_cast<WzrPlayerEffectC*>(player_desc.create()));
+  effect->initialize(1, nullptr, &started);
+  ModulePtr<WzrImporterC> other(static_cast<WzrImporterC*>(importer_desc.create()));
+  other->initialize(1, nullptr, &fast);
+  ModulePtr<WzrImporterC> never(static_cast<WzrImporterC*>(importer_desc.create()));
+  struct Case {
+    const char* what;
+    WzrImporterC* importer;
+    std::int32_t key_time;
+  };
+  const Case cases[] = {
+      {"handed 60 beats a minute", early.get(), 1024},
+      {"handed 90 beats a minute", other.get(), 1536},
+      {"never initialised: the player's start", never.get(), 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(key_time(*c.importer), c.key_time);
+  }
+  // A reload's importer, created from one, reads with that one's time base.
+  ModulePtr<WzrImporterC> reloaded(early->create());
+  EXPECT_EQ(key_time(*reloaded), 1024);
+  EXPECT_EQ(state->attributes.get_warning_count(), 1);
+  std::remove(path.c_str());
+}
+
+// The host's word decides whether a box is shown: a module of a batch host shows none
+// even with a display named, where a module left to itself shows the warning there
+// (a box's text also goes to standard error as one line, which is what is looked at).
+TEST_F(CustomAttributesTest, ABatchHostSilencesTheWarningBox) {
+  const char* const names[] = {"KORV_BATCH", "KORV_HEADLESS", "SDL_VIDEODRIVER", "DISPLAY",
+                               "WAYLAND_DISPLAY"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    unsetenv(name);
+  }
+  // No server answers there, so the box itself cannot open and nothing waits.
+  setenv("DISPLAY", ":4097", 1);
+  struct Case {
+    HostInteraction interaction;
+    bool box;
+  };
+  for (const Case c : {Case{HostInteraction::person, true}, Case{HostInteraction::batch, false}}) {
+    const WzrModuleStatePtr module = make_wzr_module_state();
+    module->attributes.set_host_interaction(c.interaction);
+    testing::internal::CaptureStderr();
+    module->attributes.warn_before_block();
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown.find("before import plugin. If you did") != std::string::npos, c.box) << shown;
+    EXPECT_EQ(module->attributes.get_warning_count(), 1);
+  }
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
 }
 
 TEST_F(CustomAttributesTest, BadAttributesGiveMessagesNotCrashes) {

@@ -92,4 +92,24 @@ TEST(SceneReport, JsonAtATick) {
   EXPECT_EQ(text.find("world_position"), std::string::npos);
 }
 
+// The summary's JSON writes names and numbers as every JSON of the toolbox does: a byte
+// above 127 as the code point of its number (the output stays UTF-8 whatever the export's
+// encoding) and a float with the fewest digits that read back as that float.
+TEST(SceneReport, JsonWritesStoredBytesAndShortestFloats) {
+  const std::string path = std::string(::testing::TempDir()) + "wzr_report_bytes.wzr";
+  std::ofstream(path, std::ios::binary)
+      << "*3DSMAX_ASCIIEXPORT 200\n*HELPEROBJECT {\n\t*NODE_NAME \"Caf\xe9\"\n}\n"
+         "*CAMERAOBJECT {\n\t*NODE_NAME \"Eye\"\n\t*CAMERA_SETTINGS {\n\t\t*CAMERA_FOV 0.1\n"
+         "\t\t*CAMERA_NEAR 0.3\n\t}\n}\n";
+  ModulePtr<WzrImporterC> importer(new WzrImporterC());
+  ASSERT_TRUE(importer->load_file(path.c_str(), nullptr));
+  std::remove(path.c_str());
+  const std::string json = describe_scene(*importer, true, std::nullopt);
+  EXPECT_NE(json.find(R"("name": "Caf\u00e9")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("fov": 0.1, "near": 0.3,)"), std::string::npos) << json;
+  const nlohmann::json report = nlohmann::json::parse(json);
+  EXPECT_EQ(report["root_items"][0], "Caf\u00e9");
+  EXPECT_EQ(report["cameras"][0]["fov"].get<float>(), 0.1f);
+}
+
 }  // namespace
