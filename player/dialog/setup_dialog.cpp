@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
 

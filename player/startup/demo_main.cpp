@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "animation/sound/music_file.h"
+#include "bundle/bundle_format.h"
+#include "bundle/embedded_resources.h"
+#include "gldevice/bitmap_font.h"
 #include "gldevice/headless.h"
 #include "platform/debug_log.h"
 #include "platform/executable.h"
@@ -72,6 +75,8 @@ void post_loading_progress(SetupStepC& setup, float fraction) {
 
 int demo_main(int argc, char** argv) {
   korv::provide_runtime_folder();
+  // The bitmap text is drawn with the font the bundle carries, whatever the system has.
+  BitmapFontC::set_carried_font(find_embedded_resource(kResourceTypeFont, kResourceNameFont));
   StartupModeC mode = StartupModeC::normal;
   if (!read_command_line(argc, argv, mode)) {
     fatal_exit("Invalid command-line parameters.", 1);
@@ -109,7 +114,10 @@ int demo_main(int argc, char** argv) {
   PlayerC player;
   ClassRegistryC& registry = player.get_class_registry();
   ModuleSetStepsC steps;
-  steps.bind_sound = [&] { load_sound_library(modules_from_files); };
+  steps.bind_sound = [&] {
+    map_carried_libraries();
+    load_sound_library(modules_from_files);
+  };
   steps.load_plugin = [&](const char* name) { load_plugin_module(registry, name, modules_from_files); };
   fill_module_set(registry, folder, steps);
   const SetupChoicesC& choices = setup.choices();

@@ -8,7 +8,7 @@
 //                   (red top left, green top right, blue bottom left, yellow bottom
 //                   right), so a picture of the screen shows where the layout went.
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 
 #include <cstdio>
 #include <cstdlib>

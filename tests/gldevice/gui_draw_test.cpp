@@ -1,6 +1,6 @@
 // GUI drawing on a device window: 640 x 480 layout units on 640 x 480 pixels unless
 // a case says otherwise, so layout units are pixels.
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
