@@ -139,9 +139,15 @@ class CarriedLibrariesC {
  public:
   explicit CarriedLibrariesC(std::vector<std::string> folders) : folders_(std::move(folders)) {}
 
-  // Adds what the ELF file bytes (from where) needs.
+  // Adds what the ELF file bytes (from where) needs. Bytes that are no ELF file at all
+  // need nothing here: the player refuses them when it loads them, as it always has.
   bool add_needs_of(std::span<const std::uint8_t> bytes, const std::string& where, int depth,
                     std::string& error) {
+    constexpr std::uint8_t kElfMagic[] = {0x7F, 'E', 'L', 'F'};
+    if (bytes.size() < sizeof kElfMagic || !std::equal(std::begin(kElfMagic), std::end(kElfMagic),
+                                                        bytes.begin())) {
+      return true;
+    }
     korv::ElfNeedsC needs;
     std::string why;
     if (!korv::read_elf_needs(bytes, needs, why)) {
