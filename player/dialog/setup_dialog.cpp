@@ -91,6 +91,7 @@ bool SetupDialogC::open(const DialogPictureC& setup_picture,
   progress_ = 0.0f;
   shown_percent_ = -1;
   quit_while_loading_ = false;
+  escape_while_loading_ = false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
@@ -223,9 +224,12 @@ void SetupDialogC::take_events() {
     }
     ImGui_ImplSDL2_ProcessEvent(&event);
     if (loading_) {
-      // The loading window answers nothing; a termination request waits for playback.
+      // The loading window answers Escape alone, which ends the run at once; a
+      // termination request waits for playback.
       if (event.type == SDL_QUIT) {
         quit_while_loading_ = true;
+      } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+        escape_while_loading_ = true;
       }
       continue;
     }

@@ -1,6 +1,8 @@
 #include "player/startup/demo_main.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -70,7 +72,21 @@ void post_loading_progress(SetupStepC& setup, float fraction) {
   // The loading window reads the fraction truncated to a whole number.
   const int value = std::isfinite(fraction) && fraction > 0.0f ? static_cast<int>(fraction) : 0;
   korv::debug_logf("loading progress %d (%.3f)\n", value, static_cast<double>(fraction));
-  setup.show_loading_progress(fraction);
+  if (!setup.show_loading_progress(fraction)) {
+    end_while_loading(setup);
+  }
+}
+
+void end_while_loading(SetupStepC& setup) {
+  // Escape ends the run at once, from inside the load: nothing has been written or
+  // started that needs an orderly end (the music has not started, no display mode was
+  // changed), and unwinding a half-loaded document through the modules' destructors
+  // could take as long as the load itself.
+  setup.close_loading_window();
+  korv::debug_log("Escape while loading: the run ends\n");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
 }
 
 int demo_main(int argc, char** argv) {
@@ -109,6 +125,8 @@ int demo_main(int argc, char** argv) {
   const bool modules_from_files = takes_modules_from_files(mode);
   const std::string folder = korv::executable_folder();
 
+  // Escape can wait in the queue from the load's first step on.
+  start_event_queue();
   // The music outlives the player that plays it in place.
   std::vector<char> music_file_bytes;
   PlayerC player;
@@ -120,6 +138,10 @@ int demo_main(int argc, char** argv) {
   };
   steps.load_plugin = [&](const char* name) { load_plugin_module(registry, name, modules_from_files); };
   fill_module_set(registry, folder, steps);
+  // Mapping the modules is the load's first step.
+  if (!setup.show_loading_progress(0.0f)) {
+    end_while_loading(setup);
+  }
   const SetupChoicesC& choices = setup.choices();
   player.initialise(nullptr, choices.full_screen);
   player.set_offscreen(choices.offscreen);

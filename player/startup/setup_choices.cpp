@@ -12,6 +12,7 @@
 #include "platform/printable_text.h"
 #include "player/dialog/setup_dialog.h"
 #include "player/resources.h"
+#include "player/window/device_window.h"
 
 namespace {
 
@@ -114,10 +115,12 @@ SetupOutcomeC SetupStepC::run() {
   return ask_in_dialog();
 }
 
-void SetupStepC::show_loading_progress(float fraction) {
+bool SetupStepC::show_loading_progress(float fraction) {
   if (dialog_) {
     dialog_->post_progress(fraction);
+    return !dialog_->escape_while_loading();
   }
+  return !escape_key_waiting();
 }
 
 void SetupStepC::close_loading_window() { dialog_.reset(); }

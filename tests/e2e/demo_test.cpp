@@ -243,6 +243,28 @@ TEST_F(Demo, EscapeInTheDeviceWindowEndsPlayback) {
   EXPECT_FALSE(probe.eval_times.empty());
 }
 
+// Escape while a long load runs (thirty file records of 100 ms each) ends the run with
+// 0 at the next step of the load: one record more is loaded at most, nothing plays.
+TEST_F(Demo, EscapeWhileALongLoadRunsEndsAtTheNextLoadStep) {
+  const fs::path folder = make_folder("escape_loading");
+  DocumentPlanC plan = probe_document(2048 * 2);
+  plan.importer_id = player_probe::kSlowImporterId;
+  plan.importer_count = 30;
+  write_document(folder, plan);
+  copy_music(folder);
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResultC result = run(folder, {"/sa"}, {{"KORV_DEBUG", "1"}});
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::string log = e2e::read_text_file(folder / "probe.log");
+  EXPECT_NE(log.find("escape\n"), std::string::npos) << log;
+  EXPECT_LE(count_of(log, "load\n"), 2) << log;
+  EXPECT_EQ(log.find("eval"), std::string::npos) << "playback started: " << log;
+  // The whole load would take three seconds.
+  EXPECT_LT(took, std::chrono::milliseconds(2500));
+}
+
 TEST_F(Demo, MissingMusicEndsBeforeTheDocumentIsRead) {
   const fs::path folder = make_folder("missing_music");
   write_bytes(folder / "demo.dmo", {'n', 'o', 't', ' ', 'a', ' ', 'd', 'o', 'c'});
