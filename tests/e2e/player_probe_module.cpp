@@ -5,9 +5,10 @@
 //                   device viewport's size) to the file KORV_PROBE_LOG names.
 //   "Escape Effect" presses Escape in the device window at its first frame.
 //   "Slow Importer" takes 100 ms to load each file record and appends "load" to the
-//                   probe log; the first one loaded presses Escape (no window has the
-//                   keyboard while loading), so a load of many is a long load with
-//                   Escape waiting from its first step.
+//                   probe log; with KORV_PROBE_ESCAPE=1 the first one loaded presses
+//                   Escape (in the event queue: no window has the keyboard while loading
+//                   headless), so a load of many is a long load with Escape waiting from
+//                   its first step.
 //   "Layout Marks Effect" fills the document's layout with grey and marks its corners
 //                   (red top left, green top right, blue bottom left, yellow bottom
 //                   right), so a picture of the screen shows where the layout went.
@@ -112,7 +113,8 @@ class SlowImporterC : public DocTestImporterC {
   u32 load(ChunkLoaderC* loader) override {
     const u32 result = DocTestImporterC::load(loader);
     static bool pressed = false;
-    if (!pressed) {
+    const char* press = std::getenv("KORV_PROBE_ESCAPE");
+    if (!pressed && press != nullptr && press[0] == '1') {
       SDL_Event key{};
       key.type = SDL_KEYDOWN;
       key.key.state = SDL_PRESSED;
