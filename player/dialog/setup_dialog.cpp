@@ -234,6 +234,12 @@ void SetupDialogC::take_events() {
       continue;
     }
     if (result_ != SetupResultC::open) {
+      // Escape right after "play", before the loading window shows, is Escape while
+      // loading: the run ends at the load's first step.
+      if (result_ == SetupResultC::play && event.type == SDL_KEYDOWN &&
+          event.key.keysym.sym == SDLK_ESCAPE) {
+        escape_while_loading_ = true;
+      }
       continue;
     }
     if (event.type == SDL_QUIT) {

@@ -94,6 +94,14 @@ ScreenSizeC full_screen_size(std::uint32_t resolution_index) {
 
 SetupOutcomeC SetupStepC::run() {
   SetupChoicesC& choices = choices_;
+  if (korv::debug_log_enabled()) {
+    std::string offered;
+    for (const ScreenSizeC& size : kResolutions) {
+      offered += (offered.empty() ? "" : " ") + std::to_string(size.width) + "x" +
+                 std::to_string(size.height);
+    }
+    korv::debug_logf("setup offers %s\n", offered.c_str());
+  }
   choices.offscreen = korv::headless_requested();
   if (env_is("KORV_SETUP", "fullscreen")) {
     choices.full_screen = true;
