@@ -1,8 +1,9 @@
-// A packed player runs on a bare desktop: two seconds of Kelp4, packed with the real
+// A packed player on a party's machine. Two seconds of Kelp4, packed with the real
 // modules, play to their end headless inside a bubblewrap sandbox whose library folder
 // holds only glibc, libstdc++, libgcc, libGL with Mesa's driver, the X11 and Wayland
-// client libraries, ALSA and PulseAudio, with what those load themselves. The player and
-// everything its bundle carries need no symbol version above the oldest desktop's.
+// client libraries, ALSA and PulseAudio, with what those load themselves; the player and
+// everything its bundle carries need no symbol version above the oldest desktop's; and
+// korv check shows it so, and breaks a player that needs more.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "bundle/bundle_format.h"
+#include "bundle/bundle_writer.h"
 #include "bundle/desktop_libraries.h"
 #include "bundle/resource_bundle.h"
 #include "platform/elf_dependencies.h"
@@ -148,7 +150,7 @@ bool sandbox_works(const fs::path& folder, std::string& why) {
   return true;
 }
 
-class SelfContainedPlayerTest : public ::testing::Test {
+class PartyPlayer : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* tmp = std::getenv("TEST_TMPDIR");
@@ -216,7 +218,7 @@ class SelfContainedPlayerTest : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(SelfContainedPlayerTest, PackedPlayerPlaysToItsEndWithOnlyTheDesktopsLibraries) {
+TEST_F(PartyPlayer, PackedPlayerPlaysToItsEndWithOnlyTheDesktopsLibraries) {
   std::string why;
   if (!sandbox_works(root_, why)) {
     GTEST_SKIP() << why;
@@ -245,7 +247,7 @@ TEST_F(SelfContainedPlayerTest, PackedPlayerPlaysToItsEndWithOnlyTheDesktopsLibr
 // The player, its modules and the libraries its bundle carries ask for no glibc above
 // 2.35 and no libstdc++ above GCC 12's, and need only desktop libraries, each other, or
 // the SDL inside the player.
-TEST_F(SelfContainedPlayerTest, EveryCarriedFileKeepsToTheDesktopsVersions) {
+TEST_F(PartyPlayer, EveryCarriedFileKeepsToTheDesktopsVersions) {
   const fs::path player = pack_short_kelp4("1s");
   const Bytes bytes = read_bytes(player);
   ResourceBundleC bundle;
@@ -284,6 +286,81 @@ TEST_F(SelfContainedPlayerTest, EveryCarriedFileKeepsToTheDesktopsVersions) {
       check(std::string(entry.name), entry.bytes, false);
     }
   }
+}
+
+std::string row_of(const std::string& table, const std::string& check) {
+  const std::size_t at = table.find("\n" + check);
+  return at == std::string::npos ? "" : table.substr(at + 1, table.find('\n', at + 1) - at - 1);
+}
+
+// The whole check of a good player: every row there, the file's rules kept and the run
+// played to its end. (Its Escape times are measured, so the exit code is not asserted
+// here; the file checks' is, below.)
+TEST_F(PartyPlayer, KorvCheckShowsEveryCheckOfAPackedPlayer) {
+  const fs::path player = pack_short_kelp4("2s");
+  const e2e::ProcessResultC checked = e2e::run_process(
+      root_, KORV_EXECUTABLE, {"check", player.string(), "--timeout", "60"}, {},
+      std::chrono::seconds(120));
+  ASSERT_FALSE(checked.timed_out);
+  EXPECT_TRUE(checked.exit_code == 0 || checked.exit_code == 1) << checked.err;
+  const std::string& table = checked.out;
+  EXPECT_NE(row_of(table, "libraries beyond a desktop's").find("none"), std::string::npos)
+      << table;
+  EXPECT_NE(row_of(table, "highest glibc symbol version").find("ok: at most GLIBC_2.35"),
+            std::string::npos)
+      << table;
+  const std::string played = row_of(table, "plays headless to its end");
+  EXPECT_NE(played.find("for 2.00 s"), std::string::npos) << table;
+  EXPECT_NE(played.find("ok: exit 0"), std::string::npos) << table;
+  EXPECT_NE(row_of(table, "start to first frame").find(" s"), std::string::npos) << table;
+  EXPECT_NE(row_of(table, "longest frame").find(" ms ("), std::string::npos) << table;
+  EXPECT_NE(row_of(table, "setup resolutions").find("640x480 800x600 1024x768"),
+            std::string::npos)
+      << table;
+  for (const char* escape : {"Escape while playing", "Escape while loading"}) {
+    const std::string row = row_of(table, escape);
+    if (row.find("not checked") == std::string::npos) {
+      EXPECT_NE(row.find("with 0"), std::string::npos) << table;
+    }
+  }
+  const e2e::ProcessResultC files = e2e::run_process(
+      root_, KORV_EXECUTABLE, {"check", player.string(), "--files-only"}, {});
+  EXPECT_EQ(files.exit_code, 0) << files.out << files.err;
+}
+
+// A player whose bundle lost the libraries its modules need breaks the rule, and the
+// table names each library and the module that needs it.
+TEST_F(PartyPlayer, KorvCheckBreaksAPlayerThatNeedsMoreThanADesktopHas) {
+  const fs::path player = pack_short_kelp4("1s");
+  const Bytes bytes = read_bytes(player);
+  ResourceBundleC bundle;
+  ASSERT_EQ(bundle.read(bytes), BundleReadResult::ok) << bundle.error();
+  BundleWriterC writer;
+  std::string error;
+  for (const BundleEntryC& entry : bundle.entries()) {
+    if (entry.type != kResourceTypeLibrary) {
+      ASSERT_TRUE(writer.add(std::string(entry.type), std::string(entry.name),
+                             Bytes(entry.bytes.begin(), entry.bytes.end()), error))
+          << error;
+    }
+  }
+  Bytes broken(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bundle.start()));
+  const Bytes new_bundle = writer.write(broken.size());
+  broken.insert(broken.end(), new_bundle.begin(), new_bundle.end());
+  const fs::path broken_path = root_ / "work" / "broken";
+  std::ofstream(broken_path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(broken.data()), static_cast<std::streamsize>(broken.size()));
+
+  const e2e::ProcessResultC checked =
+      e2e::run_process(root_, KORV_EXECUTABLE, {"check", broken_path.string(), "--files-only"}, {});
+  EXPECT_EQ(checked.exit_code, 1) << checked.out << checked.err;
+  const std::string row = row_of(checked.out, "libraries beyond a desktop's");
+  EXPECT_NE(row.find("libmpg123.so.0 (fmod.so)"), std::string::npos) << checked.out;
+  EXPECT_NE(row.find("libjpeg.so.62 (jp2.so)"), std::string::npos) << checked.out;
+  EXPECT_NE(row.find("BROKEN"), std::string::npos) << checked.out;
+  // The glibc rule still holds: only the broken rule says so.
+  EXPECT_NE(row_of(checked.out, "highest glibc symbol version").find("ok:"), std::string::npos)
+      << checked.out;
 }
 
 }  // namespace
