@@ -51,7 +51,7 @@ target_include_directories(korv_png INTERFACE ${KORV_PC_PNG_INCLUDE_DIRS})
 korv_system_library(freetype SHARED PkgConfig::KORV_PC_FREETYPE
   STATIC ${korv_static_dir}/libfontconfig.a ${korv_static_dir}/libfreetype.a
          ${korv_static_dir}/libexpat.a ${korv_static_dir}/libbrotlidec.a
-         ${korv_static_dir}/libbrotlicommon.a ${korv_static_dir}/libbz2.a korv::png)
+         ${korv_static_dir}/libbrotlicommon.a korv::png)
 target_include_directories(korv_freetype INTERFACE ${KORV_PC_FREETYPE_INCLUDE_DIRS})
 korv_system_library(glu SHARED PkgConfig::KORV_PC_GLU STATIC ${korv_static_dir}/libGLU.a)
 korv_system_library(imgui SHARED PkgConfig::KORV_PC_IMGUI
