@@ -241,6 +241,14 @@ TEST_F(Demo, EscapeInTheDeviceWindowEndsPlayback) {
   const ProbeLogC probe = read_probe(folder / "probe.log");
   EXPECT_TRUE(probe.escape);
   EXPECT_FALSE(probe.eval_times.empty());
+  // Within one frame: the frame during which Escape was pressed finishes (its probe
+  // comes after the Escape effect), at most one more is drawn, and playback ends.
+  const auto pressed = std::find(probe.lines.begin(), probe.lines.end(), "escape");
+  ASSERT_NE(pressed, probe.lines.end());
+  EXPECT_LE(std::count_if(pressed, probe.lines.end(),
+                          [](const std::string& line) { return line.rfind("eval ", 0) == 0; }),
+            2)
+      << e2e::read_text_file(folder / "probe.log");
 }
 
 // Escape while a long load runs (thirty file records of 100 ms each) ends the run with
