@@ -288,6 +288,24 @@ TEST_F(PartyPlayer, EveryCarriedFileKeepsToTheDesktopsVersions) {
   }
 }
 
+// A library the modules need that is found in none of the folders given ends the pack,
+// naming it, and leaves no player behind.
+TEST_F(PartyPlayer, PackNamesALibraryItCannotFind) {
+  const fs::path empty = root_ / "no_libraries";
+  fs::create_directories(empty);
+  const fs::path out = root_ / "work" / "unpacked";
+  const e2e::ProcessResultC packed = e2e::run_process(
+      root_, KORV_EXECUTABLE,
+      {"pack", "--player", DEMO_EXECUTABLE, "--doc", KORV_SOURCE_DIR "/content/sample_scene.wzr",
+       "--music", KORV_SOURCE_DIR "/content/kelp4/kelp4.mp3", "--modules", KORV_BIN_DIR,
+       "--libraries", empty.string(), "-o", out.string()},
+      {});
+  EXPECT_EQ(packed.exit_code, 1);
+  EXPECT_NE(packed.err.find("a module needs lib"), std::string::npos) << packed.err;
+  EXPECT_NE(packed.err.find(empty.string()), std::string::npos) << packed.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
 std::string row_of(const std::string& table, const std::string& check) {
   const std::size_t at = table.find("\n" + check);
   return at == std::string::npos ? "" : table.substr(at + 1, table.find('\n', at + 1) - at - 1);
