@@ -37,5 +37,11 @@ inline constexpr char kResourceTypePicture[] = "PNG";
 inline constexpr char kResourceNameSetupPicture[] = "setup";
 inline constexpr char kResourceNameLoadingPicture[] = "loading";
 // The two windows' title (plain text, 1 to 255 bytes); without it the title is "Kelp4".
+// The libraries the modules need beyond a desktop's (type LIB, named by their file
+// name, "libmpg123.so.0"), in the order they are mapped: each after those it needs.
+inline constexpr char kResourceTypeLibrary[] = "LIB";
+// The font of the bitmap text (a TrueType file).
+inline constexpr char kResourceTypeFont[] = "TTF";
+inline constexpr char kResourceNameFont[] = "font";
 inline constexpr char kResourceTypeText[] = "TXT";
 inline constexpr char kResourceNameTitle[] = "title";

@@ -14,7 +14,9 @@ function(korv_library name)
 endfunction()
 
 # korv_plugin(NAME SOURCES... LINKS ...) : a loadable module NAME.so in bin/, built
-# with hidden visibility so only its exported entry points are seen.
+# with hidden visibility so only its exported entry points are seen. It uses the SDL of
+# the program that loads it (demo carries SDL inside itself and exports it), so its
+# dependency on the SDL library file is taken out once it is linked.
 function(korv_plugin name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
@@ -24,6 +26,10 @@ function(korv_plugin name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
+  find_program(KORV_PATCHELF patchelf REQUIRED)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${KORV_PATCHELF} --remove-needed libSDL2-2.0.so.0 $<TARGET_FILE:${name}>
+    VERBATIM)
 endfunction()
 
 # korv_test(NAME SOURCES... LINKS ... [LOCK RESOURCE] [LABELS ...] [ENV ...]) : one

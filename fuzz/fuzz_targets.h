@@ -16,6 +16,7 @@
   X(wzr_text)                    \
   X(wzr_stored)                  \
   X(bundle)                      \
+  X(elf_needs)                   \
   X(png)                         \
   X(jpg)                         \
   X(tga)                         \

@@ -1,6 +1,6 @@
 #include "gldevice/bitmap_font.h"
 
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -25,14 +25,17 @@ constexpr std::uint16_t kWindows1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// The program's own font, valid while the program runs.
+std::span<const std::uint8_t> carried_font;
+
 struct FontFile {
+  bool carried = false;  // the carried font, not path
   std::string path;
   int index = 0;
   double pixel_size = kDefaultPixelSize;
 };
 
-bool find_font(const char* font, FontFile& found) {
-  const std::string name = font != nullptr && font[0] != '\0' ? font : "sans-serif";
+bool find_system_font(const std::string& name, FontFile& found) {
   if (name[0] == '/') {
     found.path = name;
     return true;
@@ -67,6 +70,16 @@ bool find_font(const char* font, FontFile& found) {
   }
   FcPatternDestroy(match);
   return has_file;
+}
+
+bool find_font(const char* font, FontFile& found) {
+  const bool named = font != nullptr && font[0] != '\0';
+  if ((!named || !find_system_font(font, found)) && !carried_font.empty()) {
+    found = FontFile();
+    found.carried = true;
+    return true;
+  }
+  return named || find_system_font("sans-serif", found);
 }
 
 struct LibraryDone {
@@ -111,6 +124,8 @@ void compile_glyph(FT_Face face, std::uint32_t code, std::vector<GLubyte>& rows)
 
 }  // namespace
 
+void BitmapFontC::set_carried_font(std::span<const std::uint8_t> bytes) { carried_font = bytes; }
+
 std::uint32_t BitmapFontC::code_point(std::uint8_t byte) {
   if (byte < 0x20 || byte == 0x7F) {
     return 0;
@@ -134,7 +149,11 @@ bool BitmapFontC::build_lists(const char* font, std::uint32_t first_list) {
   }
   std::unique_ptr<FT_LibraryRec_, LibraryDone> library(raw_library);
   FT_Face raw_face = nullptr;
-  if (FT_New_Face(library.get(), file.path.c_str(), file.index, &raw_face) != 0) {
+  const FT_Error opened =
+      file.carried ? FT_New_Memory_Face(library.get(), carried_font.data(),
+                                        static_cast<FT_Long>(carried_font.size()), 0, &raw_face)
+                   : FT_New_Face(library.get(), file.path.c_str(), file.index, &raw_face);
+  if (opened != 0) {
     korv::debug_logf("create_font: no font found at %s\n", file.path.c_str());
     return false;
   }

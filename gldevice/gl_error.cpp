@@ -1,7 +1,7 @@
 #include "gldevice/gl_error.h"
 
-#include <epoxy/gl.h>
-// After epoxy's header, whose include guard keeps GLU from pulling in a second gl.h.
+#include "platform/opengl_functions.h"
+// After the OpenGL header, so GLU finds gl.h already read.
 #include <GL/glu.h>
 
 #include "platform/debug_log.h"

@@ -1,7 +1,7 @@
 #include "gldevice/opengl_buffer.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 
 #include <algorithm>
 
@@ -84,7 +84,7 @@ bool OpenGLBufferC::init(std::int32_t flags, std::int32_t width, std::int32_t he
   if (SDL_GL_GetCurrentContext() != device->get_glrc()) {
     return false;
   }
-  if (epoxy_gl_version() < 30 && !epoxy_has_gl_extension("GL_ARB_framebuffer_object")) {
+  if (korv::gl_version() < 30 && !korv::gl_has_extension("GL_ARB_framebuffer_object")) {
     korv::debug_log("OpenGLBufferC::init() framebuffer objects are not supported\n");
     return false;
   }

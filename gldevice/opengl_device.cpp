@@ -1,7 +1,7 @@
 #include "gldevice/opengl_device.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "gldevice/opengl_gui_draw.h"
 
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 
 #include <cmath>
 #include <cstring>

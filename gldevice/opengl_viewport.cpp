@@ -1,6 +1,6 @@
 #include "gldevice/opengl_viewport.h"
 
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 
 #include <cmath>
 

@@ -124,6 +124,26 @@ bool ChildProcessC::start(const std::string& program, const std::vector<std::str
     argv.push_back(const_cast<char*>(word.c_str()));
   }
   argv.push_back(nullptr);
+  // The child's environment, made before the fork as well.
+  std::vector<std::string> variables;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    variables.emplace_back(*entry);
+  }
+  for (const std::string& change : options.environment) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(variables, [&](const std::string& variable) {
+      return variable.compare(0, name.size() + 1, name + "=") == 0;
+    });
+    if (change.find('=') != std::string::npos) {
+      variables.push_back(change);
+    }
+  }
+  std::vector<char*> envp;
+  envp.reserve(variables.size() + 1);
+  for (const std::string& variable : variables) {
+    envp.push_back(const_cast<char*>(variable.c_str()));
+  }
+  envp.push_back(nullptr);
   close_streams();
   ChildStreamsC streams = options.streams;
   int input_read = -1;
@@ -182,7 +202,7 @@ bool ChildProcessC::start(const std::string& program, const std::vector<std::str
     if (options.default_sigpipe) {
       signal(SIGPIPE, SIG_DFL);
     }
-    execve(path.c_str(), argv.data(), environ);
+    execve(path.c_str(), argv.data(), envp.data());
     const int cause = errno;
     [[maybe_unused]] const ssize_t written = write(report[1], &cause, sizeof cause);
     _exit(127);
@@ -254,6 +274,31 @@ std::string ChildProcessC::captured_errors(std::size_t max_bytes) const {
 void ChildProcessC::terminate() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
+  }
+}
+
+bool ChildProcessC::ended(int& status) {
+  status = -1;
+  if (pid_ <= 0) {
+    return true;
+  }
+  const pid_t done = waitpid(pid_, &status, WNOHANG);
+  if (done == 0) {
+    return false;
+  }
+  if (done < 0) {
+    if (errno == EINTR) {
+      return false;
+    }
+    status = -1;
+  }
+  pid_ = -1;
+  return true;
+}
+
+void ChildProcessC::kill_now() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
   }
 }
 

@@ -34,6 +34,9 @@ struct ChildOptionsC {
   bool dies_with_parent = false;
   // The child starts with SIGPIPE's default action even when this process ignores it.
   bool default_sigpipe = false;
+  // Changes to this process's environment for the child: "NAME=value" sets a variable,
+  // "NAME" alone removes it.
+  std::vector<std::string> environment;
 };
 
 // Makes a write to a child that stopped fail (EPIPE) instead of ending this process.
@@ -66,6 +69,13 @@ class ChildProcessC {
   void terminate();
   // Waits for the child to end and returns its wait status; -1 when none was running.
   int wait();
+  // Without waiting: true with status set when the child has ended (or none was
+  // running: status -1), false while it runs.
+  bool ended(int& status);
+  // Ends a running child at once (SIGKILL); wait() then collects it.
+  void kill_now();
+  // The process id of a running child, or -1.
+  int id() const { return pid_; }
 
   // With a kPipe input: writes all of data to the child's standard input. False with
   // cause set to errno's value when it could not (EPIPE: the child stopped reading).

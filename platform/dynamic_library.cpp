@@ -1,5 +1,6 @@
 #include "platform/dynamic_library.h"
 
+#include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -17,10 +18,17 @@
 
 namespace korv {
 
+void provide_sdl_to_modules() {
+  // Any call keeps SDL among the program's libraries; this one has no effect.
+  SDL_version version;
+  SDL_GetVersion(&version);
+}
+
 void* open_library(const char* path) {
   if (path == nullptr) {
     return nullptr;
   }
+  provide_sdl_to_modules();
   return dlopen(path, RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -8,6 +8,12 @@ namespace korv {
 // Loads the shared object at path (never searched for along the library path when it
 // contains a '/'), binding all its symbols now and keeping them private to it.
 void* open_library(const char* path);
+
+// Our modules call SDL without naming its library file: they use the SDL of the
+// program that loads them (demo carries SDL inside itself and exports it). Every module
+// loader calls this first, so a program that loads modules has SDL, also one that
+// calls nothing of SDL itself (its linker would otherwise leave the library out).
+void provide_sdl_to_modules();
 // Address of an exported symbol, or null.
 void* find_library_symbol(void* library, const char* name);
 void close_library(void* library);

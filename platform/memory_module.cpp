@@ -1,5 +1,7 @@
 #include "platform/memory_module.h"
 
+#include "platform/dynamic_library.h"
+
 #include <dlfcn.h>
 #include <link.h>
 #include <elf.h>
@@ -87,6 +89,7 @@ void* load_checked_image(std::span<const std::uint8_t> image, const char* name,
   }
 
   const std::string path = "/proc/self/fd/" + std::to_string(file);
+  provide_sdl_to_modules();
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* reason = dlerror();

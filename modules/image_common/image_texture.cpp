@@ -1,14 +1,14 @@
 #include "modules/image_common/image_texture.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 
 #include "modules/image_common/decoded_image.h"
 
 namespace {
 
 bool has_generate_mipmap() {
-  return epoxy_gl_version() >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
+  return korv::gl_version() >= 30 || korv::gl_has_extension("GL_ARB_framebuffer_object");
 }
 
 void set_default_sampling() {

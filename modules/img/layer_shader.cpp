@@ -1,6 +1,6 @@
 #include "modules/img/layer_shader.h"
 
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 
 #include "platform/debug_log.h"
 
@@ -89,7 +89,7 @@ const LayerShaderC* layer_shader() {
     return &shader;
   }
   shader = LayerShaderC();
-  if (epoxy_gl_version() < 20 || !make(shader)) {
+  if (korv::gl_version() < 20 || !make(shader)) {
     // A program that failed to build fails again: never try it once a frame.
     unavailable = true;
     return nullptr;

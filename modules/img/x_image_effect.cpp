@@ -1,6 +1,6 @@
 #include "modules/img/x_image_effect.h"
 
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 
 #include <algorithm>
 #include <cmath>

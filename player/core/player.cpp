@@ -1,5 +1,7 @@
 #include "player/core/player.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <utility>
 
@@ -283,9 +285,17 @@ i32 PlayerC::run() {
   start_clock();
   const i32 length = document_->get_scene()->get_length();
   void* window = graphics_device_->get_hwnd();
+  // What a party's organisers look at (korv check reads it from the debug log): the
+  // frames drawn, the longest of them and the time played against the production's.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point started = Clock::now();
+  Clock::duration longest_frame{};
+  std::int64_t frames = 0;
+  bool ended_by_request = false;
   for (;;) {
     const DeviceWindowEventC event = poll_device_window(window);
     if (event == DeviceWindowEventC::quit) {
+      ended_by_request = true;
       break;
     }
     if (event == DeviceWindowEventC::handled) {
@@ -295,8 +305,19 @@ i32 PlayerC::run() {
     if (time >= length) {
       break;
     }
+    const Clock::time_point frame_start = Clock::now();
     draw_frame(time);
+    longest_frame = std::max(longest_frame, Clock::now() - frame_start);
+    ++frames;
   }
+  const auto milliseconds = [](Clock::duration span) {
+    return std::chrono::duration<double, std::milli>(span).count();
+  };
+  korv::debug_logf("playback %s: %lld frames in %.1f ms of %.1f ms, longest frame %.1f ms\n",
+                   ended_by_request ? "ended" : "finished", static_cast<long long>(frames),
+                   milliseconds(Clock::now() - started),
+                   ticks_per_second_ > 0.0 ? 1000.0 * length / ticks_per_second_ : 0.0,
+                   milliseconds(longest_frame));
   finish_playback();
   return 0;
 }
@@ -311,6 +332,9 @@ void PlayerC::finish_playback() {
   document_.reset();
   document_present_ = false;
   time_base_.reset();
+  // The windows are gone and the music stopped: what a person sees of the end. Closing
+  // the sound library waits for its output thread's last period.
+  korv::debug_log("playback closed\n");
   if (music_opened_) {
     music_.close();
     music_opened_ = false;

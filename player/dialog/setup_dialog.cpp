@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
 
@@ -91,6 +91,7 @@ bool SetupDialogC::open(const DialogPictureC& setup_picture,
   progress_ = 0.0f;
   shown_percent_ = -1;
   quit_while_loading_ = false;
+  escape_while_loading_ = false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
@@ -223,13 +224,22 @@ void SetupDialogC::take_events() {
     }
     ImGui_ImplSDL2_ProcessEvent(&event);
     if (loading_) {
-      // The loading window answers nothing; a termination request waits for playback.
+      // The loading window answers Escape alone, which ends the run at once; a
+      // termination request waits for playback.
       if (event.type == SDL_QUIT) {
         quit_while_loading_ = true;
+      } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+        escape_while_loading_ = true;
       }
       continue;
     }
     if (result_ != SetupResultC::open) {
+      // Escape right after "play", before the loading window shows, is Escape while
+      // loading: the run ends at the load's first step.
+      if (result_ == SetupResultC::play && event.type == SDL_KEYDOWN &&
+          event.key.keysym.sym == SDLK_ESCAPE) {
+        escape_while_loading_ = true;
+      }
       continue;
     }
     if (event.type == SDL_QUIT) {

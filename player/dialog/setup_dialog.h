@@ -65,6 +65,8 @@ class SetupDialogC {
   void post_progress(float fraction);
   void set_repaint_interval(std::uint32_t milliseconds) { repaint_interval_ms_ = milliseconds; }
   float progress() const { return progress_; }
+  // True once Escape was pressed in the loading window: the run ends without playing.
+  bool escape_while_loading() const { return escape_while_loading_; }
 
   // Removes the window, its context and the ImGui state. A termination request that
   // arrived while loading is posted again for the frame loop to see.
@@ -101,6 +103,7 @@ class SetupDialogC {
   bool list_open_ = false;
   bool close_list_ = false;
   bool quit_while_loading_ = false;
+  bool escape_while_loading_ = false;
   float progress_ = 0.0f;
   int shown_percent_ = -1;
   std::uint64_t last_paint_ms_ = 0;

@@ -1,11 +1,16 @@
 #include "player/startup/demo_main.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "animation/sound/music_file.h"
+#include "bundle/bundle_format.h"
+#include "bundle/embedded_resources.h"
+#include "gldevice/bitmap_font.h"
 #include "gldevice/headless.h"
 #include "platform/debug_log.h"
 #include "platform/executable.h"
@@ -67,11 +72,27 @@ void post_loading_progress(SetupStepC& setup, float fraction) {
   // The loading window reads the fraction truncated to a whole number.
   const int value = std::isfinite(fraction) && fraction > 0.0f ? static_cast<int>(fraction) : 0;
   korv::debug_logf("loading progress %d (%.3f)\n", value, static_cast<double>(fraction));
-  setup.show_loading_progress(fraction);
+  if (!setup.show_loading_progress(fraction)) {
+    end_while_loading(setup);
+  }
+}
+
+void end_while_loading(SetupStepC& setup) {
+  // Escape ends the run at once, from inside the load: nothing has been written or
+  // started that needs an orderly end (the music has not started, no display mode was
+  // changed), and unwinding a half-loaded document through the modules' destructors
+  // could take as long as the load itself.
+  setup.close_loading_window();
+  korv::debug_log("Escape while loading: the run ends\n");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
 }
 
 int demo_main(int argc, char** argv) {
   korv::provide_runtime_folder();
+  // The bitmap text is drawn with the font the bundle carries, whatever the system has.
+  BitmapFontC::set_carried_font(find_embedded_resource(kResourceTypeFont, kResourceNameFont));
   StartupModeC mode = StartupModeC::normal;
   if (!read_command_line(argc, argv, mode)) {
     fatal_exit("Invalid command-line parameters.", 1);
@@ -104,14 +125,23 @@ int demo_main(int argc, char** argv) {
   const bool modules_from_files = takes_modules_from_files(mode);
   const std::string folder = korv::executable_folder();
 
+  // Escape can wait in the queue from the load's first step on.
+  start_event_queue();
   // The music outlives the player that plays it in place.
   std::vector<char> music_file_bytes;
   PlayerC player;
   ClassRegistryC& registry = player.get_class_registry();
   ModuleSetStepsC steps;
-  steps.bind_sound = [&] { load_sound_library(modules_from_files); };
+  steps.bind_sound = [&] {
+    map_carried_libraries();
+    load_sound_library(modules_from_files);
+  };
   steps.load_plugin = [&](const char* name) { load_plugin_module(registry, name, modules_from_files); };
   fill_module_set(registry, folder, steps);
+  // Mapping the modules is the load's first step.
+  if (!setup.show_loading_progress(0.0f)) {
+    end_while_loading(setup);
+  }
   const SetupChoicesC& choices = setup.choices();
   player.initialise(nullptr, choices.full_screen);
   player.set_offscreen(choices.offscreen);

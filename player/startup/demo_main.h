@@ -10,5 +10,7 @@ class SetupStepC;
 int demo_main(int argc, char** argv);
 
 // The progress of the document load, a fraction from 0 to 1, for the setup's loading
-// window.
+// window. Escape pressed by then (in the loading window, or headless in the event
+// queue) ends the process at once with 0 through end_while_loading.
 void post_loading_progress(SetupStepC& setup, float fraction);
+[[noreturn]] void end_while_loading(SetupStepC& setup);

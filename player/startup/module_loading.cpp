@@ -4,6 +4,8 @@
 #include <string>
 
 #include "animation/plugin/plugin_export.h"
+#include "bundle/bundle_format.h"
+#include "bundle/embedded_resources.h"
 #include "engine/registry/class_registry.h"
 #include "engine/registry/module_file.h"
 #include "gldevice/opengl_device_desc.h"
@@ -11,6 +13,7 @@
 #include "platform/executable.h"
 #include "platform/folder.h"
 #include "platform/memory_module.h"
+#include "platform/printable_text.h"
 #include "player/resources.h"
 #include "player/sound/sound_binding.h"
 #include "player/startup/fatal_exit.h"
@@ -52,6 +55,24 @@ Function module_export(void* module, int position) {
 }
 
 }  // namespace
+
+void map_carried_libraries() {
+  for (const BundleEntryC& entry : executable_bundle().entries()) {
+    if (!resource_names_equal(entry.type, kResourceTypeLibrary)) {
+      continue;
+    }
+    const std::string name(entry.name);
+    const std::span<const std::uint8_t> image =
+        find_embedded_resource(kResourceTypeLibrary, name.c_str());
+    std::string error;
+    if (image.empty() || load_module_image(image, name.c_str(), error) == nullptr) {
+      if (!error.empty()) {
+        korv::debug_logf("%s: %s\n", korv::printable_text(name).c_str(), error.c_str());
+      }
+      module_failed(korv::printable_text(name).c_str());
+    }
+  }
+}
 
 void load_sound_library(bool from_file) {
   if (from_file) {

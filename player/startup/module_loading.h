@@ -13,6 +13,11 @@
 
 class ClassRegistryC;
 
+// Maps the libraries the bundle carries for the modules (LIB entries, in their order),
+// so the modules' needs of them are met from memory; one that cannot be mapped ends
+// the process as a module does ("<name> failed to be loaded.").
+void map_carried_libraries();
+
 // Loads or maps fmod.so and binds the sound table from it.
 void load_sound_library(bool from_file);
 // Loads or maps one plug-in module and registers every class it describes.

@@ -12,6 +12,7 @@
 #include "platform/printable_text.h"
 #include "player/dialog/setup_dialog.h"
 #include "player/resources.h"
+#include "player/window/device_window.h"
 
 namespace {
 
@@ -93,6 +94,14 @@ ScreenSizeC full_screen_size(std::uint32_t resolution_index) {
 
 SetupOutcomeC SetupStepC::run() {
   SetupChoicesC& choices = choices_;
+  if (korv::debug_log_enabled()) {
+    std::string offered;
+    for (const ScreenSizeC& size : kResolutions) {
+      offered += (offered.empty() ? "" : " ") + std::to_string(size.width) + "x" +
+                 std::to_string(size.height);
+    }
+    korv::debug_logf("setup offers %s\n", offered.c_str());
+  }
   choices.offscreen = korv::headless_requested();
   if (env_is("KORV_SETUP", "fullscreen")) {
     choices.full_screen = true;
@@ -114,10 +123,12 @@ SetupOutcomeC SetupStepC::run() {
   return ask_in_dialog();
 }
 
-void SetupStepC::show_loading_progress(float fraction) {
+bool SetupStepC::show_loading_progress(float fraction) {
   if (dialog_) {
     dialog_->post_progress(fraction);
+    return !dialog_->escape_while_loading();
   }
+  return !escape_key_waiting();
 }
 
 void SetupStepC::close_loading_window() { dialog_.reset(); }

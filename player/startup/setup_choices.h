@@ -48,8 +48,11 @@ class SetupStepC {
   const SetupChoicesC& choices() const { return choices_; }
 
   // The loading window after "play" in the setup dialog: the loading fraction (0 to 1)
-  // repaints it; closing removes it. Both do nothing when no dialog was shown.
-  void show_loading_progress(float fraction);
+  // repaints it; closing removes it. Both do nothing when no dialog was shown. The
+  // load runs on this thread and reports its progress between its steps, so that is
+  // when the window's events are taken: false when Escape was pressed by then, in the
+  // loading window or (without one, as headless) in the event queue.
+  bool show_loading_progress(float fraction);
   void close_loading_window();
 
  private:

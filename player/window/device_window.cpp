@@ -4,12 +4,37 @@
 
 #include "gldevice/headless.h"
 #include "gldevice/opengl_device.h"
+#include "platform/debug_log.h"
 
 namespace {
 
 bool video_started_for_cursor = false;
 
 }  // namespace
+
+void start_event_queue() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0 && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+    korv::debug_logf("no event queue: %s\n", SDL_GetError());
+  }
+}
+
+bool escape_key_waiting() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+    return false;
+  }
+  SDL_PumpEvents();
+  // Far more key presses than wait between two load steps; any further ones are
+  // looked at in the next step.
+  constexpr int kLookedAt = 64;
+  SDL_Event keys[kLookedAt];
+  const int count = SDL_PeepEvents(keys, kLookedAt, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+  for (int i = 0; i < count; ++i) {
+    if (keys[i].key.keysym.sym == SDLK_ESCAPE) {
+      return true;
+    }
+  }
+  return false;
+}
 
 DeviceWindowEventC poll_device_window(void* window) {
   SDL_Event event;

@@ -14,6 +14,14 @@ enum class DeviceWindowEventC {
 // device's get_hwnd) handle it when it is that window's.
 DeviceWindowEventC poll_device_window(void* window);
 
+// Starts SDL's event queue (once; it stays until the process ends) so that events,
+// Escape among them, can wait in it while the document loads before any window exists.
+void start_event_queue();
+
+// True when an Escape key press waits in the event queue (the window system's events
+// are taken in first); the queue is left as it was. False before the event system runs.
+bool escape_key_waiting();
+
 // The cursor display count of the desktop: hidden for the run, shown again after.
 // hide_cursor starts the video system (on the offscreen driver when offscreen, as the
 // player's devices would) if nothing has yet, so the setting survives the device

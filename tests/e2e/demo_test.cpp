@@ -241,6 +241,36 @@ TEST_F(Demo, EscapeInTheDeviceWindowEndsPlayback) {
   const ProbeLogC probe = read_probe(folder / "probe.log");
   EXPECT_TRUE(probe.escape);
   EXPECT_FALSE(probe.eval_times.empty());
+  // Within one frame: the frame during which Escape was pressed finishes (its probe
+  // comes after the Escape effect), at most one more is drawn, and playback ends.
+  const auto pressed = std::find(probe.lines.begin(), probe.lines.end(), "escape");
+  ASSERT_NE(pressed, probe.lines.end());
+  EXPECT_LE(std::count_if(pressed, probe.lines.end(),
+                          [](const std::string& line) { return line.rfind("eval ", 0) == 0; }),
+            2)
+      << e2e::read_text_file(folder / "probe.log");
+}
+
+// Escape while a long load runs (thirty file records of 100 ms each) ends the run with
+// 0 at the next step of the load: one record more is loaded at most, nothing plays.
+TEST_F(Demo, EscapeWhileALongLoadRunsEndsAtTheNextLoadStep) {
+  const fs::path folder = make_folder("escape_loading");
+  DocumentPlanC plan = probe_document(2048 * 2);
+  plan.importer_id = player_probe::kSlowImporterId;
+  plan.importer_count = 30;
+  write_document(folder, plan);
+  copy_music(folder);
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResultC result = run(folder, {"/sa"}, {{"KORV_PROBE_ESCAPE", "1"}});
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::string log = e2e::read_text_file(folder / "probe.log");
+  EXPECT_NE(log.find("escape\n"), std::string::npos) << log;
+  EXPECT_LE(count_of(log, "load\n"), 2) << log;
+  EXPECT_EQ(log.find("eval"), std::string::npos) << "playback started: " << log;
+  // The whole load would take three seconds.
+  EXPECT_LT(took, std::chrono::milliseconds(2500));
 }
 
 TEST_F(Demo, MissingMusicEndsBeforeTheDocumentIsRead) {
@@ -653,6 +683,34 @@ TEST_F(DemoOnX, EscapeInTheDialogEndsWithZeroBeforeAnythingLoads) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_FALSE(fs::exists(folder / "probe.log"));
+}
+
+// Escape in the loading window while a long load runs (thirty records of 100 ms) ends the
+// run with 0 at the next step of the load, before anything plays.
+TEST_F(DemoOnX, EscapeInTheLoadingWindowEndsTheLongLoad) {
+  const fs::path folder = make_folder("x_escape_loading");
+  DocumentPlanC plan = probe_document(2048 * 2);
+  plan.importer_id = player_probe::kSlowImporterId;
+  plan.importer_count = 30;
+  write_document(folder, plan);
+  copy_music(folder);
+  const pid_t demo = start_demo(folder);
+  const std::string window = find_dialog(folder);
+  ASSERT_FALSE(window.empty()) << e2e::finish_process(folder, demo, std::chrono::seconds(1)).err;
+  press(folder, window, "Return");
+  // The load has begun once a record was loaded.
+  for (int attempt = 0; attempt < 100 && !fs::exists(folder / "probe.log"); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  press(folder, window, "Escape");
+  const std::size_t loaded_at_escape = count_of(e2e::read_text_file(folder / "probe.log"), "load\n");
+  const ProcessResultC result = e2e::finish_process(folder, demo, std::chrono::seconds(20));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::string log = e2e::read_text_file(folder / "probe.log");
+  EXPECT_GE(loaded_at_escape, 1u) << log;
+  EXPECT_LE(count_of(log, "load\n"), loaded_at_escape + 2) << log;
+  EXPECT_LT(count_of(log, "load\n"), 30u) << log;
+  EXPECT_EQ(log.find("eval"), std::string::npos) << "playback started: " << log;
 }
 
 TEST_F(DemoOnX, EnterPlaysFullScreenAndUncheckingTheBoxPlaysInAWindow) {

@@ -4,14 +4,21 @@
 //   "Probe Effect"  appends "init <reason>" and "eval <time> <width>x<height>" (the
 //                   device viewport's size) to the file KORV_PROBE_LOG names.
 //   "Escape Effect" presses Escape in the device window at its first frame.
+//   "Slow Importer" takes 100 ms to load each file record and appends "load" to the
+//                   probe log; with KORV_PROBE_ESCAPE=1 the first one loaded presses
+//                   Escape (in the event queue: no window has the keyboard while loading
+//                   headless), so a load of many is a long load with Escape waiting from
+//                   its first step.
 //   "Layout Marks Effect" fills the document's layout with grey and marks its corners
 //                   (red top left, green top right, blue bottom left, yellow bottom
 //                   right), so a picture of the screen shows where the layout went.
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "animation/device/device_list.h"
 #include "animation/device/graphics_device.h"
@@ -25,6 +32,7 @@ namespace {
 
 using document_test::DocTestDescC;
 using document_test::DocTestEffectC;
+using document_test::DocTestImporterC;
 
 void append_probe_line(const char* line) {
   const char* path = std::getenv("KORV_PROBE_LOG");
@@ -94,6 +102,33 @@ class EscapeEffectC : public DocTestEffectC {
   bool pressed_ = false;
 };
 
+class SlowImporterC : public DocTestImporterC {
+ public:
+  using DocTestImporterC::DocTestImporterC;
+  SlowImporterC* create() override { return new SlowImporterC(get_class_id(), get_class_name()); }
+  SlowImporterC* create(RestorableC* origin) override {
+    return new SlowImporterC(origin, get_class_id(), get_class_name());
+  }
+
+  u32 load(ChunkLoaderC* loader) override {
+    const u32 result = DocTestImporterC::load(loader);
+    static bool pressed = false;
+    const char* press = std::getenv("KORV_PROBE_ESCAPE");
+    if (!pressed && press != nullptr && press[0] == '1') {
+      SDL_Event key{};
+      key.type = SDL_KEYDOWN;
+      key.key.state = SDL_PRESSED;
+      key.key.keysym.sym = SDLK_ESCAPE;
+      key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+      pressed = SDL_WasInit(SDL_INIT_EVENTS) != 0 && SDL_PushEvent(&key) == 1;
+      append_probe_line(pressed ? "escape\n" : "no event queue\n");
+    }
+    append_probe_line("load\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return result;
+  }
+};
+
 class LayoutMarksEffectC : public DocTestEffectC {
  public:
   using DocTestEffectC::DocTestEffectC;
@@ -137,6 +172,8 @@ DocTestDescC<ProbeEffectC> probe_desc{player_probe::kProbeEffectId, "Probe Effec
                                       SUPERCLASS_EFFECT, CLASS_TYPE_EFFECT};
 DocTestDescC<EscapeEffectC> escape_desc{player_probe::kEscapeEffectId, "Escape Effect",
                                         SUPERCLASS_EFFECT, CLASS_TYPE_EFFECT};
+DocTestDescC<SlowImporterC> slow_importer_desc{player_probe::kSlowImporterId, "Slow Importer",
+                                               SUPERCLASS_IMPORTER, CLASS_TYPE_IMPORTER};
 DocTestDescC<LayoutMarksEffectC> layout_marks_desc{player_probe::kLayoutMarksEffectId,
                                                    "Layout Marks Effect", SUPERCLASS_EFFECT,
                                                    CLASS_TYPE_EFFECT};
@@ -144,4 +181,4 @@ DocTestDescC<LayoutMarksEffectC> layout_marks_desc{player_probe::kLayoutMarksEff
 }  // namespace
 
 KORV_PLUGIN_EXPORTS("player_probe.so - player test effects", &probe_desc, &escape_desc,
-                    &layout_marks_desc)
+                    &layout_marks_desc, &slow_importer_desc)

@@ -2,7 +2,7 @@
 // SDL_VIDEODRIVER names): window numbering, the frame bracket, letterbox bars,
 // projections landing on known pixels, and the quit event.
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,9 +1,11 @@
 // GUI drawing on a device window: 640 x 480 layout units on 640 x 480 pixels unless
 // a case says otherwise, so layout units are pixels.
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,34 @@ TEST_F(GuiDrawTest, TextDrawsInTheCurrentColourDespiteFogAndTextures) {
     EXPECT_GE(y, 97);
     EXPECT_LT(y, 125);
   }
+}
+
+// The font the program carries (the player's bundle) is the default font, whatever the
+// system has: bytes that are no font give no text, a real font's bytes give text.
+TEST_F(GuiDrawTest, TheCarriedFontIsTheDefaultFont) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+  const std::vector<std::uint8_t> font((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+  if (font.empty()) {
+    GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  }
+  OpenGLGuiDrawC* gui = start();
+  ASSERT_NE(gui, nullptr);
+  const std::vector<std::uint8_t> no_font(4096, 0x5A);
+  BitmapFontC::set_carried_font(no_font);
+  testing::internal::CaptureStderr();
+  gui->create_font(nullptr);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gui->get_font_lists(), 0u) << "the system's font was taken, not the carried one";
+
+  BitmapFontC::set_carried_font(font);
+  gui->create_font(nullptr);
+  BitmapFontC::set_carried_font({});
+  ASSERT_NE(gui->get_font_lists(), 0u);
+  gui->set_colour(kWhite);
+  gui->draw_text(Vector2C(100.0f, 100.0f), "Kelp 4");
+  end_frame();
+  EXPECT_GT(lit_pixels(capture()).size(), 40u);
 }
 
 TEST_F(GuiDrawTest, TextBytesAreCharactersOfTheCodePage) {

@@ -1,6 +1,6 @@
 // Offscreen buffers: made by the device, drawn into as the render target, finished by
 // present and drawn back into the window as a texture.
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // mirrored and full-size rectangles, "Clear Layout" off, the nested time, a "Scene to
 // Image" texture drawn by an image effect, and a document whose nested scene shows
 // itself.
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 #include <gtest/gtest.h>
 
 #include <array>

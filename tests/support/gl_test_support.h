@@ -3,7 +3,7 @@
 #pragma once
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 #include <gtest/gtest.h>
 
 #include <array>

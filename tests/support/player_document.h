@@ -31,8 +31,9 @@ struct DocumentPlanC {
   bool device_record = true;
   ClassIdentifierC device_id = document_test::kDeviceId;
   float background[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  // A file record with a test importer of this class, when set.
+  // importer_count file records with a test importer of this class, when set.
   ClassIdentifierC importer_id;
+  int importer_count = 1;
   // The first effect is index 0 (evaluated last in a frame).
   std::vector<EffectSpecC> effects;
 };
@@ -44,10 +45,10 @@ inline std::vector<std::uint8_t> write_player_document(const DocumentPlanC& plan
         new document_test::DocTestDeviceC(plan.device_id, "OpenGL Device Driver"));
   }
   document.set_music_file_name(plan.music_file_name);
-  if (plan.importer_id != ClassIdentifierC()) {
+  for (int i = 0; plan.importer_id != ClassIdentifierC() && i < plan.importer_count; ++i) {
     auto* importer = new document_test::DocTestImporterC(plan.importer_id, "Test Importer");
     importer->file_name = "picture.png";
-    document.get_file_list()->add_file(importer, 0);
+    document.get_file_list()->add_file(importer, i);
   }
   SceneC* scene = document.get_scene();
   scene->set_name("Player test");

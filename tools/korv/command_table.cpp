@@ -4,6 +4,7 @@
 // one new file defining korv_command_<name> and one entry here.
 #define KORV_COMMAND_LIST(X) \
   X(build)                   \
+  X(check)                   \
   X(classes)                 \
   X(dump)                    \
   X(eval)                    \

@@ -1,6 +1,7 @@
 // korv pack: makes a production player by appending a resource bundle (the five
 // modules, the document, the music and the setup dialog's pictures) to a copy of a
 // built demo.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -11,9 +12,11 @@
 #include "animation/sound/music_file.h"
 #include "bundle/bundle_format.h"
 #include "bundle/bundle_writer.h"
+#include "bundle/desktop_libraries.h"
 #include "bundle/resource_bundle.h"
 #include "engine/chunk/file_chunk_loader.h"
 #include "engine/registry/module_list.h"
+#include "platform/elf_dependencies.h"
 #include "platform/memory_module.h"
 #include "platform/output_file.h"
 #include "platform/printable_text.h"
@@ -32,6 +35,9 @@ constexpr OptionSpecC kOptions[] = {
     {"modules", "DIR", "folder of fmod.so, wzr.so, img.so, jp2.so, png2.so (default: the player's)"},
     {"pictures", "DIR", "folder of setup.png and loading.png, the dialog's pictures (default: none)"},
     {"title", "TEXT", "the setup dialog's and loading window's title (default: Kelp4)"},
+    {"font", "TTF", "the bitmap text's font (default: DejaVu Sans Mono of fonts-dejavu-core)"},
+    {"libraries", "DIRS", "colon-separated folders to find the modules' libraries in "
+                          "(default: the system's)"},
     {"o", "OUT", "the player to write"},
 };
 
@@ -40,6 +46,14 @@ constexpr OptionSpecC kOptions[] = {
 constexpr korv::FileLimitC kPlayerLimit{std::uint64_t{4} << 30, "a player"};
 constexpr korv::FileLimitC kModuleLimit{korv::kMaxModuleFileBytes, "a module"};
 constexpr korv::FileLimitC kPictureLimit{std::uint64_t{256} << 20, "a picture"};
+constexpr korv::FileLimitC kFontLimit{std::uint64_t{64} << 20, "a font"};
+
+constexpr char kDefaultFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr char kSystemLibraryFolders[] =
+    "/usr/lib/x86_64-linux-gnu:/lib/x86_64-linux-gnu:/usr/lib/aarch64-linux-gnu:"
+    "/lib/aarch64-linux-gnu:/usr/lib64:/usr/lib:/lib";
+// A module's libraries and theirs: no real chain is this deep.
+constexpr int kMaxLibraryDepth = 16;
 
 bool read_file(const fs::path& path, const korv::FileLimitC& limit,
                std::vector<std::uint8_t>& bytes, std::string& error) {
@@ -102,6 +116,111 @@ bool add_picture(BundleWriterC& writer, const fs::path& folder, const char* name
   return writer.add(kResourceTypePicture, name, std::move(bytes), error);
 }
 
+std::vector<std::string> split_folders(const std::string& text) {
+  std::vector<std::string> folders;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t colon = text.find(':', start);
+    const std::string folder = text.substr(start, colon == std::string::npos ? colon : colon - start);
+    if (!folder.empty()) {
+      folders.push_back(folder);
+    }
+    if (colon == std::string::npos) {
+      break;
+    }
+    start = colon + 1;
+  }
+  return folders;
+}
+
+// The libraries the modules need that neither a desktop has nor the player provides,
+// found in the folders and read whole, each after the libraries it needs itself.
+class CarriedLibrariesC {
+ public:
+  explicit CarriedLibrariesC(std::vector<std::string> folders) : folders_(std::move(folders)) {}
+
+  // Adds what the ELF file bytes (from where) needs. Bytes that are no ELF file at all
+  // need nothing here: the player refuses them when it loads them, as it always has.
+  bool add_needs_of(std::span<const std::uint8_t> bytes, const std::string& where, int depth,
+                    std::string& error) {
+    constexpr std::uint8_t kElfMagic[] = {0x7F, 'E', 'L', 'F'};
+    if (bytes.size() < sizeof kElfMagic || !std::equal(std::begin(kElfMagic), std::end(kElfMagic),
+                                                        bytes.begin())) {
+      return true;
+    }
+    korv::ElfNeedsC needs;
+    std::string why;
+    if (!korv::read_elf_needs(bytes, needs, why)) {
+      error = korv::printable_text(where) + ": " + why;
+      return false;
+    }
+    for (const std::string& name : needs.libraries) {
+      if (is_desktop_library(name) || is_player_provided_library(name) || known(name)) {
+        continue;
+      }
+      if (depth >= kMaxLibraryDepth) {
+        error = korv::printable_text(where) + ": its libraries need each other in a loop";
+        return false;
+      }
+      if (name.find('/') != std::string::npos || name.empty()) {
+        error = korv::printable_text(where) + " names a library by a path: " +
+                korv::printable_text(name);
+        return false;
+      }
+      visiting_.push_back(name);
+      std::vector<std::uint8_t> library;
+      if (!find(name, library, error) || !add_needs_of(library, name, depth + 1, error)) {
+        return false;
+      }
+      std::erase(visiting_, name);
+      carried_.push_back({name, std::move(library)});
+    }
+    return true;
+  }
+
+  bool write_to(BundleWriterC& writer, std::string& error) {
+    for (auto& [name, bytes] : carried_) {
+      if (!writer.add(kResourceTypeLibrary, name, std::move(bytes), error)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool known(const std::string& name) const {
+    return std::find(visiting_.begin(), visiting_.end(), name) != visiting_.end() ||
+           std::any_of(carried_.begin(), carried_.end(),
+                       [&](const auto& entry) { return entry.first == name; });
+  }
+
+  bool find(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& error) {
+    for (const std::string& folder : folders_) {
+      // The system's names are links to the versioned files.
+      std::error_code missing;
+      const fs::path path = fs::canonical(fs::path(folder) / name, missing);
+      if (!missing) {
+        return read_file(path, kModuleLimit, bytes, error);
+      }
+    }
+    error = "a module needs " + korv::printable_text(name) + ", found in none of " +
+            korv::printable_text(join_folders());
+    return false;
+  }
+
+  std::string join_folders() const {
+    std::string text;
+    for (const std::string& folder : folders_) {
+      text += (text.empty() ? "" : ":") + folder;
+    }
+    return text;
+  }
+
+  std::vector<std::string> folders_;
+  std::vector<std::string> visiting_;
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> carried_;
+};
+
 // A title the windows can show as it is: 1 to 255 bytes of printable text (no control
 // characters, no broken UTF-8; a backslash, which printable_text doubles, is fine).
 bool valid_title(const std::string& title) {
@@ -152,10 +271,31 @@ int run_pack(const CommandArgumentsC& arguments) {
     }
     return writer.add(type, name, std::move(bytes), error);
   };
+  const std::string* libraries_option = arguments.value("libraries");
+  CarriedLibrariesC libraries(
+      split_folders(libraries_option != nullptr ? *libraries_option : kSystemLibraryFolders));
   for (const char* module : kAllModuleNames) {
-    if (!add(kResourceTypeModule, module, modules_folder / module, kModuleLimit)) {
+    const fs::path path = modules_folder / module;
+    std::vector<std::uint8_t> bytes;
+    if (!read_file(path, kModuleLimit, bytes, error)) {
       return korv_fail("pack", error);
     }
+    if (bytes.empty()) {
+      return korv_fail("pack", path.string() + " is empty");
+    }
+    if (!libraries.add_needs_of(bytes, path.string(), 0, error) ||
+        !writer.add(kResourceTypeModule, module, std::move(bytes), error)) {
+      return korv_fail("pack", error);
+    }
+  }
+  // The libraries go before the modules' entries are read back, in the order they map.
+  if (!libraries.write_to(writer, error)) {
+    return korv_fail("pack", error);
+  }
+  const std::string* font_option = arguments.value("font");
+  if (!add(kResourceTypeFont, kResourceNameFont, font_option != nullptr ? *font_option : kDefaultFont,
+           kFontLimit)) {
+    return korv_fail("pack", error);
   }
   if (!add(kResourceTypeDocument, kResourceNameDocument, *document_path,
            FileChunkLoaderC::kFileLimit) ||
@@ -191,12 +331,15 @@ extern const KorvCommandC korv_command_pack = {
     "pack",
     "make a production player: a copy of demo carrying its modules, document and music",
     "korv pack --player demo --doc DOC --music MP3 [--modules DIR] [--pictures DIR] "
-    "[--title TEXT] -o OUT",
+    "[--title TEXT] [--font TTF] [--libraries DIRS] -o OUT",
     "Appends a resource bundle to a copy of the player: the modules fmod.so, wzr.so,\n"
     "img.so, jp2.so and png2.so (type DLL), the document (DMO demo), the music\n"
     "(MP3 music), with --pictures the setup dialog's pictures setup.png and loading.png\n"
     "(PNG setup, PNG loading; 400x200; without it the dialog shows none) and with\n"
-    "--title the windows' title (TXT title; default Kelp4). OUT is executable; demo /ea\n"
+    "--title the windows' title (TXT title; default Kelp4). The libraries the modules\n"
+    "need beyond a desktop's (glibc, libstdc++, libGL, X11, Wayland, ALSA, PulseAudio;\n"
+    "SDL is the player's own) travel as LIB entries named by their file names, and the\n"
+    "bitmap text's font as TTF font. OUT is executable; demo /ea\n"
     "writes the carried modules and data back out. The bundle's bytes are described in\n"
     "docs/bundle.md.",
     kOptions,

@@ -3,7 +3,7 @@
 // records reported through the document's load errors and kept), and its texture
 // (made at the initialize pass, bottom row first, mipmapped, default sampling at every
 // bind with mode 40).
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 #include <gtest/gtest.h>
 
 #include "animation/device/device_list.h"

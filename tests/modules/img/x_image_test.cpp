@@ -3,7 +3,7 @@
 // mode and opacity; placement (pivot, rotation, aspect, tiling); a real JPEG's mean
 // colour; a nested scene's texture; and the effect's record.
 #include <png.h>
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // texture of its colour current and records how it was called.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/opengl_functions.h"
 
 #include <array>
 #include <cstdint>
