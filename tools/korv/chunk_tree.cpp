@@ -75,7 +75,8 @@ class BytesC {
 
 class TreeReaderC {
  public:
-  TreeReaderC(std::span<const std::uint8_t> bytes, ChunkTreeC& tree) : bytes_(bytes), tree_(tree) {}
+  TreeReaderC(std::span<const std::uint8_t> bytes, ChunkTreeC& tree, bool keep_chunks)
+      : bytes_(bytes), tree_(tree), keep_chunks_(keep_chunks) {}
 
   // Reads the chunks of [begin, end) into out, noting where they stop making sense.
   void read_level(std::size_t begin, std::size_t end, Context context, int depth,
@@ -96,7 +97,9 @@ class TreeReaderC {
                            " bytes where " + std::to_string(end - position) + " remain");
         return;
       }
-      JsonValueC& chunk = out.push(JsonValueC::object());
+      // Without the chunks, only the one being read is held.
+      JsonValueC scratch;
+      JsonValueC& chunk = keep_chunks_ ? out.push(JsonValueC::object()) : (scratch = JsonValueC::object());
       chunk.set("id", hex32(header[0]));
       chunk.set("version", hex32(header[1]));
       chunk.set("size", header[2]);
@@ -341,11 +344,12 @@ class TreeReaderC {
 
   std::span<const std::uint8_t> bytes_;
   ChunkTreeC& tree_;
+  bool keep_chunks_;
 };
 
 }  // namespace
 
-ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes) {
+ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes, bool with_chunks) {
   ChunkTreeC tree;
   tree.magic_ok = bytes.size() >= kDocumentMagicLength &&
                   std::memcmp(bytes.data(), kDocumentMagic, kDocumentMagicLength) == 0;
@@ -357,7 +361,7 @@ ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes) {
                             ")");
     return tree;
   }
-  TreeReaderC reader(bytes, tree);
+  TreeReaderC reader(bytes, tree, with_chunks);
   reader.read_level(kDocumentMagicLength, bytes.size(), Context::top, 0, tree.chunks);
   return tree;
 }

@@ -30,4 +30,6 @@ struct ChunkTreeC {
   std::vector<ClassReferenceC> classes;
 };
 
-ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes);
+// Without with_chunks, chunks stays empty: the classes and problems of a large document
+// are found without holding a node for each of its chunks.
+ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes, bool with_chunks = true);
