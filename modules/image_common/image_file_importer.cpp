@@ -111,7 +111,7 @@ const std::string& ImageFileImporterC::get_error() const {
   return file_ != nullptr ? file_->error : kNone;
 }
 
-std::shared_ptr<const DecodedImageC> ImageFileImporterC::pixels() {
+std::shared_ptr<const DecodedImageC> ImageFileImporterC::pixels(bool keep) {
   if (held_ != nullptr || !decodes()) {
     return held_;
   }
@@ -123,12 +123,14 @@ std::shared_ptr<const DecodedImageC> ImageFileImporterC::pixels() {
   if (!format_.decode(std::span<const std::uint8_t>(file_->bytes), *image, error)) {
     return nullptr;
   }
-  KeptPixelsC::shared().keep(file_.get(), image);
+  if (keep) {
+    KeptPixelsC::shared().keep(file_.get(), image);
+  }
   return image;
 }
 
 const DecodedImageC* ImageFileImporterC::get_image() {
-  held_ = pixels();
+  held_ = pixels(true);
   return held_.get();
 }
 
@@ -149,7 +151,8 @@ void ImageFileImporterC::make_texture() {
     case ImageTextureC::Fit::fits:
       break;
   }
-  const std::shared_ptr<const DecodedImageC> image = pixels();
+  // Decoded again only for the texture: not kept, so no other picture's kept pixels go.
+  const std::shared_ptr<const DecodedImageC> image = pixels(false);
   if (image != nullptr && texture_.upload(*image)) {
     held_.reset();
     KeptPixelsC::shared().drop(file_.get());

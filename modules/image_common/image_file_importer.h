@@ -92,8 +92,8 @@ class ImageFileImporterC : public ImageImportableC {
 
   void set_file(std::shared_ptr<const ImageFileC> file);
   bool decodes() const { return file_ != nullptr && file_->decoded; }
-  // The kept pixels, or the file decoded again.
-  std::shared_ptr<const DecodedImageC> pixels();
+  // The kept pixels, or the file decoded again (and kept when keep is set).
+  std::shared_ptr<const DecodedImageC> pixels(bool keep);
   // Makes the texture in the current context and lets the pixels go; a picture larger
   // than the context's textures is refused once, with one line on stderr.
   void make_texture();
