@@ -42,7 +42,7 @@ ImageFileImporterC* ImageFileImporterC::create(RestorableC* origin) {
   return new ImageFileImporterC(format_, origin);
 }
 
-ImageFileImporterC::ImageFileC::~ImageFileC() { KeptPixelsC::shared().drop(this); }
+ImageFileImporterC::ImageFileC::~ImageFileC() { KeptPixelsC::forget(this); }
 
 void ImageFileImporterC::set_file(std::shared_ptr<const ImageFileC> file) {
   file_ = std::move(file);

@@ -1,8 +1,27 @@
 #include "modules/image_common/kept_pixels.h"
 
+namespace {
+
+// Set once the shared pixels are destroyed; plain data, so it outlasts them.
+bool shared_gone = false;
+
+}  // namespace
+
 KeptPixelsC& KeptPixelsC::shared() {
   static KeptPixelsC pixels;
   return pixels;
+}
+
+KeptPixelsC::~KeptPixelsC() {
+  if (this == &shared()) {
+    shared_gone = true;
+  }
+}
+
+void KeptPixelsC::forget(const void* owner) {
+  if (!shared_gone) {
+    shared().drop(owner);
+  }
 }
 
 void KeptPixelsC::let_go_over_budget() {

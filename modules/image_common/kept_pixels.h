@@ -17,6 +17,14 @@ class KeptPixelsC {
  public:
   // What the module's importers share.
   static KeptPixelsC& shared();
+  // Lets owner's pixels go from the shared pixels, if those still exist (a picture may
+  // outlive them while the module unloads).
+  static void forget(const void* owner);
+
+  KeptPixelsC() = default;
+  KeptPixelsC(const KeptPixelsC&) = delete;
+  KeptPixelsC& operator=(const KeptPixelsC&) = delete;
+  ~KeptPixelsC();
 
   // Keeps pixels for owner, in place of what it had; then lets the oldest other
   // owners' pixels go while the total is over the budget.
