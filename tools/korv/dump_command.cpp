@@ -57,11 +57,6 @@ JsonValueC classes_json(const std::vector<ClassReferenceC>& classes, ClassRegist
   return json;
 }
 
-void print(const JsonValueC& json, bool as_json) {
-  const std::string text = as_json ? json.to_json() : json.to_outline();
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 // The members of a small object, streamed one after the other.
 void add_members(JsonSinkC& out, const JsonValueC& object) {
   for (std::size_t i = 0; i < object.size(); ++i) {
@@ -70,12 +65,14 @@ void add_members(JsonSinkC& out, const JsonValueC& object) {
 }
 
 int dump_raw(const std::string& path, const std::vector<std::uint8_t>& bytes, bool as_json) {
-  const ChunkTreeC tree = read_chunk_tree(bytes);
-  JsonValueC json = JsonValueC::object();
-  json.set("document", path);
-  json.set("size", static_cast<std::uint64_t>(bytes.size()));
-  json.set("magic", tree.magic_ok);
-  json.set("problems", strings_json(tree.problems));
+  // The problems and classes come before the chunks: found by a first walk that keeps
+  // nothing, then the chunks are written as a second walk reads them.
+  const ChunkTreeC tree = read_chunk_tree(bytes, false);
+  JsonValueC head = JsonValueC::object();
+  head.set("document", path);
+  head.set("size", static_cast<std::uint64_t>(bytes.size()));
+  head.set("magic", tree.magic_ok);
+  head.set("problems", strings_json(tree.problems));
   JsonValueC classes = JsonValueC::array();
   for (const ClassReferenceC& reference : tree.classes) {
     JsonValueC entry = JsonValueC::object();
@@ -85,9 +82,13 @@ int dump_raw(const std::string& path, const std::vector<std::uint8_t>& bytes, bo
     entry.set("records", reference.records);
     classes.push(std::move(entry));
   }
-  json.set("classes", std::move(classes));
-  json.set("chunks", tree.chunks);
-  print(json, as_json);
+  head.set("classes", std::move(classes));
+  JsonStreamC out(stdout, as_json ? JsonStreamC::Form::json : JsonStreamC::Form::outline);
+  add_members(out, head);
+  out.begin_array("chunks");
+  read_chunk_tree(bytes, out);
+  out.end();
+  out.finish();
   if (!tree.problems.empty()) {
     return korv_fail("dump", path + ": " + tree.problems.front());
   }

@@ -6,9 +6,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "tools/korv/chunk_tree.h"
 #include "tools/korv/document_json.h"
 #include "tools/korv/json_stream.h"
 #include "tools/korv/toolbox.h"
@@ -183,6 +187,36 @@ TEST(JsonStream, RealDocumentDumpsTheSameStreamedAsGathered) {
     const std::string whole = gathered(script, as_json);
     EXPECT_GT(whole.size(), 100'000u);
     EXPECT_EQ(streamed(script, as_json), whole) << (as_json ? "JSON" : "outline");
+  }
+}
+
+// korv dump --raw walks the chunks twice: once for the problems and classes printed
+// first, then writing the chunks as it reads them. Both walks find what one walk that
+// keeps the whole tree finds, also in a document cut short.
+TEST(JsonStream, RawChunksStreamedAsGathered) {
+  const std::filesystem::path document_path = KELP4_DOCUMENT;
+  if (!std::filesystem::exists(document_path)) {
+    GTEST_SKIP() << "no " << document_path;
+  }
+  std::ifstream in(document_path, std::ios::binary);
+  const std::vector<std::uint8_t> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 100'000u);
+  const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 3));
+  for (const std::vector<std::uint8_t>* bytes : {&whole, &cut}) {
+    const ChunkTreeC tree = read_chunk_tree(*bytes);
+    const ChunkTreeC first_walk = read_chunk_tree(*bytes, false);
+    EXPECT_EQ(first_walk.problems, tree.problems);
+    EXPECT_EQ(first_walk.classes.size(), tree.classes.size());
+    EXPECT_EQ(first_walk.chunks.size(), 0u);
+    const ScriptF script = [&](JsonSinkC& out) {
+      out.begin_array("chunks");
+      read_chunk_tree(*bytes, out);
+      out.end();
+    };
+    JsonValueC kept = JsonValueC::object();
+    kept.set("chunks", tree.chunks);
+    EXPECT_EQ(streamed(script, true), kept.to_json());
+    EXPECT_EQ(streamed(script, false), kept.to_outline());
   }
 }
 
