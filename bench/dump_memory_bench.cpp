@@ -2,7 +2,8 @@
 // drawing one small picture): the peak memory of each beside the peak of loading the
 // same document and printing nothing (korv eval after the scene's end), and beside the
 // document's size. The dump streams, so its peak should exceed the load's by a few MB
-// whatever the output's size. Nothing asserts on the figures.
+// whatever the output's size; korv dump --raw --json beside the document's size. Nothing
+// asserts on the figures.
 // Usage: dump_memory_bench [FOLDER_OF_KORV [LAYERS]]   (default: this build's korv, 100000)
 #include <cstdio>
 #include <filesystem>
@@ -72,6 +73,18 @@ int main(int argc, char** argv) {
     std::printf("korv %s: %.2f s, %.1f MB printed, peak %.1f MB, %.1f MB above the load's\n",
                 form.name, run.seconds, out_mb, run.peak_mb, run.peak_mb - load.peak_mb);
     std::fflush(stdout);
+  }
+  // --raw reads no objects: the document's bytes and the chunks being written.
+  const bench::MeasuredRunS raw =
+      bench::run_measured(folder, korv, {"dump", "big.doc", "--raw", "--json"}, folder / "out.txt");
+  const double raw_mb = static_cast<double>(fs::file_size(folder / "out.txt")) / (1 << 20);
+  fs::remove(folder / "out.txt");
+  if (raw.exit_code != 0) {
+    std::printf("korv dump --raw --json failed (%d)\n", raw.exit_code);
+    status = 1;
+  } else {
+    std::printf("korv dump --raw --json: %.2f s, %.1f MB printed, peak %.1f MB (%.2f x the document)\n",
+                raw.seconds, raw_mb, raw.peak_mb, raw.peak_mb / document_mb);
   }
   fs::remove_all(folder);
   return status;
