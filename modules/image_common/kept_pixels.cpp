@@ -1,5 +1,7 @@
 #include "modules/image_common/kept_pixels.h"
 
+#include <iterator>
+
 namespace {
 
 // Set once the shared pixels are destroyed; plain data, so it outlasts them.
