@@ -82,7 +82,8 @@ std::string json_number(double value) {
   return out;
 }
 
-JsonWriterC::JsonWriterC(std::string& out) : out_(&out) {}
+JsonWriterC::JsonWriterC(std::string& out, std::size_t base_depth)
+    : out_(&out), base_depth_(base_depth) {}
 
 JsonWriterC::JsonWriterC(SinkFn sink) : sink_(std::move(sink)) {}
 
@@ -109,7 +110,7 @@ void JsonWriterC::before_value() {
     }
   } else {
     put(container.empty ? "\n" : ",\n");
-    put(std::string(open_.size() * 2, ' '));
+    put(std::string((base_depth_ + open_.size()) * 2, ' '));
   }
   container.empty = false;
 }
@@ -129,7 +130,7 @@ JsonWriterC& JsonWriterC::end() {
   open_.pop_back();
   if (container.layout == JsonLayout::lines && !container.empty) {
     put("\n");
-    put(std::string(open_.size() * 2, ' '));
+    put(std::string((base_depth_ + open_.size()) * 2, ' '));
   }
   put(std::string_view(&container.close, 1));
   return *this;

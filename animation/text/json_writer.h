@@ -31,8 +31,9 @@ class JsonWriterC {
  public:
   using SinkFn = std::function<void(std::string_view)>;
 
-  // Appends to out.
-  explicit JsonWriterC(std::string& out);
+  // Appends to out; a document written inside another one's container starts at that
+  // container's depth (its lines are indented as the enclosing document's would be).
+  explicit JsonWriterC(std::string& out, std::size_t base_depth = 0);
   // Hands the text to sink as it is made, in pieces.
   explicit JsonWriterC(SinkFn sink);
   JsonWriterC(const JsonWriterC&) = delete;
@@ -74,5 +75,6 @@ class JsonWriterC {
   std::string* out_ = nullptr;
   SinkFn sink_;
   std::vector<OpenC> open_;
+  std::size_t base_depth_ = 0;
   bool after_key_ = false;
 };

@@ -9,6 +9,8 @@
 #include "animation/chunk/chunk_records.h"
 #include "animation/files/import_interface.h"
 #include "modules/image_common/image_limits.h"
+#include "modules/image_common/kept_pixels.h"
+#include "platform/printable_text.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -40,9 +42,13 @@ ImageFileImporterC* ImageFileImporterC::create(RestorableC* origin) {
   return new ImageFileImporterC(format_, origin);
 }
 
+ImageFileImporterC::ImageFileC::~ImageFileC() { KeptPixelsC::forget(this); }
+
 void ImageFileImporterC::set_file(std::shared_ptr<const ImageFileC> file) {
   file_ = std::move(file);
+  held_.reset();
   texture_.release();
+  refused_ = false;
 }
 
 void ImageFileImporterC::copy(RestorableC* source) {
@@ -59,13 +65,17 @@ bool ImageFileImporterC::load_bytes(const std::string& file_name,
   auto file = std::make_shared<ImageFileC>();
   file->file_name = file_name;
   file->bytes = std::move(bytes);
-  DecodedImageC image;
+  auto image = std::make_shared<DecodedImageC>();
   std::string error;
-  if (format_.decode(std::span<const std::uint8_t>(file->bytes), image, error)) {
+  if (format_.decode(std::span<const std::uint8_t>(file->bytes), *image, error)) {
     file->decoded = true;
-    file->transparent = image.has_transparency();
-    file->info = info_text(image);
-    file->image = std::move(image);
+    file->width = image->width;
+    file->height = image->height;
+    file->channels = image->channels;
+    file->transparent = image->has_transparency();
+    file->info = info_text(*image);
+    // Kept for the texture, which is likely made soon after the load.
+    KeptPixelsC::shared().keep(file.get(), std::move(image));
   } else {
     file->error = error.empty() ? "the image does not decode" : error;
     file->info = "error: " + file->error;
@@ -101,8 +111,52 @@ const std::string& ImageFileImporterC::get_error() const {
   return file_ != nullptr ? file_->error : kNone;
 }
 
-const DecodedImageC* ImageFileImporterC::get_image() const {
-  return file_ != nullptr && file_->decoded ? &file_->image : nullptr;
+std::shared_ptr<const DecodedImageC> ImageFileImporterC::pixels(bool keep) {
+  if (held_ != nullptr || !decodes()) {
+    return held_;
+  }
+  if (std::shared_ptr<const DecodedImageC> kept = KeptPixelsC::shared().find(file_.get())) {
+    return kept;
+  }
+  auto image = std::make_shared<DecodedImageC>();
+  std::string error;
+  if (!format_.decode(std::span<const std::uint8_t>(file_->bytes), *image, error)) {
+    return nullptr;
+  }
+  if (keep) {
+    KeptPixelsC::shared().keep(file_.get(), image);
+  }
+  return image;
+}
+
+const DecodedImageC* ImageFileImporterC::get_image() {
+  held_ = pixels(true);
+  return held_.get();
+}
+
+void ImageFileImporterC::make_texture() {
+  if (!decodes() || refused_) {
+    return;
+  }
+  std::uint32_t largest = 0;
+  switch (ImageTextureC::fit(file_->width, file_->height, largest)) {
+    case ImageTextureC::Fit::no_context:
+      return;
+    case ImageTextureC::Fit::too_large:
+      refused_ = true;
+      std::fprintf(stderr, "%s %s: %u x %u is larger than this device's largest texture (%u x %u): not drawn\n",
+                   format_.class_name, korv::printable_text(file_->file_name).c_str(), file_->width,
+                   file_->height, largest, largest);
+      return;
+    case ImageTextureC::Fit::fits:
+      break;
+  }
+  // Decoded again only for the texture: not kept, so no other picture's kept pixels go.
+  const std::shared_ptr<const DecodedImageC> image = pixels(false);
+  if (image != nullptr && texture_.upload(*image)) {
+    held_.reset();
+    KeptPixelsC::shared().drop(file_.get());
+  }
 }
 
 u32 ImageFileImporterC::save(ChunkSaverC* saver) {
@@ -166,7 +220,7 @@ const char* ImageFileImporterC::get_filename() {
 }
 
 void ImageFileImporterC::initialize(std::uint32_t, DeviceListC* device_list, TimeBaseC*) {
-  if (get_image() == nullptr) {
+  if (!decodes()) {
     return;
   }
   DeviceObjectC* device =
@@ -176,7 +230,10 @@ void ImageFileImporterC::initialize(std::uint32_t, DeviceListC* device_list, Tim
   if (device != nullptr) {
     static_cast<GraphicsDeviceC*>(device)->activate();
   }
-  texture_.upload(*get_image());
+  // A texture of the context that is current stays; one of a lost context is made again.
+  if (!texture_.made_in_current_context()) {
+    make_texture();
+  }
 }
 
 ClassIdentifierC ImageFileImporterC::get_class_id() { return format_.get_class_id(); }
@@ -198,23 +255,19 @@ ClassIdentifierC ImageFileImporterC::get_default_effect() {
 }
 
 float ImageFileImporterC::get_width() {
-  const DecodedImageC* image = get_image();
-  return image != nullptr ? static_cast<float>(image->width) : 0.0f;
+  return decodes() ? static_cast<float>(file_->width) : 0.0f;
 }
 
 float ImageFileImporterC::get_height() {
-  const DecodedImageC* image = get_image();
-  return image != nullptr ? static_cast<float>(image->height) : 0.0f;
+  return decodes() ? static_cast<float>(file_->height) : 0.0f;
 }
 
 std::int32_t ImageFileImporterC::get_channel_count() {
-  const DecodedImageC* image = get_image();
-  return image != nullptr ? static_cast<std::int32_t>(image->channels) : 0;
+  return decodes() ? static_cast<std::int32_t>(file_->channels) : 0;
 }
 
 std::int32_t ImageFileImporterC::get_row_bytes() {
-  const DecodedImageC* image = get_image();
-  return image != nullptr ? static_cast<std::int32_t>(image->row_bytes()) : 0;
+  return decodes() ? static_cast<std::int32_t>(file_->width * file_->channels) : 0;
 }
 
 const void* ImageFileImporterC::get_pixels() {
@@ -222,15 +275,15 @@ const void* ImageFileImporterC::get_pixels() {
   return image != nullptr ? image->pixels.data() : nullptr;
 }
 
-std::int32_t ImageFileImporterC::get_frame_count() { return get_image() != nullptr ? 1 : 0; }
+std::int32_t ImageFileImporterC::get_frame_count() { return decodes() ? 1 : 0; }
 
 std::uint32_t ImageFileImporterC::get_image_flags() {
-  return get_image() != nullptr && file_->transparent ? IMAGE_HAS_TRANSPARENCY : 0;
+  return decodes() && file_->transparent ? IMAGE_HAS_TRANSPARENCY : 0;
 }
 
 void ImageFileImporterC::bind_image(DeviceObjectC*, std::int32_t mode) {
-  if (!texture_.made() && get_image() != nullptr) {
-    texture_.upload(*get_image());
+  if (!texture_.made()) {
+    make_texture();
   }
   texture_.bind(mode);
 }

@@ -1,7 +1,9 @@
 // The importer of one image file, shared by every image format module: it reads the
 // file (within the limits of image_limits.h), decodes it with its format's decoder,
 // keeps the file's bytes in its document record (chunks 0x1000 name, 0x2000 bytes),
-// and makes and binds the texture. Formats differ only in their ImageFormatC.
+// and makes and binds the texture. The decoded pixels are not kept beside the texture:
+// they wait for it among the kept pixels (kept_pixels.h) and are decoded again when a
+// texture must be made again. Formats differ only in their ImageFormatC.
 // Operations continue ImageImportableC's table; the layout is in docs/image-modules.md.
 #pragma once
 
@@ -60,29 +62,47 @@ class ImageFileImporterC : public ImageImportableC {
   bool load_bytes(const std::string& file_name, std::vector<std::uint8_t> bytes);
   // Why the last load did not decode (empty after a good one).
   const std::string& get_error() const;
-  const DecodedImageC* get_image() const;
+  // The decoded picture, decoded again when it was let go; the importer then holds
+  // it until its texture is made. Null when the file does not decode.
+  const DecodedImageC* get_image();
   const ImageTextureC& get_texture() const { return texture_; }
 
  protected:
   ~ImageFileImporterC() override = default;
 
  private:
-  // One file as read: shared by copies and restore data, never changed once made.
+  // One file as read: shared by copies and restore data, never changed once made. Its
+  // pixels, while kept, are kept for it among the kept pixels.
   struct ImageFileC {
+    ImageFileC() = default;
+    ImageFileC(const ImageFileC&) = delete;
+    ImageFileC& operator=(const ImageFileC&) = delete;
+    ~ImageFileC();
+
     std::string file_name;
     std::vector<std::uint8_t> bytes;
     bool decoded = false;
-    DecodedImageC image;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t channels = 0;
     bool transparent = false;
     std::string error;
     std::string info;
   };
 
   void set_file(std::shared_ptr<const ImageFileC> file);
+  bool decodes() const { return file_ != nullptr && file_->decoded; }
+  // The kept pixels, or the file decoded again (and kept when keep is set).
+  std::shared_ptr<const DecodedImageC> pixels(bool keep);
+  // Makes the texture in the current context and lets the pixels go; a picture larger
+  // than the context's textures is refused once, with one line on stderr.
+  void make_texture();
 
   const ImageFormatC& format_;
   std::shared_ptr<const ImageFileC> file_;
+  std::shared_ptr<const DecodedImageC> held_;  // handed out by get_image
   ImageTextureC texture_;
+  bool refused_ = false;
 };
 
 // Reads a whole file of at most kMaxImageFileBytes; false with a reason otherwise.

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include "platform/opengl_functions.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "modules/image_common/decoded_image.h"
 
 namespace {
@@ -18,19 +21,37 @@ void set_default_sampling() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
 
+std::atomic<std::uint32_t> side_limit{0};
+
 }  // namespace
+
+ImageTextureC::Fit ImageTextureC::fit(std::uint32_t width, std::uint32_t height,
+                                      std::uint32_t& largest) {
+  largest = 0;
+  if (SDL_GL_GetCurrentContext() == nullptr) {
+    return Fit::no_context;
+  }
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  largest = static_cast<std::uint32_t>(std::max<GLint>(max_size, 0));
+  if (const std::uint32_t limit = side_limit.load(); limit != 0 && limit < largest) {
+    largest = limit;
+  }
+  return width > largest || height > largest ? Fit::too_large : Fit::fits;
+}
+
+void ImageTextureC::set_side_limit(std::uint32_t side) { side_limit.store(side); }
+
+bool ImageTextureC::made_in_current_context() const {
+  return texture_ != 0 && context_ != nullptr && SDL_GL_GetCurrentContext() == context_;
+}
 
 bool ImageTextureC::upload(const DecodedImageC& image) {
   release();
   SDL_GLContext context = SDL_GL_GetCurrentContext();
-  if (context == nullptr || image.pixels.empty() ||
-      (image.channels != 3 && image.channels != 4)) {
-    return false;
-  }
-  GLint max_size = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-  if (image.width > static_cast<std::uint32_t>(max_size) ||
-      image.height > static_cast<std::uint32_t>(max_size)) {
+  std::uint32_t largest = 0;
+  if (image.pixels.empty() || (image.channels != 3 && image.channels != 4) ||
+      fit(image.width, image.height, largest) != Fit::fits) {
     return false;
   }
   GLint previous = 0;

@@ -13,6 +13,14 @@ inline constexpr std::int32_t IMAGE_BIND_DEFAULT_SAMPLING = 40;
 
 class ImageTextureC {
  public:
+  enum class Fit { fits, no_context, too_large };
+  // Whether a picture of width x height can be made a texture in the current context;
+  // largest is then the context's largest texture side.
+  static Fit fit(std::uint32_t width, std::uint32_t height, std::uint32_t& largest);
+  // A side limit below the context's own (0: none), so that tests can refuse a
+  // picture without making a huge one.
+  static void set_side_limit(std::uint32_t side);
+
   ImageTextureC() = default;
   ImageTextureC(const ImageTextureC&) = delete;
   ImageTextureC& operator=(const ImageTextureC&) = delete;
@@ -26,6 +34,8 @@ class ImageTextureC {
   void bind(std::int32_t mode) const;
   void release();
   bool made() const { return texture_ != 0; }
+  // Made, and in the context that is current (not in one since lost or replaced).
+  bool made_in_current_context() const;
   std::uint32_t name() const { return texture_; }
 
  private:

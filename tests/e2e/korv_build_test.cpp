@@ -312,6 +312,42 @@ TEST_F(KorvBuildTest, MistakesGiveOneLineAndWriteNothing) {
   }
 }
 
+// A parameter names a file of the list by its name or by its path as written; the
+// first entry with either is the one used, and a path listed twice is read once.
+TEST_F(KorvBuildTest, FilesAreFoundByNameOrPathTheFirstListedFirst) {
+  fs::copy_file(kSampleScene, folder_ / "other.wzr");
+  fs::copy_file(kSampleScene, folder_ / "third.wzr");
+  write("files.json", R"({"length": "1s", "files": [
+    {"name": "a", "path": "scene.wzr"},
+    {"name": "third.wzr", "path": "other.wzr"},
+    {"name": "b", "path": "third.wzr"},
+    {"name": "again", "path": "scene.wzr"}],
+  "layers": [{"effects": [
+    {"class": "WZR Player", "params": {"Attributes": {"Scene": "a"}}},
+    {"class": "WZR Player", "params": {"Attributes": {"Scene": "third.wzr"}}},
+    {"class": "WZR Player", "params": {"Attributes": {"Scene": "other.wzr"}}},
+    {"class": "WZR Player", "params": {"Attributes": {"Scene": "b"}}},
+    {"class": "WZR Player", "params": {"Attributes": {"Scene": "again"}}}]}]})");
+  const e2e::ProcessResultC built = korv({"build", "files.json", "-o", "files.dmo"});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  const json text = dump("files.dmo");
+  std::vector<std::string> names;
+  for (const json& file : text["files"]) {
+    names.push_back(file["file"].get<std::string>());
+  }
+  // The three scenes' texture is read once, added before the first scene that asks for it.
+  EXPECT_EQ(names, (std::vector<std::string>{"kelp4/pictures/caustics.png", "scene.wzr", "other.wzr",
+                                             "third.wzr"}));
+  const std::vector<std::string> expected = {"scene.wzr", "other.wzr", "other.wzr", "third.wzr", "scene.wzr"};
+  const json& effects = text["scene"]["layers"][0]["effects"];
+  ASSERT_EQ(effects.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const json scene = params_of(effects[i], "Attributes")["Scene"];
+    ASSERT_TRUE(scene.is_number()) << i;
+    EXPECT_EQ(names.at(scene.get<std::size_t>()), expected[i]) << "effect " << i;
+  }
+}
+
 // Names inside a scene file or a project text from elsewhere reach only the project's
 // folder and the scene file's: a private picture beside the project is never embedded,
 // and a name that climbs out is looked for by its file name inside.

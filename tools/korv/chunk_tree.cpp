@@ -75,11 +75,12 @@ class BytesC {
 
 class TreeReaderC {
  public:
-  TreeReaderC(std::span<const std::uint8_t> bytes, ChunkTreeC& tree) : bytes_(bytes), tree_(tree) {}
+  TreeReaderC(std::span<const std::uint8_t> bytes, ChunkTreeC& tree, JsonSinkC& out)
+      : bytes_(bytes), tree_(tree), out_(out) {}
 
-  // Reads the chunks of [begin, end) into out, noting where they stop making sense.
-  void read_level(std::size_t begin, std::size_t end, Context context, int depth,
-                  JsonValueC& out) {
+  // Reads the chunks of [begin, end) as items of the sink's open list, noting where
+  // they stop making sense.
+  void read_level(std::size_t begin, std::size_t end, Context context, int depth) {
     std::size_t position = begin;
     while (position < end) {
       if (end - position < kHeaderSize) {
@@ -96,13 +97,14 @@ class TreeReaderC {
                            " bytes where " + std::to_string(end - position) + " remain");
         return;
       }
-      JsonValueC& chunk = out.push(JsonValueC::object());
-      chunk.set("id", hex32(header[0]));
-      chunk.set("version", hex32(header[1]));
-      chunk.set("size", header[2]);
-      chunk.set("offset", static_cast<std::uint64_t>(position));
+      out_.begin_object();
+      out_.add("id", hex32(header[0]));
+      out_.add("version", hex32(header[1]));
+      out_.add("size", header[2]);
+      out_.add("offset", static_cast<std::uint64_t>(position));
       read_contents(position + kHeaderSize, position + header[2], header[0], header[1],
-                    context, depth, chunk);
+                    context, depth);
+      out_.end();
       position += header[2];
     }
   }
@@ -292,14 +294,14 @@ class TreeReaderC {
   }
 
   void read_contents(std::size_t begin, std::size_t end, std::uint32_t id, std::uint32_t version,
-                     Context context, int depth, JsonValueC& chunk) {
+                     Context context, int depth) {
     JsonValueC fields = JsonValueC::object();
     Context inner = Context::other;
     bool known = false;
     const std::size_t rest =
         read_fields(begin, end, id, version, context, inner, fields, known);
     if (fields.size() > 0) {
-      chunk.set("fields", std::move(fields));
+      out_.add("fields", std::move(fields));
     }
     if (rest >= end) {
       return;
@@ -308,25 +310,25 @@ class TreeReaderC {
       // Known containers are read as chunks; anything else only when its bytes (or all
       // but a leading u32) are exactly a sequence of chunks.
       if (known) {
-        JsonValueC children = JsonValueC::array();
-        read_level(rest, end, inner, depth + 1, children);
-        chunk.set("chunks", std::move(children));
+        out_.begin_array("chunks");
+        read_level(rest, end, inner, depth + 1);
+        out_.end();
         return;
       }
       for (std::size_t skip : {std::size_t{0}, std::size_t{4}}) {
         if (end - rest >= skip + kHeaderSize && tiles(rest + skip, end)) {
           if (skip > 0) {
-            chunk.set("prefix", hex_bytes(rest, rest + skip));
+            out_.add("prefix", hex_bytes(rest, rest + skip));
           }
-          JsonValueC children = JsonValueC::array();
-          read_level(rest + skip, end, Context::other, depth + 1, children);
-          chunk.set("chunks", std::move(children));
+          out_.begin_array("chunks");
+          read_level(rest + skip, end, Context::other, depth + 1);
+          out_.end();
           return;
         }
       }
     }
-    chunk.set("data", static_cast<std::uint64_t>(end - rest));
-    chunk.set("hex", hex_bytes(rest, std::min(end, rest + kHexPreview)));
+    out_.add("data", static_cast<std::uint64_t>(end - rest));
+    out_.add("hex", hex_bytes(rest, std::min(end, rest + kHexPreview)));
   }
 
   std::string hex_bytes(std::size_t begin, std::size_t end) const {
@@ -341,11 +343,21 @@ class TreeReaderC {
 
   std::span<const std::uint8_t> bytes_;
   ChunkTreeC& tree_;
+  JsonSinkC& out_;
+};
+
+// Takes what it is given and keeps nothing: a walk for the classes and problems alone.
+class DiscardSinkC : public JsonSinkC {
+ public:
+  void begin_object(std::string_view) override {}
+  void begin_array(std::string_view) override {}
+  void end() override {}
+  void add(std::string_view, JsonValueC) override {}
 };
 
 }  // namespace
 
-ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes) {
+ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes, JsonSinkC& chunks) {
   ChunkTreeC tree;
   tree.magic_ok = bytes.size() >= kDocumentMagicLength &&
                   std::memcmp(bytes.data(), kDocumentMagic, kDocumentMagicLength) == 0;
@@ -357,7 +369,20 @@ ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes) {
                             ")");
     return tree;
   }
-  TreeReaderC reader(bytes, tree);
-  reader.read_level(kDocumentMagicLength, bytes.size(), Context::top, 0, tree.chunks);
+  TreeReaderC reader(bytes, tree, chunks);
+  reader.read_level(kDocumentMagicLength, bytes.size(), Context::top, 0);
+  return tree;
+}
+
+ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes, bool with_chunks) {
+  if (!with_chunks) {
+    DiscardSinkC discard;
+    return read_chunk_tree(bytes, discard);
+  }
+  JsonTreeC chunks;
+  chunks.begin_array();
+  ChunkTreeC tree = read_chunk_tree(bytes, chunks);
+  chunks.end();
+  tree.chunks = chunks.take();
   return tree;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "animation/plugin/class_id.h"
+#include "tools/korv/json_stream.h"
 #include "tools/korv/json_value.h"
 
 struct ClassReferenceC {
@@ -30,4 +31,9 @@ struct ChunkTreeC {
   std::vector<ClassReferenceC> classes;
 };
 
-ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes);
+// Without with_chunks, chunks stays empty: the classes and problems of a large document
+// are found without holding a node for each of its chunks.
+ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes, bool with_chunks = true);
+// The chunks handed to out as items of its open list, one at a time (tree.chunks
+// stays empty).
+ChunkTreeC read_chunk_tree(std::span<const std::uint8_t> bytes, JsonSinkC& out);

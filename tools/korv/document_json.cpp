@@ -20,6 +20,7 @@
 #include "engine/chunk/memory_chunk_saver.h"
 #include "engine/document/document_format.h"
 #include "engine/document/layer.h"
+#include "tools/korv/json_stream.h"
 #include "tools/korv/project_builder.h"
 #include "tools/korv/toolbox.h"
 
@@ -97,140 +98,155 @@ JsonValueC key_json(KeyC* key, int channels, const FileIndexC& files) {
   return json;
 }
 
-JsonValueC controller_json(ControllerC* controller, const FileIndexC& files) {
-  JsonValueC json = JsonValueC::object();
-  json.set("type", controller->get_type());
-  json.set("channels", controller->get_channel_count());
-  json.set("before", controller->get_before_mode());
-  json.set("after", controller->get_after_mode());
-  JsonValueC keys = JsonValueC::array();
+void write_controller(JsonSinkC& out, ControllerC* controller, const FileIndexC& files) {
+  out.begin_object("controller");
+  out.add("type", controller->get_type());
+  out.add("channels", controller->get_channel_count());
+  out.add("before", controller->get_before_mode());
+  out.add("after", controller->get_after_mode());
+  out.begin_array("keys");
   for (std::int32_t i = 0; i < controller->get_key_count(); ++i) {
     if (KeyC* key = controller->get_key(i)) {
-      keys.push(key_json(key, controller->get_channel_count(), files));
+      out.add(key_json(key, controller->get_channel_count(), files));
     }
   }
-  json.set("keys", std::move(keys));
-  return json;
+  out.end();
+  out.end();
 }
 
-JsonValueC parameter_json(ParameterBaseC* parameter, const FileIndexC& files) {
+void write_labels(JsonSinkC& out, ParameterBaseC* parameter) {
+  auto* integer = dynamic_cast<IntParamC*>(parameter);
+  if (integer == nullptr || integer->get_label_count() == 0) {
+    return;
+  }
+  out.begin_array("labels");
+  for (std::int32_t i = 0; i < integer->get_label_count(); ++i) {
+    JsonValueC label = JsonValueC::object();
+    label.set("value", integer->get_label_value(i));
+    label.set("name", integer->get_label_name(i));
+    out.add(std::move(label));
+  }
+  out.end();
+}
+
+void write_parameter(JsonSinkC& out, ParameterBaseC* parameter, const FileIndexC& files) {
   const std::int32_t type = parameter->get_type();
-  JsonValueC json = JsonValueC::object();
-  json.set("name", parameter->get_name());
-  json.set("id", parameter->get_id());
-  json.set("type", parameter_type_name(type));
-  json.set("flags", parameter->get_flags());
-  json.set("style", parameter->get_style());
-  json.set("aux", parameter->get_aux_value());
+  out.begin_object();
+  out.add("name", parameter->get_name());
+  out.add("id", parameter->get_id());
+  out.add("type", parameter_type_name(type));
+  out.add("flags", parameter->get_flags());
+  out.add("style", parameter->get_style());
+  out.add("aux", parameter->get_aux_value());
   // The value of its own, not the animation's: read with the animated flag off.
   const bool animated = parameter->is_animated();
   if (animated) {
     parameter->remove_flags(PARAM_FLAG_ANIMATED);
   }
-  json.set("value", parameter_value(parameter, 0, files));
+  out.add("value", parameter_value(parameter, 0, files));
   if (animated) {
     parameter->add_flags(PARAM_FLAG_ANIMATED);
   }
   float min[4] = {};
   float max[4] = {};
   if (type != PARAM_TYPE_TEXT && type != PARAM_TYPE_FILE && parameter->get_min_max(min, max)) {
-    json.set("min", floats(min, channel_count(type)));
-    json.set("max", floats(max, channel_count(type)));
+    out.add("min", floats(min, channel_count(type)));
+    out.add("max", floats(max, channel_count(type)));
   }
   if (const ParamTypeInfo* info = find_param_type(type); info != nullptr && info->channels > 0) {
-    json.set("increment", parameter->get_increment());
+    out.add("increment", parameter->get_increment());
   }
-  add_labels_json(json, parameter);
+  write_labels(out, parameter);
   if (auto* file = dynamic_cast<FileParamC*>(parameter)) {
-    json.set("super_class_filter", class_id_half_text(file->get_super_class_filter().get_id()));
-    json.set("class_filter", class_id_json(file->get_class_filter()));
-    json.set("time_offset", file->get_time_offset(0));
-    json.set("time_scale", file->get_time_scale(0));
+    out.add("super_class_filter", class_id_half_text(file->get_super_class_filter().get_id()));
+    out.add("class_filter", class_id_json(file->get_class_filter()));
+    out.add("time_offset", file->get_time_offset(0));
+    out.add("time_scale", file->get_time_scale(0));
   }
   if (ControllerC* controller = parameter->get_controller()) {
-    json.set("controller", controller_json(controller, files));
+    write_controller(out, controller, files);
   }
-  return json;
+  out.end();
 }
 
-JsonValueC gizmo_json(GizmoBaseC* gizmo, const FileIndexC& files) {
-  JsonValueC json = JsonValueC::object();
-  json.set("name", gizmo->get_name());
-  json.set("id", gizmo->get_id());
-  json.set("flags", gizmo->get_flags());
-  JsonValueC parameters = JsonValueC::array();
+void write_gizmo(JsonSinkC& out, GizmoBaseC* gizmo, const FileIndexC& files) {
+  out.begin_object();
+  out.add("name", gizmo->get_name());
+  out.add("id", gizmo->get_id());
+  out.add("flags", gizmo->get_flags());
+  out.begin_array("params");
   for (std::int32_t i = 0; i < gizmo->get_parameter_count(); ++i) {
     if (ParameterBaseC* parameter = gizmo->get_parameter(i)) {
-      parameters.push(parameter_json(parameter, files));
+      write_parameter(out, parameter, files);
     }
   }
-  json.set("params", std::move(parameters));
-  return json;
+  out.end();
+  out.end();
 }
 
-JsonValueC effect_json(EffectBaseC* effect, const FileIndexC& files) {
-  JsonValueC json = JsonValueC::object();
-  json.set("class", class_id_json(effect->get_class_id()));
-  json.set("class_name", effect->get_class_name());
-  json.set("name", effect->get_name());
-  json.set("flags", effect->get_flags());
-  json.set("segment", segment_json(effect->get_time_segment()));
-  JsonValueC gizmos = JsonValueC::array();
+void write_effect(JsonSinkC& out, EffectBaseC* effect, const FileIndexC& files) {
+  out.begin_object();
+  out.add("class", class_id_json(effect->get_class_id()));
+  out.add("class_name", effect->get_class_name());
+  out.add("name", effect->get_name());
+  out.add("flags", effect->get_flags());
+  out.add("segment", segment_json(effect->get_time_segment()));
+  out.begin_array("gizmos");
   for (std::int32_t i = 0; i < effect->get_gizmo_count(); ++i) {
     if (GizmoBaseC* gizmo = effect->get_gizmo(i)) {
-      gizmos.push(gizmo_json(gizmo, files));
+      write_gizmo(out, gizmo, files);
     }
   }
-  json.set("gizmos", std::move(gizmos));
-  json.set("stored", stored_json(effect));
-  return json;
+  out.end();
+  out.add("stored", stored_json(effect));
+  out.end();
 }
 
-JsonValueC scene_json(SceneC* scene, const FileIndexC& files) {
-  JsonValueC json = JsonValueC::object();
-  json.set("name", scene->get_name());
-  json.set("layout_width", scene->get_layout_width());
-  json.set("layout_height", scene->get_layout_height());
-  json.set("length", scene->get_length());
-  json.set("beats_per_minute", scene->get_beats_per_minute());
-  json.set("beat_subdivision", scene->get_beat_subdivision());
-  json.set("time_setting_a", scene->get_time_setting_a());
-  json.set("time_setting_b", scene->get_time_setting_b());
-  json.set("option", scene->get_scene_option());
-  json.set("background", floats(scene->get_background_colour(), 4));
-  JsonValueC labels = JsonValueC::array();
+void write_scene(JsonSinkC& out, SceneC* scene, const FileIndexC& files) {
+  out.begin_object("scene");
+  out.add("name", scene->get_name());
+  out.add("layout_width", scene->get_layout_width());
+  out.add("layout_height", scene->get_layout_height());
+  out.add("length", scene->get_length());
+  out.add("beats_per_minute", scene->get_beats_per_minute());
+  out.add("beat_subdivision", scene->get_beat_subdivision());
+  out.add("time_setting_a", scene->get_time_setting_a());
+  out.add("time_setting_b", scene->get_time_setting_b());
+  out.add("option", scene->get_scene_option());
+  out.add("background", floats(scene->get_background_colour(), 4));
+  out.begin_array("labels");
   for (const SceneLabelC& label : scene->get_labels()) {
     JsonValueC entry = JsonValueC::object();
     entry.set("time", label.time);
     entry.set("name", label.name);
-    labels.push(std::move(entry));
+    out.add(std::move(entry));
   }
-  json.set("labels", std::move(labels));
-  JsonValueC layers = JsonValueC::array();
+  out.end();
+  out.begin_array("layers");
   for (std::uint32_t n = 0; n < scene->get_layer_count(); ++n) {
     LayerC* layer = scene->get_layer(n);
     if (layer == nullptr) {
       continue;
     }
-    JsonValueC entry = JsonValueC::object();
-    entry.set("name", layer->get_name());
-    entry.set("flags", layer->get_flags());
-    entry.set("segment", segment_json(layer->get_time_segment()));
-    JsonValueC effects = JsonValueC::array();
+    out.begin_object();
+    out.add("name", layer->get_name());
+    out.add("flags", layer->get_flags());
+    out.add("segment", segment_json(layer->get_time_segment()));
+    out.begin_array("effects");
     for (std::uint32_t e = 0; e < layer->get_effect_count(); ++e) {
       if (EffectBaseC* effect = layer->get_effect(e)) {
-        effects.push(effect_json(effect, files));
+        write_effect(out, effect, files);
       }
     }
-    entry.set("effects", std::move(effects));
-    layers.push(std::move(entry));
+    out.end();
+    out.end();
   }
-  json.set("layers", std::move(layers));
-  return json;
+  out.end();
+  out.end();
 }
 
-JsonValueC files_json(FileListC* list, const FileIndexC& files) {
-  JsonValueC json = JsonValueC::array();
+void write_files(JsonSinkC& out, FileListC* list, const FileIndexC& files) {
+  out.begin_array("files");
   for (std::uint32_t i = 0; i < list->get_file_count(); ++i) {
     FileHandleC* handle = list->get_file(i);
     JsonValueC entry = JsonValueC::object();
@@ -254,9 +270,9 @@ JsonValueC files_json(FileListC* list, const FileIndexC& files) {
       }
       entry.set("stored", stored_json(importer));
     }
-    json.push(std::move(entry));
+    out.add(std::move(entry));
   }
-  return json;
+  out.end();
 }
 
 }  // namespace
@@ -288,18 +304,11 @@ const char* parameter_type_name(std::int32_t type) {
 }
 
 void add_labels_json(JsonValueC& json, ParameterBaseC* parameter) {
-  auto* integer = dynamic_cast<IntParamC*>(parameter);
-  if (integer == nullptr || integer->get_label_count() == 0) {
-    return;
+  JsonTreeC labels;
+  write_labels(labels, parameter);
+  if (labels.done()) {
+    json.set("labels", labels.take());
   }
-  JsonValueC labels = JsonValueC::array();
-  for (std::int32_t i = 0; i < integer->get_label_count(); ++i) {
-    JsonValueC label = JsonValueC::object();
-    label.set("value", integer->get_label_value(i));
-    label.set("name", integer->get_label_name(i));
-    labels.push(std::move(label));
-  }
-  json.set("labels", std::move(labels));
 }
 
 JsonValueC parameter_value(ParameterBaseC* parameter, std::int32_t time, const FileIndexC& files) {
@@ -359,7 +368,7 @@ JsonValueC parameter_value(ParameterBaseC* parameter, std::int32_t time, const F
   return nullptr;
 }
 
-void add_document_json(JsonValueC& json, DocumentC& document) {
+void write_document_json(JsonSinkC& out, DocumentC& document) {
   // Stored file references are file indexes: as the writer does, number the handles.
   FileListC* list = document.get_file_list();
   for (std::uint32_t i = 0; i < list->get_file_count(); ++i) {
@@ -367,21 +376,21 @@ void add_document_json(JsonValueC& json, DocumentC& document) {
   }
   const FileIndexC files(document.get_file_list());
   // The records the player skips, as the writer stores them again.
-  json.set("creator", document.has_creator() ? JsonValueC(document.get_creator()) : JsonValueC(nullptr));
+  out.add("creator", document.has_creator() ? JsonValueC(document.get_creator()) : JsonValueC(nullptr));
   if (const auto& host_state = document.get_host_state()) {
     JsonValueC record = JsonValueC::object();
     record.set("version", class_id_half_text(host_state->version));
     record.set("stored", encode_base64(host_state->data));
-    json.set("host_state", std::move(record));
+    out.add("host_state", std::move(record));
   } else {
-    json.set("host_state", nullptr);
+    out.add("host_state", nullptr);
   }
-  json.set("music", document.get_music_file_name());
+  out.add("music", document.get_music_file_name());
   JsonValueC default_device = JsonValueC::object();
   default_device.set("class", class_id_json(document.get_default_device_class()));
   default_device.set("name", document.get_default_device_name());
-  json.set("default_device", std::move(default_device));
-  JsonValueC devices = JsonValueC::array();
+  out.add("default_device", std::move(default_device));
+  out.begin_array("devices");
   DeviceListC* device_list = document.get_device_list();
   for (std::uint32_t i = 0; i < device_list->get_device_count(); ++i) {
     DeviceObjectC* device = device_list->get_device(i);
@@ -390,11 +399,11 @@ void add_document_json(JsonValueC& json, DocumentC& document) {
     entry.set("class_name", device->get_class_name());
     entry.set("super_class", class_id_half_text(device->get_super_class_id().get_id()));
     entry.set("stored", stored_json(device));
-    devices.push(std::move(entry));
+    out.add(std::move(entry));
   }
-  json.set("devices", std::move(devices));
-  json.set("files", files_json(document.get_file_list(), files));
-  json.set("scene", scene_json(document.get_scene(), files));
+  out.end();
+  write_files(out, document.get_file_list(), files);
+  write_scene(out, document.get_scene(), files);
 }
 
 JsonValueC eval_json(DocumentC& document, std::int32_t time) {

@@ -11,6 +11,7 @@
 
 class ClassRegistryC;
 class FileHandleC;
+class JsonSinkC;
 class ParameterBaseC;
 
 // File references are written as file indexes: a handle's position in the file list.
@@ -35,9 +36,10 @@ void add_labels_json(JsonValueC& json, ParameterBaseC* parameter);
 // none). Null when the parameter is not of the class its type number names.
 JsonValueC parameter_value(ParameterBaseC* parameter, std::int32_t time, const FileIndexC& files);
 
-// Adds what `korv dump` shows of a loaded document to out (an object): music, default
-// device, devices, files and scene.
-void add_document_json(JsonValueC& out, DocumentC& document);
+// Hands what `korv dump` shows of a loaded document to out, as members of its open
+// object: creator, host state, music, default device, devices, files and scene. One
+// key, file entry or label at a time, so a sink that streams holds no more.
+void write_document_json(JsonSinkC& out, DocumentC& document);
 
 // The effects a frame at scene time evaluates, in the frame's order.
 JsonValueC eval_json(DocumentC& document, std::int32_t time);

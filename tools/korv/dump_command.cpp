@@ -9,6 +9,7 @@
 #include "tools/korv/command.h"
 #include "tools/korv/document_file.h"
 #include "tools/korv/document_json.h"
+#include "tools/korv/json_stream.h"
 #include "tools/korv/outside_classes.h"
 #include "tools/korv/toolbox.h"
 
@@ -56,18 +57,22 @@ JsonValueC classes_json(const std::vector<ClassReferenceC>& classes, ClassRegist
   return json;
 }
 
-void print(const JsonValueC& json, bool as_json) {
-  const std::string text = as_json ? json.to_json() : json.to_outline();
-  std::fwrite(text.data(), 1, text.size(), stdout);
+// The members of a small object, streamed one after the other.
+void add_members(JsonSinkC& out, const JsonValueC& object) {
+  for (std::size_t i = 0; i < object.size(); ++i) {
+    out.add(object.key(i), object.item(i));
+  }
 }
 
 int dump_raw(const std::string& path, const std::vector<std::uint8_t>& bytes, bool as_json) {
-  const ChunkTreeC tree = read_chunk_tree(bytes);
-  JsonValueC json = JsonValueC::object();
-  json.set("document", path);
-  json.set("size", static_cast<std::uint64_t>(bytes.size()));
-  json.set("magic", tree.magic_ok);
-  json.set("problems", strings_json(tree.problems));
+  // The problems and classes come before the chunks: found by a first walk that keeps
+  // nothing, then the chunks are written as a second walk reads them.
+  const ChunkTreeC tree = read_chunk_tree(bytes, false);
+  JsonValueC head = JsonValueC::object();
+  head.set("document", path);
+  head.set("size", static_cast<std::uint64_t>(bytes.size()));
+  head.set("magic", tree.magic_ok);
+  head.set("problems", strings_json(tree.problems));
   JsonValueC classes = JsonValueC::array();
   for (const ClassReferenceC& reference : tree.classes) {
     JsonValueC entry = JsonValueC::object();
@@ -77,9 +82,13 @@ int dump_raw(const std::string& path, const std::vector<std::uint8_t>& bytes, bo
     entry.set("records", reference.records);
     classes.push(std::move(entry));
   }
-  json.set("classes", std::move(classes));
-  json.set("chunks", tree.chunks);
-  print(json, as_json);
+  head.set("classes", std::move(classes));
+  JsonStreamC out(stdout, as_json ? JsonStreamC::Form::json : JsonStreamC::Form::outline);
+  add_members(out, head);
+  out.begin_array("chunks");
+  read_chunk_tree(bytes, out);
+  out.end();
+  out.finish();
   if (!tree.problems.empty()) {
     return korv_fail("dump", path + ": " + tree.problems.front());
   }
@@ -92,23 +101,28 @@ int run_dump(const CommandArgumentsC& arguments) {
   }
   const std::string& path = arguments.positional()[0];
   const bool as_json = arguments.has("json");
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-  if (!read_document_bytes(path, bytes, error)) {
-    return korv_fail("dump", error);
-  }
-  if (arguments.has("raw")) {
-    return dump_raw(path, bytes, as_json);
+  std::vector<ClassReferenceC> classes;
+  {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!read_document_bytes(path, bytes, error)) {
+      return korv_fail("dump", error);
+    }
+    if (arguments.has("raw")) {
+      return dump_raw(path, bytes, as_json);
+    }
+    // Only the class list is kept: the bytes are not held beside the loaded document.
+    classes = read_chunk_tree(bytes, false).classes;
   }
 
   ToolboxC toolbox;
   DocumentC document;
   const DocumentLoadReportC report = toolbox.load_document(document, path);
-  JsonValueC json = JsonValueC::object();
-  json.set("document", path);
-  json.set("result", report.result);
-  json.set("errors", strings_json(report.errors));
-  json.set("messages", strings_json(toolbox.messages()));
+  JsonValueC head = JsonValueC::object();
+  head.set("document", path);
+  head.set("result", report.result);
+  head.set("errors", strings_json(report.errors));
+  head.set("messages", strings_json(toolbox.messages()));
   JsonValueC modules = JsonValueC::array();
   for (const NamedModuleC& module : toolbox.named_modules()) {
     JsonValueC entry = JsonValueC::object();
@@ -116,11 +130,13 @@ int run_dump(const CommandArgumentsC& arguments) {
     entry.set("loaded", module.loaded);
     modules.push(std::move(entry));
   }
-  json.set("modules", std::move(modules));
-  const ChunkTreeC tree = read_chunk_tree(bytes);
-  json.set("classes", classes_json(tree.classes, toolbox.registry()));
-  add_document_json(json, document);
-  print(json, as_json);
+  head.set("modules", std::move(modules));
+  head.set("classes", classes_json(classes, toolbox.registry()));
+  // Written as it is read: a document of any size needs no more than itself in memory.
+  JsonStreamC out(stdout, as_json ? JsonStreamC::Form::json : JsonStreamC::Form::outline);
+  add_members(out, head);
+  write_document_json(out, document);
+  out.finish();
 
   for (const std::string& warning : toolbox.warnings()) {
     std::fprintf(stderr, "korv dump: %s\n", warning.c_str());

@@ -112,8 +112,8 @@ void JsonValueC::write_json(JsonWriterC& writer) const {
   writer.raw(scalar);
 }
 
-void JsonValueC::write_json(std::string& out) const {
-  JsonWriterC writer(out);
+void JsonValueC::write_json(std::string& out, int depth) const {
+  JsonWriterC writer(out, static_cast<std::size_t>(depth));
   write_json(writer);
 }
 

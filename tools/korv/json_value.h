@@ -43,6 +43,8 @@ class JsonValueC {
   const JsonValueC* member(const std::string& key) const;
   // A string's text (empty for other kinds).
   const std::string& text() const { return text_; }
+  // An object's key by position.
+  const std::string& key(std::size_t index) const { return keys_.at(index); }
 
   // JSON with two-blank indentation and a final line break.
   std::string to_json() const;
@@ -50,9 +52,12 @@ class JsonValueC {
   std::string to_outline() const;
 
  private:
+  // The streaming writer writes finished values exactly as to_json and to_outline do.
+  friend class JsonStreamC;
+
   void write_json(JsonWriterC& writer) const;
-  // The JSON without a final line break.
-  void write_json(std::string& out) const;
+  // The JSON without a final line break, its lines indented as at depth.
+  void write_json(std::string& out, int depth = 0) const;
   void write_outline(std::string& out, int depth, bool in_list_item) const;
   void write_scalar(std::string& out, bool quoted) const;
   // Up to four numbers or short strings: written on one line.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "animation/device/device_list.h"
 #include "animation/device/device_object.h"
@@ -69,6 +71,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     if (short_files_ != nullptr) {
       array_at(*short_files_, "$.files");
       note_duplicate_names(assembly_, *short_files_);
+      index_short_files();
       for (std::size_t i = 0; i < short_files_->size(); ++i) {
         short_file(i);
       }
@@ -355,7 +358,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       }
       if (loaded) {
         FileHandleC* handle = assembly_.add_file(std::move(importer));
-        imported_.emplace_back(full, handle);
+        imported_.emplace(full, handle);
         return handle;
       }
       reason += load_failure_reason(desc, candidates.size(), reason.empty());
@@ -380,35 +383,42 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
   }
 
   FileHandleC* find_imported(const fs::path& full) const {
-    for (const auto& [file, handle] : imported_) {
-      if (file == full) {
-        return handle;
+    const auto found = imported_.find(full);
+    return found != imported_.end() ? found->second : nullptr;
+  }
+
+  // Every name and path of the short form's list, and every file name of its paths:
+  // looked up in constant time however long the list is.
+  void index_short_files() {
+    for (std::size_t i = 0; i < short_files_->size(); ++i) {
+      const Json& entry = (*short_files_)[i];
+      if (!entry.is_object()) {
+        continue;
+      }
+      const Json* entry_name = member(entry, "name");
+      const Json* entry_path = member(entry, "path");
+      // The first entry that has the text as its name or its path is the one used.
+      if (entry_name != nullptr && entry_name->is_string()) {
+        named_files_.emplace(entry_name->get<std::string>(), i);
+      }
+      if (entry_path != nullptr && entry_path->is_string()) {
+        named_files_.emplace(entry_path->get<std::string>(), i);
+        files_by_file_name_[written_file_name(entry_path->get<std::string>())].push_back(i);
       }
     }
-    return nullptr;
   }
 
   // A file of the short form's list by its name, or by its path as written.
   FileHandleC* named_file(const std::string& name, const std::string& path) {
-    if (short_files_ != nullptr) {
-      for (std::size_t i = 0; i < short_files_->size(); ++i) {
-        const Json& entry = (*short_files_)[i];
-        if (!entry.is_object()) {
-          continue;
-        }
-        const Json* entry_name = member(entry, "name");
-        const Json* entry_path = member(entry, "path");
-        if ((entry_name != nullptr && entry_name->is_string() && *entry_name == name) ||
-            (entry_path != nullptr && entry_path->is_string() && *entry_path == name)) {
-          if (resolving_.count(i) != 0) {
-            fail(path, "the file \"" + name + "\" refers to itself");
-          }
-          resolving_.insert(i);
-          FileHandleC* handle = short_file(i);
-          resolving_.erase(i);
-          return handle;
-        }
+    if (const auto found = named_files_.find(name); found != named_files_.end()) {
+      const std::size_t i = found->second;
+      if (resolving_.count(i) != 0) {
+        fail(path, "the file \"" + name + "\" refers to itself");
       }
+      resolving_.insert(i);
+      FileHandleC* handle = short_file(i);
+      resolving_.erase(i);
+      return handle;
     }
     fail(path, "no file named \"" + name + "\" in $.files");
   }
@@ -435,14 +445,12 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     if (std::optional<fs::path> found = find_texture(requested, {scene_folder, assembly_.folder()})) {
       tries.push_back(*found);
     }
-    if (short_files_ != nullptr) {
-      for (const Json& entry : *short_files_) {
-        const Json* entry_path = entry.is_object() ? member(entry, "path") : nullptr;
-        if (entry_path != nullptr && entry_path->is_string() &&
-            written_file_name(entry_path->get<std::string>()) == written_file_name(requested)) {
-          if (std::optional<fs::path> listed = find_project_file(entry_path->get<std::string>(), assembly_.folder())) {
-            tries.push_back(*listed);
-          }
+    if (const auto same = files_by_file_name_.find(written_file_name(requested));
+        same != files_by_file_name_.end()) {
+      for (const std::size_t i : same->second) {
+        const std::string entry_path = member((*short_files_)[i], "path")->get<std::string>();
+        if (std::optional<fs::path> listed = find_project_file(entry_path, assembly_.folder())) {
+          tries.push_back(*listed);
         }
       }
     }
@@ -468,7 +476,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
         load_failure_.clear();
         if (importer != nullptr && importer->load_file(stored_file_name(candidate).c_str(), this)) {
           FileHandleC* handle = assembly_.add_file(std::move(importer));
-          imported_.emplace_back(candidate, handle);
+          imported_.emplace(candidate, handle);
           return handle;
         }
         reason += load_failure_reason(desc, candidates.size(), reason.empty());
@@ -732,7 +740,10 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
   std::vector<FileHandleC*> short_handles_;
   std::set<std::size_t> resolving_;
   std::vector<fs::path> importing_;
-  std::vector<std::pair<fs::path, FileHandleC*>> imported_;
+  // Each file read once, by its full path.
+  std::map<fs::path, FileHandleC*> imported_;
+  std::unordered_map<std::string, std::size_t> named_files_;
+  std::unordered_map<std::string, std::vector<std::size_t>> files_by_file_name_;
   std::vector<std::string> missing_textures_;
   // Why the importer asked last could not read its file (empty when it did not say).
   std::string load_failure_;

@@ -18,6 +18,7 @@
 #include "gldevice/opengl_device_desc.h"
 #include "modules/image_common/image_file_importer.h"
 #include "modules/image_common/image_importer_desc.h"
+#include "modules/image_common/kept_pixels.h"
 #include "modules/jp2/jpg_format.h"
 #include "modules/png2/png_decoder.h"
 #include "tests/support/gl_test_support.h"
@@ -29,6 +30,37 @@ using namespace imagetest;
 
 ImageImporterDescC png_desc(kPngImageFormat, "PNG", {"png"});
 ImageImporterDescC jpg_desc(kJpgImageFormat, "JPG", {"jpg", "jp2"});
+
+// PNG decoding that counts how often it runs.
+int decodes = 0;
+bool counting_decode(std::span<const std::uint8_t> bytes, DecodedImageC& image, std::string& error) {
+  ++decodes;
+  return decode_png(bytes, image, error);
+}
+const ImageFormatC kCountedFormat{0x12c4aa04, 0x0000c0de, "Counted PNG", counting_decode};
+ImageImporterDescC counted_desc(kCountedFormat, "Counted", {"png"});
+
+// RGBA pixels of width x height, different for each seed.
+std::vector<std::uint8_t> pattern(std::uint32_t width, std::uint32_t height, std::uint8_t seed) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : i * 7 + seed);
+  }
+  return pixels;
+}
+
+ModulePtr<ImageFileImporterC> counted_picture(const std::string& name, std::uint32_t width,
+                                              std::uint32_t height, std::uint8_t seed) {
+  ModulePtr<ImageFileImporterC> importer(static_cast<ImageFileImporterC*>(counted_desc.create()));
+  const std::vector<std::uint8_t> pixels = pattern(width, height, seed);
+  EXPECT_TRUE(importer->load_bytes(name, imagetest::rgba_png(width, height, pixels.data())));
+  return importer;
+}
+
+bool shows(ImageFileImporterC& importer, const std::vector<std::uint8_t>& pixels) {
+  const auto* got = static_cast<const std::uint8_t*>(importer.get_pixels());
+  return got != nullptr && std::equal(pixels.begin(), pixels.end(), got);
+}
 
 std::vector<std::uint8_t> save_record(ImageFileImporterC& importer) {
   MemoryChunkSaverC saver;
@@ -282,6 +314,118 @@ TEST_F(ImageTexture, MadeAtInitializeUprightMipmappedWithDefaultSampling) {
   EXPECT_EQ(bound, 0);
   importer.reset();  // deleted while its context is current
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Pictures decoded at load wait among the kept pixels, within a budget over all
+// pictures: the oldest are let go and decoded again when asked for.
+TEST(KeptPixels, TheOldestPicturesAreLetGoOverTheBudget) {
+  ASSERT_EQ(KeptPixelsC::shared().kept_bytes(), 0u);
+  const std::size_t saved_budget = KeptPixelsC::shared().budget();
+  constexpr std::size_t kPicture = 32 * 32 * 4;
+  KeptPixelsC::shared().set_budget(2 * kPicture);
+  decodes = 0;
+  {
+    ModulePtr<ImageFileImporterC> a = counted_picture("a.png", 32, 32, 1);
+    ModulePtr<ImageFileImporterC> b = counted_picture("b.png", 32, 32, 2);
+    ModulePtr<ImageFileImporterC> c = counted_picture("c.png", 32, 32, 3);
+    EXPECT_EQ(decodes, 3);
+    EXPECT_EQ(KeptPixelsC::shared().kept_bytes(), 2 * kPicture);
+    // c and b are kept; a is decoded again, and then b is the oldest.
+    EXPECT_TRUE(shows(*c, pattern(32, 32, 3)));
+    EXPECT_EQ(decodes, 3);
+    EXPECT_TRUE(shows(*a, pattern(32, 32, 1)));
+    EXPECT_EQ(decodes, 4);
+    EXPECT_TRUE(shows(*b, pattern(32, 32, 2)));
+    EXPECT_EQ(decodes, 5);
+    // What the pixels do not change: size, channels and transparency come from the load.
+    EXPECT_EQ(a->get_width(), 32.0f);
+    EXPECT_EQ(a->get_row_bytes(), 128);
+    EXPECT_EQ(a->get_image_flags(), 0u);
+
+    // A picture larger than the whole budget is kept alone until the next one.
+    KeptPixelsC::shared().set_budget(100);
+    EXPECT_EQ(KeptPixelsC::shared().kept_bytes(), kPicture);
+    ModulePtr<ImageFileImporterC> d = counted_picture("d.png", 16, 16, 4);
+    EXPECT_EQ(KeptPixelsC::shared().kept_bytes(), 16u * 16 * 4);
+  }
+  // Released pictures take their pixels with them.
+  EXPECT_EQ(KeptPixelsC::shared().kept_bytes(), 0u);
+  KeptPixelsC::shared().set_budget(saved_budget);
+}
+
+TEST_F(ImageTexture, PixelsAreLetGoOnceTheTextureIsMadeAndDecodedAgainForANewContext) {
+  ASSERT_NE(open_window(64, 64), nullptr);
+  DeviceListC devices;
+  devices.add_device(device_.release());
+  TimeBaseC time(120, 4, 2);
+  decodes = 0;
+  ModulePtr<ImageFileImporterC> importer = counted_picture("pattern.png", 64, 32, 9);
+  EXPECT_EQ(decodes, 1);
+  EXPECT_EQ(KeptPixelsC::shared().kept_bytes(), 64u * 32 * 4);
+
+  // The texture is made from the pixels of the load, which then go.
+  importer->initialize(1, &devices, &time);
+  ASSERT_TRUE(importer->get_texture().made());
+  EXPECT_EQ(decodes, 1);
+  EXPECT_EQ(KeptPixelsC::shared().kept_bytes(), 0u);
+  // The next pass in the same context keeps the texture and decodes nothing.
+  importer->initialize(1, &devices, &time);
+  importer->bind_image(devices.get_device(0), 40);
+  EXPECT_EQ(decodes, 1);
+  std::vector<std::uint8_t> texels(64 * 32 * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  const std::vector<std::uint8_t> pixels = pattern(64, 32, 9);
+  // Bottom row first in the texture.
+  EXPECT_TRUE(std::equal(texels.begin(), texels.begin() + 64 * 4, pixels.end() - 64 * 4));
+
+  // A context made anew (a device recreated, not sharing the old one's textures): the
+  // texture is made again, from the file's bytes decoded again.
+  group_ = std::make_shared<OpenGLDeviceGroupC>();
+  ASSERT_NE(open_window(64, 64), nullptr);
+  DeviceListC new_devices;
+  new_devices.add_device(device_.release());
+  importer->initialize(1, &new_devices, &time);
+  EXPECT_TRUE(importer->get_texture().made_in_current_context());
+  EXPECT_EQ(decodes, 2);
+  EXPECT_EQ(KeptPixelsC::shared().kept_bytes(), 0u);
+  // Reading the pixels decodes them once more.
+  EXPECT_TRUE(shows(*importer, pixels));
+  EXPECT_EQ(decodes, 3);
+  importer.reset();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ImageTexture, APictureLargerThanTheLargestTextureIsRefusedWithOneLine) {
+  ASSERT_NE(open_window(64, 64), nullptr);
+  DeviceListC devices;
+  devices.add_device(device_.release());
+  TimeBaseC time(120, 4, 2);
+  struct LimitGuardC {
+    explicit LimitGuardC(std::uint32_t side) { ImageTextureC::set_side_limit(side); }
+    ~LimitGuardC() { ImageTextureC::set_side_limit(0); }
+  } limit(16);
+  decodes = 0;
+  ModulePtr<ImageFileImporterC> wide = counted_picture("wide\x1b[2J.png", 32, 8, 1);
+  ModulePtr<ImageFileImporterC> small = counted_picture("small.png", 16, 16, 2);
+  testing::internal::CaptureStderr();
+  wide->initialize(1, &devices, &time);
+  small->initialize(1, &devices, &time);
+  for (int frame = 0; frame < 3; ++frame) {
+    wide->bind_image(devices.get_device(0), 40);
+  }
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed,
+            "Counted PNG wide\\x1b[2J.png: 32 x 8 is larger than this device's largest texture "
+            "(16 x 16): not drawn\n");
+  EXPECT_FALSE(wide->get_texture().made());
+  EXPECT_TRUE(small->get_texture().made());
+  GLint bound = -1;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(bound, 0);
+  // Refused once: not decoded again at every bind; its size is still known.
+  EXPECT_EQ(decodes, 2);
+  EXPECT_EQ(wide->get_width(), 32.0f);
 }
 
 }  // namespace

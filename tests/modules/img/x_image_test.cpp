@@ -250,6 +250,8 @@ TEST_F(XImagePixels, ARealJpegShowsItsMeanColour) {
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     expected[i % 3] += image.pixels[i];
   }
+  // The decoded pixels are let go once the texture is made.
+  const Rgba top_left{image.pixels[0], image.pixels[1], image.pixels[2], 255};
   // Drawn at its own size (Size 0 x 0) at the layout's centre: 480 x 360 pixels, one
   // texel a pixel.
   XImageEffectC* effect = add_layer_showing(file);
@@ -269,8 +271,7 @@ TEST_F(XImagePixels, ARealJpegShowsItsMeanColour) {
     EXPECT_NEAR(got[c] / count, expected[c] / count, 1.0) << "channel " << c;
   }
   // The picture is upright: its top-left pixel is at the top left of the drawn area.
-  EXPECT_TRUE(near(gltest::pixel_at(frame, 80, 419),
-                   Rgba{image.pixels[0], image.pixels[1], image.pixels[2], 255}, 8));
+  EXPECT_TRUE(near(gltest::pixel_at(frame, 80, 419), top_left, 8));
 }
 
 TEST_F(XImagePixels, ANestedSceneTextureIsDrawnFresh) {
