@@ -60,13 +60,13 @@ std::vector<std::string> ffmpeg_arguments(const std::string& program,
   // it looks ahead: 4 threads and 5 frames keep it near 300 MB and still encode faster
   // than the frames are drawn.
   words.insert(words.end(), {"-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264",
-                             "-preset", "veryfast", "-profile:v", "high", "-pix_fmt",
-                             "yuv420p", "-threads", "4"});
+                             "-preset", "veryfast", "-pix_fmt", "yuv420p", "-threads", "4"});
   if (settings.video_kbps > 0) {
     // A constant rate: the bounds and the buffer at the rate, and x264's constant-rate
     // signalling, which pads quiet frames with filler so the rate holds everywhere.
+    // High is what x264 makes of yuv420p anyway; named, so that no player has to guess.
     const std::string rate = std::to_string(settings.video_kbps) + "k";
-    words.insert(words.end(), {"-b:v", rate, "-minrate", rate, "-maxrate", rate, "-bufsize",
+    words.insert(words.end(), {"-profile:v", "high", "-b:v", rate, "-minrate", rate, "-maxrate", rate, "-bufsize",
                                rate, "-x264-params", "rc-lookahead=5:nal-hrd=cbr"});
   } else {
     words.insert(words.end(),
