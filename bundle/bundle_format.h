@@ -39,3 +39,6 @@ inline constexpr char kResourceNameLoadingPicture[] = "loading";
 // The two windows' title (plain text, 1 to 255 bytes); without it the title is "Kelp4".
 inline constexpr char kResourceTypeText[] = "TXT";
 inline constexpr char kResourceNameTitle[] = "title";
+// Samples per pixel the player draws with, for smooth edges: decimal text, "2", "4", "8"
+// or "16". A bundle without it (every bundle packed before it existed) draws one.
+inline constexpr char kResourceNameSamples[] = "samples";

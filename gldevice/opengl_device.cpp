@@ -636,6 +636,8 @@ std::uint32_t OpenGLDeviceC::bind_frame() {
     release_frame();
     return 0;
   }
+  korv::debug_logf("OpenGL device: drawing with %d samples per pixel at %d x %d\n", used, width,
+                   height);
   frame_width_ = width;
   frame_height_ = height;
   frame_samples_ = used;
