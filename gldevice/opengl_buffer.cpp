@@ -105,6 +105,10 @@ bool OpenGLBufferC::init(std::int32_t flags, std::int32_t width, std::int32_t he
 
   GLint previous_texture = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_texture);
+  // A buffer made during a frame leaves the frame's framebuffer bound (the device's
+  // multisampled one, when it has one), not the window's.
+  GLint previous_framebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous_framebuffer);
   while (glGetError() != GL_NO_ERROR) {
   }
   glGenFramebuffers(1, &framebuffer_);
@@ -136,7 +140,7 @@ bool OpenGLBufferC::init(std::int32_t flags, std::int32_t width, std::int32_t he
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   const GLenum error = glGetError();
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_framebuffer));
   if (status != GL_FRAMEBUFFER_COMPLETE || error != GL_NO_ERROR) {
     korv::debug_logf("OpenGLBufferC::init() framebuffer not usable (status 0x%x, error 0x%x)\n",
                      status, error);
@@ -149,6 +153,7 @@ bool OpenGLBufferC::init(std::int32_t flags, std::int32_t width, std::int32_t he
     korv::debug_logf("OpenGLBufferC::init() %d samples are not possible: drawing without\n",
                      samples);
   }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_framebuffer));
   viewport_->set_viewport(0, 0, width, height);
   korv::log_gl_error("OpenGLBufferC::init() [done]");
   flags_ = flags;

@@ -179,3 +179,33 @@ TEST_F(Multisample, FrameIsMultisampledWhileTheWindowKeepsItsPixelFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// A buffer made in the middle of a frame (as a nested scene makes its buffer the first
+// time it draws) leaves the rest of the frame drawn where the frame goes.
+TEST_F(Multisample, BufferMadeDuringAFrameKeepsTheFrameWhole) {
+  for (const std::int32_t samples : {0, 4}) {
+    SCOPED_TRACE(samples);
+    device_.reset();
+    group_ = std::make_shared<OpenGLDeviceGroupC>();
+    group_->set_samples(samples);
+    const Box2C layout(Vector2C(0.0f, 0.0f), Vector2C(kSide, kSide));
+    ASSERT_NE(open_window(kSide, kSide, layout), nullptr);
+    begin_frame(ColorC(0.0f, 0.0f, 0.0f, 1.0f));
+    device_->get_viewport()->set_pixel_ortho(layout, -1.0f, 1.0f);
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glRectf(0.0f, 0.0f, kSide / 2.0f, kSide);
+    ModulePtr<OpenGLBufferC> buffer(static_cast<OpenGLBufferC*>(device_->create_buffer()));
+    ASSERT_TRUE(buffer->init(RENDER_BUFFER_TEXTURE, 16, 16));
+    glColor3f(0.0f, 1.0f, 0.0f);
+    glRectf(kSide / 2.0f, 0.0f, kSide, kSide);
+    end_frame();
+    const FrameImageC frame = capture();
+    EXPECT_EQ(gltest::pixel_at(frame, 4, 4), gltest::rgb(255, 0, 0));
+    EXPECT_EQ(gltest::pixel_at(frame, kSide - 4, 4), gltest::rgb(0, 255, 0));
+    device_->present();
+  }
+}
+
+}  // namespace
