@@ -134,12 +134,13 @@ int main(int argc, char** argv) {
   const double total = settings.total_seconds;
   const double encoder_mb = static_cast<double>(settings.encoder_peak_bytes) / (1 << 20);
   const double own_mb = status_mb("VmHWM:");
-  std::printf("Kelp4 at 1920 x 1080, 60 fps, %d samples, %.0f s of video (%lld frames)\n",
-              samples, settings.seconds, static_cast<long long>(frames));
+  const double encoded = settings.seconds * fps;
+  std::printf("Kelp4 at 1920 x 1080, 60 fps, %d samples, %.1f s of video (%.0f frames)\n",
+              samples, settings.seconds, encoded);
   std::printf("  drawing alone: %.1f frames per second\n",
               static_cast<double>(frames) / drawing_alone);
   std::printf("  export: %.2f s, %.2fx real time, %.1f frames per second\n", total,
-              settings.seconds / total, static_cast<double>(frames) / total);
+              settings.seconds / total, encoded / total);
   std::printf("  shares: drawing %.0f %%, read-back %.0f %%, waiting for the encoder %.0f %%\n",
               100.0 * settings.drawing_seconds / total, 100.0 * settings.readback_seconds / total,
               100.0 * settings.encoder_wait_seconds / total);
