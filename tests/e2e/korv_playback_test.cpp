@@ -94,9 +94,13 @@ class KorvPlayback : public ::testing::Test {
     return path.string();
   }
 
-  ProcessResultC korv(const std::vector<std::string>& arguments) {
+  ProcessResultC korv(const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& extra = {}) {
     auto env = e2e::headless_env();
     env["KORV_PROBE_LOG"] = log().string();
+    for (const auto& [name, value] : extra) {
+      env[name] = value;
+    }
     fs::remove(log());
     return e2e::run_process(root_, (root_ / "korv").string(), arguments, env);
   }
@@ -164,6 +168,29 @@ TEST_F(KorvPlayback, PlayRunsTheDocumentToItsEnd) {
   EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
   EXPECT_LT(times.back(), 410);
   EXPECT_EQ(eval_sizes(log()).front(), "160x120");
+}
+
+// --msaa reaches the device of render and play; without it nothing multisamples. (korv
+// view needs the scene module, which this folder lacks; it sets the player's samples as
+// play does.)
+TEST_F(KorvPlayback, EveryDrawingCommandTakesItsSamplesPerPixel) {
+  const std::string doc = document("samples.dmo", 300);
+  const std::string frames = (root_ / "samples_frames").string();
+  const std::vector<std::vector<std::string>> runs = {
+      {"render", doc, "--out", frames, "--frames", "0"},
+      {"play", doc},
+  };
+  for (const std::vector<std::string>& words : runs) {
+    SCOPED_TRACE(words[0]);
+    std::vector<std::string> smooth = words;
+    smooth.insert(smooth.end(), {"--msaa", "4"});
+    const ProcessResultC drawn = korv(smooth, {{"KORV_DEBUG", "1"}});
+    ASSERT_EQ(drawn.exit_code, 0) << drawn.err;
+    EXPECT_NE(drawn.err.find("drawing with 4 samples per pixel"), std::string::npos) << drawn.err;
+    const ProcessResultC plain = korv(words, {{"KORV_DEBUG", "1"}});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_EQ(plain.err.find("samples per pixel"), std::string::npos) << plain.err;
+  }
 }
 
 TEST_F(KorvPlayback, PlayTakesAWindowSizeAndAStartTime) {
