@@ -45,3 +45,6 @@ inline constexpr char kResourceTypeFont[] = "TTF";
 inline constexpr char kResourceNameFont[] = "font";
 inline constexpr char kResourceTypeText[] = "TXT";
 inline constexpr char kResourceNameTitle[] = "title";
+// Samples per pixel the player draws with, for smooth edges: decimal text, "2", "4", "8"
+// or "16". A bundle without it (every bundle packed before it existed) draws one.
+inline constexpr char kResourceNameSamples[] = "samples";

@@ -68,6 +68,9 @@ void OpenGLBufferC::set_device(GraphicsDeviceC* device) {
 
 void OpenGLBufferC::forget_device() {
   framebuffer_ = colour_renderbuffer_ = depth_stencil_ = texture_ = 0;
+  multisample_framebuffer_ = multisample_colour_ = multisample_depth_stencil_ = 0;
+  samples_ = 0;
+  unresolved_ = false;
   set_state_value(kNotReady);
   device_ = nullptr;
 }
@@ -102,6 +105,10 @@ bool OpenGLBufferC::init(std::int32_t flags, std::int32_t width, std::int32_t he
 
   GLint previous_texture = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_texture);
+  // A buffer made during a frame leaves the frame's framebuffer bound (the device's
+  // multisampled one, when it has one), not the window's.
+  GLint previous_framebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous_framebuffer);
   while (glGetError() != GL_NO_ERROR) {
   }
   glGenFramebuffers(1, &framebuffer_);
@@ -133,18 +140,89 @@ bool OpenGLBufferC::init(std::int32_t flags, std::int32_t width, std::int32_t he
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   const GLenum error = glGetError();
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_framebuffer));
   if (status != GL_FRAMEBUFFER_COMPLETE || error != GL_NO_ERROR) {
     korv::debug_logf("OpenGLBufferC::init() framebuffer not usable (status 0x%x, error 0x%x)\n",
                      status, error);
     release_buffer();
     return false;
   }
+  // A buffer the driver cannot multisample still draws, with hard edges.
+  if (const std::int32_t samples = device->get_samples(); samples > 1 &&
+      !make_multisampled(samples, width, height)) {
+    korv::debug_logf("OpenGLBufferC::init() %d samples are not possible: drawing without\n",
+                     samples);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_framebuffer));
   viewport_->set_viewport(0, 0, width, height);
   korv::log_gl_error("OpenGLBufferC::init() [done]");
   flags_ = flags;
   set_state_value(kReady);
   return true;
+}
+
+bool OpenGLBufferC::make_multisampled(std::int32_t samples, std::int32_t width,
+                                      std::int32_t height) {
+  GLint max_samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  samples = std::min(samples, static_cast<std::int32_t>(max_samples));
+  if (samples < 2) {
+    return false;
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glGenFramebuffers(1, &multisample_framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, multisample_framebuffer_);
+  glGenRenderbuffers(1, &multisample_colour_);
+  glBindRenderbuffer(GL_RENDERBUFFER, multisample_colour_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                            multisample_colour_);
+  glGenRenderbuffers(1, &multisample_depth_stencil_);
+  glBindRenderbuffer(GL_RENDERBUFFER, multisample_depth_stencil_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            multisample_depth_stencil_);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  const GLenum error = glGetError();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE || error != GL_NO_ERROR) {
+    glDeleteFramebuffers(1, &multisample_framebuffer_);
+    glDeleteRenderbuffers(1, &multisample_colour_);
+    glDeleteRenderbuffers(1, &multisample_depth_stencil_);
+    multisample_framebuffer_ = multisample_colour_ = multisample_depth_stencil_ = 0;
+    return false;
+  }
+  samples_ = samples;
+  return true;
+}
+
+void OpenGLBufferC::resolve() {
+  if (!unresolved_ || multisample_framebuffer_ == 0 || framebuffer_ == 0) {
+    return;
+  }
+  unresolved_ = false;
+  GLint read_framebuffer = 0;
+  GLint draw_framebuffer = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_framebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisample_framebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+  // The blit is clipped by the scissor test like any drawing; a resolve takes it all.
+  GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  const GLint width = viewport_->get_width();
+  const GLint height = viewport_->get_height();
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height,
+                    GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                    GL_NEAREST);
+  if (scissor == GL_TRUE) {
+    glEnable(GL_SCISSOR_TEST);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_framebuffer));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_framebuffer));
+  korv::log_gl_error("OpenGLBufferC::resolve()");
 }
 
 bool OpenGLBufferC::begin_draw() {
@@ -155,7 +233,9 @@ bool OpenGLBufferC::begin_draw() {
   // The texture drawn into must not be bound for reading at the same time.
   glBindTexture(GL_TEXTURE_2D, 0);
   glBindTexture(GL_TEXTURE_1D, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER,
+                    multisample_framebuffer_ != 0 ? multisample_framebuffer_ : framebuffer_);
+  unresolved_ = multisample_framebuffer_ != 0;
   glViewport(0, 0, viewport_->get_width(), viewport_->get_height());
   viewport_->apply();
   return true;
@@ -165,6 +245,7 @@ void OpenGLBufferC::flush() {
   if (framebuffer_ == 0) {
     return;
   }
+  resolve();
   glFlush();
 }
 
@@ -172,6 +253,7 @@ void OpenGLBufferC::bind_texture(DeviceObjectC* device, std::int32_t /*extra*/) 
   if (!is_opengl_device(device) || texture_ == 0) {
     return;
   }
+  resolve();
   korv::log_gl_error("OpenGLBufferC::bind_texture [has tex ID]");
   glBindTexture(GL_TEXTURE_2D, texture_);
   korv::log_gl_error("OpenGLBufferC::bind_texture [bind]");
@@ -190,6 +272,7 @@ void OpenGLBufferC::read_pixels(std::int32_t kind, void* destination) {
   if (SDL_GL_GetCurrentContext() != device->get_glrc() && !device->make_context_current()) {
     return;
   }
+  resolve();
   GLenum format = 0;
   GLenum type = GL_UNSIGNED_BYTE;
   switch (kind) {
@@ -233,8 +316,8 @@ void OpenGLBufferC::read_pixels(std::int32_t kind, void* destination) {
 }
 
 void OpenGLBufferC::release_buffer() {
-  const bool has_objects =
-      framebuffer_ != 0 || texture_ != 0 || colour_renderbuffer_ != 0 || depth_stencil_ != 0;
+  const bool has_objects = framebuffer_ != 0 || texture_ != 0 || colour_renderbuffer_ != 0 ||
+                           depth_stencil_ != 0 || multisample_framebuffer_ != 0;
   OpenGLDeviceC* device = opengl_device();
   if (has_objects && device != nullptr && device->make_context_current()) {
     if (framebuffer_ != 0) {
@@ -249,7 +332,15 @@ void OpenGLBufferC::release_buffer() {
     if (texture_ != 0) {
       glDeleteTextures(1, &texture_);
     }
+    if (multisample_framebuffer_ != 0) {
+      glDeleteFramebuffers(1, &multisample_framebuffer_);
+      glDeleteRenderbuffers(1, &multisample_colour_);
+      glDeleteRenderbuffers(1, &multisample_depth_stencil_);
+    }
   }
   framebuffer_ = colour_renderbuffer_ = depth_stencil_ = texture_ = 0;
+  multisample_framebuffer_ = multisample_colour_ = multisample_depth_stencil_ = 0;
+  samples_ = 0;
+  unresolved_ = false;
   set_state_value(kNotReady);
 }

@@ -1,8 +1,10 @@
 // The OpenGL render buffer (class (0, 10003), "OpenGLBuffer"): a framebuffer object
 // in its device's context, with an RGBA8 colour texture (flags 1) or colour
-// renderbuffer (flags 0) and a depth 24 / stencil 8 renderbuffer. Drawing goes
-// straight into the texture, so flush only finishes the commands. A buffer is never
-// lost; it is not ready (state value 1) until init succeeds.
+// renderbuffer (flags 0) and a depth 24 / stencil 8 renderbuffer. Without
+// multisampling drawing goes straight into the texture, so flush only finishes the
+// commands; when the device multisamples, drawing goes into a multisampled framebuffer
+// of the same size that flush, bind_texture and read_pixels resolve into it first. A
+// buffer is never lost; it is not ready (state value 1) until init succeeds.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,9 @@ class OpenGLBufferC : public RenderBufferC {
   std::uint32_t get_texture() const { return texture_; }
   std::uint32_t get_framebuffer() const { return framebuffer_; }
   std::int32_t get_flags() const { return flags_; }
+  // The multisampled framebuffer drawn into (0 without multisampling) and its samples.
+  std::uint32_t get_multisample_framebuffer() const { return multisample_framebuffer_; }
+  std::int32_t get_samples() const { return samples_; }
   OpenGLViewportC* get_viewport() const { return viewport_.get(); }
 
  protected:
@@ -47,6 +52,11 @@ class OpenGLBufferC : public RenderBufferC {
 
  private:
   OpenGLDeviceC* opengl_device() const;
+  // The multisampled framebuffer with samples of colour, depth and stencil; false
+  // (nothing kept) when the driver refuses it.
+  bool make_multisampled(std::int32_t samples, std::int32_t width, std::int32_t height);
+  // Resolves what was drawn since begin_draw into the single-sampled framebuffer.
+  void resolve();
 
   GraphicsDeviceC* device_ = nullptr;
   ModulePtr<OpenGLViewportC> viewport_;
@@ -55,4 +65,9 @@ class OpenGLBufferC : public RenderBufferC {
   std::uint32_t depth_stencil_ = 0;
   std::uint32_t texture_ = 0;
   std::int32_t flags_ = 0;
+  std::uint32_t multisample_framebuffer_ = 0;
+  std::uint32_t multisample_colour_ = 0;
+  std::uint32_t multisample_depth_stencil_ = 0;
+  std::int32_t samples_ = 0;
+  bool unresolved_ = false;  // drawn into since the last resolve
 };

@@ -213,6 +213,7 @@ void OpenGLDeviceC::destroy_window() {
       buffer->release_buffer();
     }
     gui_draw_->release_font_lists();
+    release_frame();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   SDL_GL_MakeCurrent(window_, nullptr);
@@ -247,6 +248,7 @@ void OpenGLDeviceC::present() {
   if (render_target_ != nullptr) {
     render_target_->flush();
   } else if (window_ != nullptr) {
+    resolve_frame();
     SDL_GL_SwapWindow(window_);
   }
 }
@@ -261,8 +263,9 @@ void OpenGLDeviceC::activate() {
   if (SDL_GL_MakeCurrent(window_, context_) != 0) {
     return;
   }
-  // The window's framebuffer is not part of any attribute group: bind it back here.
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // The window's framebuffer is not part of any attribute group: bind it back here
+  // (or the multisampled frame drawn in its place).
+  glBindFramebuffer(GL_FRAMEBUFFER, bind_frame());
   glViewport(0, 0, std::max(viewport_->get_width(), 0), std::max(viewport_->get_height(), 0));
   viewport_->apply();
 }
@@ -591,6 +594,91 @@ void OpenGLDeviceC::wait_for_frames() {
   }
 }
 
+std::uint32_t OpenGLDeviceC::bind_frame() {
+  const std::int32_t samples = get_samples();
+  const std::int32_t width = viewport_->get_width();
+  const std::int32_t height = viewport_->get_height();
+  if (samples < 2 || width <= 0 || height <= 0) {
+    release_frame();
+    return 0;
+  }
+  if (frame_framebuffer_ != 0 && width == frame_width_ && height == frame_height_) {
+    frame_unresolved_ = true;
+    return frame_framebuffer_;
+  }
+  release_frame();
+  GLint max_samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  const GLint used = std::min(samples, static_cast<std::int32_t>(max_samples));
+  if (used < 2) {
+    return 0;
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glGenFramebuffers(1, &frame_framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_framebuffer_);
+  glGenRenderbuffers(1, &frame_colour_);
+  glBindRenderbuffer(GL_RENDERBUFFER, frame_colour_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, used, GL_RGBA8, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frame_colour_);
+  glGenRenderbuffers(1, &frame_depth_stencil_);
+  glBindRenderbuffer(GL_RENDERBUFFER, frame_depth_stencil_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, used, GL_DEPTH24_STENCIL8, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            frame_depth_stencil_);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
+    // A driver that cannot multisample still shows the production, with hard edges.
+    korv::debug_logf("OpenGL device: no frame of %d samples (status 0x%x): drawing without\n",
+                     used, status);
+    release_frame();
+    return 0;
+  }
+  korv::debug_logf("OpenGL device: drawing with %d samples per pixel at %d x %d\n", used, width,
+                   height);
+  frame_width_ = width;
+  frame_height_ = height;
+  frame_samples_ = used;
+  frame_unresolved_ = true;
+  return frame_framebuffer_;
+}
+
+void OpenGLDeviceC::release_frame() {
+  if (frame_framebuffer_ != 0) {
+    glDeleteFramebuffers(1, &frame_framebuffer_);
+    glDeleteRenderbuffers(1, &frame_colour_);
+    glDeleteRenderbuffers(1, &frame_depth_stencil_);
+  }
+  frame_framebuffer_ = frame_colour_ = frame_depth_stencil_ = 0;
+  frame_width_ = frame_height_ = frame_samples_ = 0;
+  frame_unresolved_ = false;
+}
+
+void OpenGLDeviceC::resolve_frame() {
+  if (frame_framebuffer_ == 0 || !frame_unresolved_ || !make_context_current()) {
+    return;
+  }
+  frame_unresolved_ = false;
+  GLint read_framebuffer = 0;
+  GLint draw_framebuffer = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_framebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_framebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  // A blit is cut by the scissor like any drawing; the resolve takes the whole frame.
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, frame_width_, frame_height_, 0, 0, frame_width_, frame_height_,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (scissor == GL_TRUE) {
+    glEnable(GL_SCISSOR_TEST);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_framebuffer));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_framebuffer));
+}
+
 bool OpenGLDeviceC::capture_frame(FrameImageC& frame) {
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -598,6 +686,7 @@ bool OpenGLDeviceC::capture_frame(FrameImageC& frame) {
   if (width <= 0 || height <= 0 || !make_context_current()) {
     return false;
   }
+  resolve_frame();
   frame.width = width;
   frame.height = height;
   frame.rgba.resize(static_cast<std::size_t>(width) * height * 4);

@@ -4,7 +4,10 @@
 // OpenGLDeviceGroupC, or the same under SDL's offscreen driver when the group is
 // offscreen. The player drives frames through GraphicsDeviceC and hands every
 // SDL event to dispatch_event, which does what the window's own message handling did
-// (Escape and closing post the quit event; resizing letterboxes the layout).
+// (Escape and closing post the quit event; resizing letterboxes the layout). When its
+// group asks for samples, the window's frame is drawn into a multisampled framebuffer
+// of the window's size and resolved into the back buffer before it is read or shown;
+// the window's pixel format stays the same either way.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +83,13 @@ class OpenGLDeviceC : public GraphicsDeviceC {
   void get_drawable_size(std::int32_t& width, std::int32_t& height) const;
   std::uint32_t get_window_id() const;
   u32 get_window_type() const { return window_type_; }
+  // The samples a pixel has that the group asks for (0: one): offscreen buffers take it.
+  std::int32_t get_samples() const { return group_ ? group_->get_samples() : 0; }
+  // The samples of the frame being drawn (0: the window's own single sample).
+  std::int32_t get_frame_samples() const { return frame_samples_; }
+  // Resolves the multisampled frame into the back buffer when it was drawn into since;
+  // capture_frame and present do it themselves. Nothing without samples.
+  void resolve_frame();
   bool is_display_mode_changed() const { return display_mode_changed_; }
   DocumentAccessC* get_document_access() const { return access_; }
   OpenGLViewportC* get_viewport() const { return viewport_.get(); }
@@ -128,6 +138,17 @@ class OpenGLDeviceC : public GraphicsDeviceC {
   std::int32_t saved_height_ = 0;
   Box2C saved_layout_;
   bool display_mode_changed_ = false;
+  // The multisampled frame drawn in the window's place; binds it (made or remade at
+  // the viewport's size) and returns it, or 0 for the window's own framebuffer.
+  std::uint32_t bind_frame();
+  void release_frame();
+  std::uint32_t frame_framebuffer_ = 0;
+  std::uint32_t frame_colour_ = 0;
+  std::uint32_t frame_depth_stencil_ = 0;
+  std::int32_t frame_width_ = 0;
+  std::int32_t frame_height_ = 0;
+  std::int32_t frame_samples_ = 0;
+  bool frame_unresolved_ = false;  // drawn into since the last resolve
   ModulePtr<OpenGLViewportC> viewport_;
   ModulePtr<OpenGLGuiDrawC> gui_draw_;
   DocumentAccessC* access_ = nullptr;

@@ -1,7 +1,8 @@
 // What the OpenGL devices of one owner (a player, a test) share: the context that their
 // own contexts share objects with, made on the first device window and deleted when
-// the last goes; the count that numbers their window titles; and whether their windows
-// are drawn offscreen. Devices of different groups share nothing. Main thread only.
+// the last goes; the count that numbers their window titles; whether their windows
+// are drawn offscreen; and how many samples a pixel of their windows and offscreen
+// buffers has. Devices of different groups share nothing. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,13 @@ class OpenGLDeviceGroupC {
   bool is_offscreen() const { return offscreen_; }
   void set_offscreen(bool offscreen) { offscreen_ = offscreen; }
 
+  // Multisampling (smooth edges): 0 or 1 draws one sample a pixel, the default pixel
+  // format; 2 to kLargestSamples ask for that many. Windows made after this take it,
+  // offscreen buffers when they are made next.
+  static constexpr std::int32_t kLargestSamples = 16;
+  std::int32_t get_samples() const { return samples_; }
+  void set_samples(std::int32_t samples) { samples_ = samples > 1 ? samples : 0; }
+
   // The number in the next window's title: the successful device starts so far.
   std::int32_t get_window_number() const { return window_number_; }
   void count_window() { ++window_number_; }
@@ -38,6 +46,7 @@ class OpenGLDeviceGroupC {
 
  private:
   bool offscreen_ = false;
+  std::int32_t samples_ = 0;
   std::int32_t window_number_ = 0;
   void* shared_context_ = nullptr;
   std::int32_t users_ = 0;

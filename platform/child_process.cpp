@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -305,10 +306,14 @@ void ChildProcessC::kill_now() {
 int ChildProcessC::wait() {
   int status = -1;
   while (pid_ > 0) {
-    const pid_t done = waitpid(pid_, &status, 0);
+    rusage usage{};
+    const pid_t done = wait4(pid_, &status, 0, &usage);
     if (done == pid_ || (done < 0 && errno != EINTR)) {
       if (done < 0) {
         status = -1;
+      } else {
+        // Linux counts the peak in KiB.
+        peak_memory_bytes_ = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
       }
       pid_ = -1;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ class ChildProcessC {
   void close_input();
   // With kCapture errors: the last max_bytes the child wrote to its standard error.
   std::string captured_errors(std::size_t max_bytes) const;
+  // The largest resident size the child had, known once it was waited for (else 0).
+  std::uint64_t peak_memory_bytes() const { return peak_memory_bytes_; }
 
  private:
   void close_streams();
@@ -91,6 +94,7 @@ class ChildProcessC {
   int pid_ = -1;
   int input_ = -1;   // the write end of a kPipe input
   int errors_ = -1;  // the file of kCapture errors
+  std::uint64_t peak_memory_bytes_ = 0;
 };
 
 }  // namespace korv

@@ -61,6 +61,8 @@ void PlayerC::set_message_callback(MessageCallback callback) { message_ = std::m
 
 void PlayerC::set_offscreen(bool offscreen) { device_group_->set_offscreen(offscreen); }
 
+void PlayerC::set_samples(i32 samples) { device_group_->set_samples(samples); }
+
 void PlayerC::show_message(const char* text, const char* caption) const {
   if (message_) {
     message_(text, caption);

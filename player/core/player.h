@@ -54,6 +54,9 @@ class PlayerC {
   // The device windows on SDL's offscreen video driver: nothing is shown. Takes effect
   // when the player's devices are the first to start SDL's video.
   void set_offscreen(bool offscreen);
+  // Samples per pixel of the device windows and offscreen buffers (smooth edges); 0 or
+  // 1: one, the default pixel format. Takes effect when the devices start.
+  void set_samples(i32 samples);
   // What the player's OpenGL devices share (context objects, title numbers).
   OpenGLDeviceGroupC& get_device_group() { return *device_group_; }
 

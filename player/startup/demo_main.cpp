@@ -17,6 +17,7 @@
 #include "platform/regular_file.h"
 #include "player/core/player.h"
 #include "player/resources.h"
+#include "player/startup/carried_samples.h"
 #include "player/startup/command_line.h"
 #include "player/startup/fatal_exit.h"
 #include "player/startup/module_loading.h"
@@ -145,6 +146,7 @@ int demo_main(int argc, char** argv) {
   const SetupChoicesC& choices = setup.choices();
   player.initialise(nullptr, choices.full_screen);
   player.set_offscreen(choices.offscreen);
+  player.set_samples(carried_samples());
   player.set_screen_size(640, 480);
   const ScreenSizeC size = full_screen_size(choices.resolution_index);
   player.set_screen_size(size.width, size.height);

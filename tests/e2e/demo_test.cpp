@@ -446,18 +446,19 @@ class PackedDemo : public Demo {
  protected:
   // A folder holding only the player korv packed with the modules, a 320 x 240 document
   // and the music of a source folder, and the probe effects in plugins.
-  fs::path packed_folder(const std::string& name) {
+  fs::path packed_folder(const std::string& name, const std::vector<std::string>& extra = {}) {
     const fs::path source = make_folder(name + "_source");
     write_document(source, probe_document(512));
     copy_music(source);
     const fs::path folder = root_ / name;
     fs::create_directories(folder / "plugins");
-    const ProcessResultC packed = e2e::run_process(
-        source, KORV_EXECUTABLE,
-        {"pack", "--player", (source / "demo").string(), "--doc", (source / "demo.dmo").string(),
-         "--music", (source / "music.mp3").string(), "--modules", source.string(), "-o",
-         (folder / "demo").string()},
-        e2e::headless_env());
+    std::vector<std::string> arguments = {
+        "pack", "--player", (source / "demo").string(), "--doc", (source / "demo.dmo").string(),
+        "--music", (source / "music.mp3").string(), "--modules", source.string(), "-o",
+        (folder / "demo").string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const ProcessResultC packed =
+        e2e::run_process(source, KORV_EXECUTABLE, arguments, e2e::headless_env());
     EXPECT_EQ(packed.exit_code, 0) << packed.err;
     fs::copy_file(PLAYER_PROBE_MODULE, folder / "plugins" / "player_probe.so",
                   fs::copy_options::overwrite_existing);
@@ -585,6 +586,28 @@ TEST_F(PackedDemo, DamagedEntryIsNamedAndACutPlayerSaysSo) {
         << c.what;
     EXPECT_FALSE(fs::exists(folder / "probe.log")) << c.what;
   }
+}
+
+// korv pack --msaa: the packed player draws with that many samples per pixel; a bundle
+// without the entry (as every one packed before it) draws with one.
+TEST_F(PackedDemo, DrawsWithTheSamplesItCarries) {
+  const fs::path smooth = packed_folder("packed_msaa", {"--msaa", "4"});
+  const fs::path plain = packed_folder("packed_no_msaa");
+  ASSERT_FALSE(HasFailure());
+  const ProcessResultC drawn = run(smooth, {}, {{"KORV_DEBUG", "1"}});
+  EXPECT_EQ(drawn.exit_code, 0) << drawn.err;
+  EXPECT_EQ(count_of(drawn.err, "drawing with 4 samples per pixel at 320 x 240"), 1u) << drawn.err;
+  EXPECT_FALSE(read_probe(smooth / "probe.log").eval_times.empty());
+  const ProcessResultC one = run(plain, {}, {{"KORV_DEBUG", "1"}});
+  EXPECT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(count_of(one.err, "samples per pixel"), 0u) << one.err;
+  EXPECT_EQ(fs::file_size(smooth / "demo") > fs::file_size(plain / "demo"), true)
+      << "the count travels in the bundle";
+  const ProcessResultC refused = e2e::run_process(
+      root_, KORV_EXECUTABLE,
+      {"pack", "--player", "demo", "--doc", "d", "--music", "m", "--msaa", "3", "-o", "x"}, {});
+  EXPECT_EQ(refused.exit_code, 2) << refused.err;
+  EXPECT_NE(refused.err.find("--msaa"), std::string::npos) << refused.err;
 }
 
 TEST_F(Demo, NoDisplayForTheDialogSaysSoInOneLine) {

@@ -1,4 +1,5 @@
-// Golden frames: Kelp4 drawn at 320x240 at a dozen moments, compared with the frames
+// Golden frames: Kelp4 drawn at 320x240 with 4 samples per pixel, as it is packed and
+// played, at a dozen moments, compared with the frames
 // committed in tests/e2e/golden/kelp4. When the production changes on purpose,
 // scripts/update-golden.sh draws them again (this test with KORV_UPDATE_GOLDEN=1).
 #include <gtest/gtest.h>
@@ -128,7 +129,8 @@ TEST(Kelp4GoldenFrames, MatchTheCommittedFrames) {
     frames += (frames.empty() ? "" : ",") + std::to_string(frame);
   }
   const e2e::ProcessResultC drawn =
-      korv({"render", "kelp4.dmo", "--out", "frames", "--fps", "30", "--size", "320x240", "--frames", frames});
+      korv({"render", "kelp4.dmo", "--out", "frames", "--fps", "30", "--size", "320x240", "--msaa", "4",
+            "--frames", frames});
   ASSERT_EQ(drawn.exit_code, 0) << drawn.err;
 
   if (updating()) {

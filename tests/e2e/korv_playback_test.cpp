@@ -94,9 +94,13 @@ class KorvPlayback : public ::testing::Test {
     return path.string();
   }
 
-  ProcessResultC korv(const std::vector<std::string>& arguments) {
+  ProcessResultC korv(const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& extra = {}) {
     auto env = e2e::headless_env();
     env["KORV_PROBE_LOG"] = log().string();
+    for (const auto& [name, value] : extra) {
+      env[name] = value;
+    }
     fs::remove(log());
     return e2e::run_process(root_, (root_ / "korv").string(), arguments, env);
   }
@@ -164,6 +168,29 @@ TEST_F(KorvPlayback, PlayRunsTheDocumentToItsEnd) {
   EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
   EXPECT_LT(times.back(), 410);
   EXPECT_EQ(eval_sizes(log()).front(), "160x120");
+}
+
+// --msaa reaches the device of render and play; without it nothing multisamples. (korv
+// view needs the scene module, which this folder lacks; it sets the player's samples as
+// play does.)
+TEST_F(KorvPlayback, EveryDrawingCommandTakesItsSamplesPerPixel) {
+  const std::string doc = document("samples.dmo", 300);
+  const std::string frames = (root_ / "samples_frames").string();
+  const std::vector<std::vector<std::string>> runs = {
+      {"render", doc, "--out", frames, "--frames", "0"},
+      {"play", doc},
+  };
+  for (const std::vector<std::string>& words : runs) {
+    SCOPED_TRACE(words[0]);
+    std::vector<std::string> smooth = words;
+    smooth.insert(smooth.end(), {"--msaa", "4"});
+    const ProcessResultC drawn = korv(smooth, {{"KORV_DEBUG", "1"}});
+    ASSERT_EQ(drawn.exit_code, 0) << drawn.err;
+    EXPECT_NE(drawn.err.find("drawing with 4 samples per pixel"), std::string::npos) << drawn.err;
+    const ProcessResultC plain = korv(words, {{"KORV_DEBUG", "1"}});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_EQ(plain.err.find("samples per pixel"), std::string::npos) << plain.err;
+  }
 }
 
 TEST_F(KorvPlayback, PlayTakesAWindowSizeAndAStartTime) {
@@ -313,6 +340,18 @@ TEST_F(KorvPlayback, RenderRefusesWhatItCannotDo) {
   EXPECT_EQ(korv({"render", doc, "--out", x, "--music", "a.mp3"}).exit_code, 2)
       << "--music goes with --video";
   EXPECT_EQ(korv({"render", doc, "--out", x, "--crf", "20"}).exit_code, 2);
+  // Samples per pixel come in the counts drivers offer.
+  for (const char* samples : {"3", "32", "-4", "four", ""}) {
+    SCOPED_TRACE(samples);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"render", doc, "--out", x}, {"play", doc}, {"view", "a.wzr"}}) {
+      std::vector<std::string> arguments = words;
+      arguments.insert(arguments.end(), {"--msaa", samples});
+      const ProcessResultC refused = korv(arguments);
+      EXPECT_EQ(refused.exit_code, 2) << words[0];
+      EXPECT_NE(refused.err.find("--msaa"), std::string::npos) << refused.err;
+    }
+  }
 }
 
 // The full path of a program in PATH, or empty.
@@ -493,6 +532,120 @@ TEST_F(KorvVideo, FailsWithOneLineWhenFfmpegIsMissingOrFails) {
       {"render", doc, "--video", (root_ / "bad.mp4").string(), "--music", (root_ / "none.mp3").string()});
   EXPECT_EQ(no_music.exit_code, 1);
   EXPECT_NE(no_music.err.find("cannot read the music file"), std::string::npos) << no_music.err;
+}
+
+// Frames reach the video upright and in their colours: the layout's marks, red at the
+// top left, green at the top right, blue at the bottom left, yellow at the bottom right,
+// read back from the first frame of the video.
+TEST_F(KorvVideo, FramesKeepTheirOrientationAndColours) {
+  DocumentPlanC plan;
+  plan.length = 2048;
+  plan.layout_width = 160;
+  plan.layout_height = 120;
+  plan.effects = {{player_probe::kLayoutMarksEffectId, "marks", 0, 0x7fffff00}};
+  const std::vector<std::uint8_t> bytes = player_test::write_player_document(plan);
+  const fs::path doc = root_ / "marks.dmo";
+  std::ofstream(doc, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const fs::path video = root_ / "marks.mp4";
+  const ProcessResultC result =
+      korv({"render", doc.string(), "--video", video.string(), "--fps", "4", "--crf", "0"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const ProcessResultC decoded = e2e::run_process(
+      root_, program_in_path("ffmpeg"),
+      {"-v", "error", "-i", video.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+       "rgb24", "pipe:1"},
+      {});
+  ASSERT_EQ(decoded.exit_code, 0) << decoded.err;
+  ASSERT_EQ(decoded.out.size(), 160u * 120u * 3u);
+  struct MarkC {
+    const char* name;
+    int x, y;  // from the top left
+    int r, g, b;
+  };
+  const MarkC marks[] = {
+      {"top left", 4, 4, 255, 0, 0},       {"top right", 155, 4, 0, 255, 0},
+      {"bottom left", 4, 115, 0, 0, 255},  {"bottom right", 155, 115, 255, 255, 0},
+      {"middle", 80, 60, 128, 128, 128},
+  };
+  for (const MarkC& mark : marks) {
+    SCOPED_TRACE(mark.name);
+    const std::size_t at = (static_cast<std::size_t>(mark.y) * 160 + mark.x) * 3;
+    // yuv420p rounds a colour by a few steps.
+    EXPECT_NEAR(static_cast<unsigned char>(decoded.out[at]), mark.r, 12);
+    EXPECT_NEAR(static_cast<unsigned char>(decoded.out[at + 1]), mark.g, 12);
+    EXPECT_NEAR(static_cast<unsigned char>(decoded.out[at + 2]), mark.b, 12);
+  }
+}
+
+// --compo: what a demo party asks for, from the document and its music alone. The
+// picture stands still, so only a constant rate keeps the bits flowing.
+TEST_F(KorvVideo, CompoVideoHoldsItsRateAndItsSound) {
+  const fs::path folder = root_ / "compo";
+  fs::create_directories(folder);
+  DocumentPlanC plan;
+  plan.length = 2048;  // one second
+  plan.music_file_name = "theme.mp3";
+  plan.effects = {{player_probe::kLayoutMarksEffectId, "marks", 0, 0x7fffff00}};
+  fs::copy_file(chirp(), folder / "theme.mp3");
+  const std::vector<std::uint8_t> bytes = player_test::write_player_document(plan);
+  const fs::path doc = folder / "compo.dmo";
+  std::ofstream(doc, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const fs::path video = folder / "compo.mp4";
+  const ProcessResultC result = korv({"render", doc.string(), "--compo", "--video", video.string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+
+  const ProcessResultC probed_run = e2e::run_process(
+      root_, ffprobe_,
+      {"-v", "error", "-show_entries",
+       "stream=codec_type,codec_name,profile,pix_fmt,width,height,r_frame_rate,bit_rate,"
+       "sample_rate,nb_frames:format=duration",
+       "-of", "json", video.string()},
+      {});
+  ASSERT_EQ(probed_run.exit_code, 0) << probed_run.err;
+  const nlohmann::json probed = nlohmann::json::parse(probed_run.out, nullptr, false);
+  const nlohmann::json* picture = stream_of(probed, "video");
+  ASSERT_NE(picture, nullptr) << probed.dump();
+  EXPECT_EQ(picture->value("codec_name", ""), "h264");
+  EXPECT_EQ(picture->value("profile", ""), "High");
+  EXPECT_EQ(picture->value("pix_fmt", ""), "yuv420p");
+  EXPECT_EQ(picture->value("width", 0), 1920);
+  EXPECT_EQ(picture->value("height", 0), 1080);
+  EXPECT_EQ(picture->value("r_frame_rate", ""), "60/1");
+  EXPECT_EQ(picture->value("nb_frames", ""), "60");
+  EXPECT_GE(std::stod(picture->value("bit_rate", "0")), 8e6) << probed.dump();
+  const nlohmann::json* sound = stream_of(probed, "audio");
+  ASSERT_NE(sound, nullptr) << probed.dump();
+  EXPECT_EQ(sound->value("codec_name", ""), "aac");
+  EXPECT_EQ(sound->value("sample_rate", ""), "48000");
+  EXPECT_GE(std::stod(sound->value("bit_rate", "0")), 192e3) << probed.dump();
+
+  // The rate is held everywhere, not only on average: every half second of packets.
+  const ProcessResultC packets = e2e::run_process(
+      root_, ffprobe_,
+      {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time,size", "-of",
+       "csv=p=0", video.string()},
+      {});
+  ASSERT_EQ(packets.exit_code, 0) << packets.err;
+  std::map<int, double> bits_per_half_second;
+  for (const std::string& line : e2e::text_lines(packets.out)) {
+    const std::size_t comma = line.find(',');
+    ASSERT_NE(comma, std::string::npos) << line;
+    const int half = static_cast<int>(std::stod(line.substr(0, comma)) * 2.0);
+    bits_per_half_second[half] += 8.0 * std::stod(line.substr(comma + 1));
+  }
+  ASSERT_EQ(bits_per_half_second.size(), 2u);
+  for (const auto& [half, bits] : bits_per_half_second) {
+    EXPECT_GE(bits * 2.0, 8e6) << "half second " << half;
+  }
+
+  EXPECT_EQ(korv({"render", doc.string(), "--compo", "--out", "frames"}).exit_code, 2)
+      << "--compo makes a video";
+  EXPECT_EQ(korv({"render", doc.string(), "--compo", "--video", "a.mp4", "--size", "640x480"})
+                .exit_code,
+            2)
+      << "--compo sets the size";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/regular_file.h"
 #include "player/dialog/dialog_picture.h"
 #include "tools/korv/command.h"
+#include "tools/korv/playback_setup.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ constexpr OptionSpecC kOptions[] = {
     {"player", "FILE", "the demo executable to copy (a bundle it already carries is replaced)"},
     {"doc", "DOC", "the document to carry"},
     {"music", "MP3", "the music to carry"},
+    {"msaa", "N", "samples per pixel the player draws with: 2, 4, 8 or 16 (default: one)"},
     {"modules", "DIR", "folder of fmod.so, wzr.so, img.so, jp2.so, png2.so (default: the player's)"},
     {"pictures", "DIR", "folder of setup.png and loading.png, the dialog's pictures (default: none)"},
     {"title", "TEXT", "the setup dialog's and loading window's title (default: Kelp4)"},
@@ -252,6 +254,13 @@ int run_pack(const CommandArgumentsC& arguments) {
     return korv_usage_error("pack", "--title takes 1 to 255 bytes of printable text");
   }
 
+  std::int32_t samples = 0;
+  if (const std::string* text = arguments.value("msaa")) {
+    if (!parse_samples(*text, samples)) {
+      return korv_usage_error("pack", std::string(kSamplesUsage) + ", not '" + *text + "'");
+    }
+  }
+
   std::string error;
   std::vector<std::uint8_t> player;
   if (!read_player(*player_path, player, error)) {
@@ -316,6 +325,14 @@ int run_pack(const CommandArgumentsC& arguments) {
                   std::vector<std::uint8_t>(title->begin(), title->end()), error)) {
     return korv_fail("pack", error);
   }
+  // One sample is what a bundle without the entry draws: nothing to carry.
+  if (samples > 1) {
+    const std::string text = std::to_string(samples);
+    if (!writer.add(kResourceTypeText, kResourceNameSamples,
+                    std::vector<std::uint8_t>(text.begin(), text.end()), error)) {
+      return korv_fail("pack", error);
+    }
+  }
   const std::vector<std::uint8_t> bundle = writer.write(player.size());
   if (!write_player(*out_path, player, bundle, error)) {
     return korv_fail("pack", error);
@@ -341,7 +358,8 @@ extern const KorvCommandC korv_command_pack = {
     "SDL is the player's own) travel as LIB entries named by their file names, and the\n"
     "bitmap text's font as TTF font. OUT is executable; demo /ea\n"
     "writes the carried modules and data back out. The bundle's bytes are described in\n"
-    "docs/bundle.md.",
+    "docs/bundle.md. --msaa N makes the player draw with N samples per pixel (smooth\n"
+    "edges; TXT samples).",
     kOptions,
     run_pack,
 };

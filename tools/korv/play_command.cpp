@@ -36,6 +36,7 @@ constexpr OptionSpecC kOptions[] = {
     {"fullscreen", nullptr, "play full screen at the layout size"},
     {"from", "TIME", "scene time to start at: ticks, \"12.5s\", \"32b\" or a label (default 0)"},
     {"watch", nullptr, "rebuild the project text when it or a file it imports changes"},
+    {"msaa", "N", "samples per pixel for smooth edges: 2, 4, 8 or 16 (default: none)"},
 };
 
 // While paused (or resting at the end) nothing moves: no frame is drawn until a key, a
@@ -259,6 +260,12 @@ int run_play(const CommandArgumentsC& arguments) {
       return korv_usage_error("play", "--window takes a size like 800x600, not '" + *window + "'");
     }
   }
+  std::int32_t samples = 0;
+  if (const std::string* text = arguments.value("msaa")) {
+    if (!parse_samples(*text, samples)) {
+      return korv_usage_error("play", std::string(kSamplesUsage) + ", not '" + *text + "'");
+    }
+  }
   std::vector<char> music;
   if (const std::string* music_path = arguments.value("music")) {
     std::string error;
@@ -282,6 +289,7 @@ int run_play(const CommandArgumentsC& arguments) {
     std::fprintf(stderr, "korv play: %s\n", warning.c_str());
   }
   player.initialise(nullptr, arguments.has("fullscreen"));
+  player.set_samples(samples);
   player.set_screen_size(0, 0);
   player.set_window_size(window_width, window_height);
   if (!music.empty()) {
@@ -341,7 +349,7 @@ extern const KorvCommandC korv_command_play = {
     "play",
     "play a document in a window (or full screen) with the modules beside korv",
     "korv play DOC|PROJECT.json [--music FILE] [--window WxH | --fullscreen] [--from TIME] "
-    "[--watch]",
+    "[--watch] [--msaa N]",
     "Plays DOC once from --from to the scene's length, in step with the music (the\n"
     "document's music file, or --music), as demo plays its own production. Escape or\n"
     "closing the window ends playback early. Modules come from korv's folder: fmod.so,\n"

@@ -80,3 +80,13 @@ bool parse_ticks(const std::string& text, std::int32_t& ticks) {
   const auto result = std::from_chars(begin, end, ticks);
   return result.ec == std::errc() && result.ptr == end && begin != end;
 }
+
+bool parse_samples(const std::string& text, std::int32_t& samples) {
+  for (const char* allowed : {"0", "1", "2", "4", "8", "16"}) {
+    if (text == allowed) {
+      samples = std::stoi(text);
+      return true;
+    }
+  }
+  return false;
+}

@@ -26,6 +26,10 @@ PlaybackSetupC set_up_player(PlayerC& player, bool with_sound, std::string folde
 std::string document_load_failure(const PlayerC& player, const std::string& path,
                                   std::int32_t result, const std::vector<std::string>& messages);
 
+// --msaa's samples per pixel: "0" or "1" (none), "2", "4", "8" or "16"; false otherwise.
+bool parse_samples(const std::string& text, std::int32_t& samples);
+inline constexpr char kSamplesUsage[] = "--msaa takes 0, 1, 2, 4, 8 or 16 samples per pixel";
+
 // "640x480" -> 640, 480; false for anything else or a side outside 1..16384.
 bool parse_size(const std::string& text, std::int32_t& width, std::int32_t& height);
 // A whole number of ticks ("-5", "+20", "2048").

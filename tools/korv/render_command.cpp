@@ -3,6 +3,7 @@
 // from + trunc(k x ticks per second / fps); each frame is drawn exactly once.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "animation/sound/music_file.h"
 #include "animation/time/time_base.h"
 #include "gldevice/frame_image.h"
+#include "gldevice/frame_readback.h"
 #include "gldevice/opengl_device.h"
 #include "platform/output_file.h"
 #include "platform/printable_text.h"
@@ -42,7 +44,19 @@ constexpr OptionSpecC kOptions[] = {
     {"video", "FILE", "encode the frames into this video file (H.264, with the music)"},
     {"music", "FILE", "the video's sound (default: the document's music file beside it)"},
     {"crf", "N", "the video's quality, 0 (lossless) to 51 (default 18)"},
+    {"msaa", "N", "samples per pixel for smooth edges: 2, 4, 8 or 16 (default: none)"},
+    {"compo", nullptr, "with --video: a demo party's video, 1920x1080 at 60 fps, H.264 High "
+                       "at a constant 10 Mbit/s, AAC 256 kbit/s at 48 kHz, 4 samples"},
 };
+
+// What --compo makes: what parties ask for (H.264 at 30 or 60 frames a second, at least
+// 6 Mbit/s at 1080p, AAC of at least 128 kbit/s), with room above each figure.
+constexpr std::int32_t kCompoWidth = 1920;
+constexpr std::int32_t kCompoHeight = 1080;
+constexpr std::int32_t kCompoFps = 60;
+constexpr std::int32_t kCompoVideoKbps = 10000;
+constexpr std::int32_t kCompoAudioKbps = 256;
+constexpr std::int32_t kCompoSamples = 4;
 
 constexpr std::int32_t kLargestFps = 10000;
 constexpr std::int64_t kDefaultCrf = 18;
@@ -223,27 +237,48 @@ class FrameSinkC {
     if (before_frame_) {
       before_frame_(k, time);
     }
+    const auto start = Clock::now();
     bool captured = false;
-    player_.draw_frame(time, [&](GraphicsDeviceC*) { captured = device_.capture_frame(frame_); });
-    if (!captured) {
+    bool started = video_ == nullptr;
+    player_.draw_frame(time, [&](GraphicsDeviceC*) {
+      if (video_ != nullptr) {
+        started = readback_.start(device_);
+      }
+      if (!out_.empty()) {
+        captured = device_.capture_frame(frame_);
+      }
+    });
+    if (video_ != nullptr) {
+      video_->drawing_seconds += seconds_since(start);
+    }
+    if (!started || (!out_.empty() && !captured)) {
       failure_ = "frame " + std::to_string(k) + " could not be read back";
       return false;
     }
-    if (!write_png(k) || (video_ != nullptr && !encode())) {
+    if (!write_png(k)) {
+      return false;
+    }
+    // The frame before this one is taken while this one is still being drawn.
+    if (video_ != nullptr && readback_.pending() > 1 && !encode_oldest()) {
       return false;
     }
     ++drawn_;
-    if (video_ != nullptr) {
-      progress_.frame_done(drawn_);
-    }
     return true;
+  }
+
+  // Hands the frames still being read to the encoder (before playback finishes, while
+  // the device is there).
+  void flush_video() {
+    while (failure_.empty() && video_ != nullptr && readback_.pending() > 0 && encode_oldest()) {
+    }
+    readback_.release();
   }
 
   // Ends the video, after playback has finished.
   void finish() {
     // A video replaces the old one only with every frame in it.
-    if (failure_.empty() && video_ != nullptr && drawn_ != frame_count_) {
-      failure_ = "only " + std::to_string(drawn_) + " of " + std::to_string(frame_count_) +
+    if (failure_.empty() && video_ != nullptr && encoded_ != frame_count_) {
+      failure_ = "only " + std::to_string(encoded_) + " of " + std::to_string(frame_count_) +
                  " frames were drawn: the video is not written";
     }
     if (failure_.empty() && video_ != nullptr && !encoder_.finish(failure_) && failure_.empty()) {
@@ -251,6 +286,9 @@ class FrameSinkC {
     }
     if (video_ != nullptr) {
       progress_.close();
+      video_->encoder_wait_seconds = encoder_.waited_seconds();
+      video_->encoder_peak_bytes = encoder_.encoder_peak_bytes();
+      video_->total_seconds = seconds_since(created_);
     }
   }
 
@@ -273,21 +311,37 @@ class FrameSinkC {
     return true;
   }
 
-  bool encode() {
+  // The oldest frame being read back, queued for the encoder (started with the first).
+  bool encode_oldest() {
     std::string write_error;
-    if (drawn_ == 0) {
-      video_->width = frame_.width;
-      video_->height = frame_.height;
+    if (encoded_ == 0) {
+      video_->width = readback_.width();
+      video_->height = readback_.height();
       if (!encoder_.start(*video_, write_error)) {
         failure_ = write_error;
         return false;
       }
     }
-    if (!encoder_.write_frame(frame_.rgba.data(), frame_.rgba.size(), write_error)) {
+    const auto start = Clock::now();
+    std::vector<std::uint8_t> bytes = encoder_.spare_frame();
+    const bool taken = readback_.take(bytes);
+    video_->readback_seconds += seconds_since(start);
+    if (!taken) {
+      failure_ = "frame " + std::to_string(encoded_) + " could not be read back";
+      return false;
+    }
+    if (!encoder_.queue_frame(std::move(bytes), write_error)) {
       failure_ = write_error;
       return false;
     }
+    ++encoded_;
+    progress_.frame_done(encoded_);
     return true;
+  }
+
+  using Clock = std::chrono::steady_clock;
+  static double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
   }
 
   PlayerC& player_;
@@ -296,11 +350,14 @@ class FrameSinkC {
   const BeforeFrameC& before_frame_;
   VideoSettingsC* video_;
   FrameImageC frame_;
+  FrameReadbackC readback_;  // goes before encoder_, with the device's context still there
   VideoEncoderC encoder_;
   ProgressLineC progress_;
   std::int64_t frame_count_;
   std::string failure_;
   std::int64_t drawn_ = 0;
+  std::int64_t encoded_ = 0;  // frames queued for the video
+  Clock::time_point created_ = Clock::now();
 };
 
 // Draws the frames steps asks for: the chosen ones, else every one before run.to.
@@ -334,9 +391,16 @@ void report_frames(const FrameSinkC& sink, const std::string& out, const FrameSt
                 frame.width, frame.height, out.c_str());
   }
   if (video != nullptr) {
-    std::printf("encoded %lld frames of %dx%d at %d fps%s to %s\n",
-                static_cast<long long>(sink.drawn()), frame.width, frame.height, steps.fps,
-                video->music.empty() ? "" : " with music", video->output.c_str());
+    // The speed against the video's own length, and what held it up.
+    const double total = video->total_seconds;
+    std::printf("encoded %lld frames of %dx%d at %d fps%s to %s in %.1f s (%.2fx real time: "
+                "drawing %.0f%%, read-back %.0f%%, waiting for the encoder %.0f%%)\n",
+                static_cast<long long>(sink.drawn()), video->width, video->height, steps.fps,
+                video->music.empty() ? "" : " with music", video->output.c_str(), total,
+                total > 0.0 ? video->seconds / total : 0.0,
+                total > 0.0 ? 100.0 * video->drawing_seconds / total : 0.0,
+                total > 0.0 ? 100.0 * video->readback_seconds / total : 0.0,
+                total > 0.0 ? 100.0 * video->encoder_wait_seconds / total : 0.0);
   }
 }
 
@@ -384,6 +448,7 @@ int render_frames(PlayerC& player, const std::string& out, const FrameStepsC& st
 
   FrameSinkC sink(player, *device, out, before_frame, video, run.frame_count);
   draw_steps(steps, run, sink);
+  sink.flush_video();
   player.finish_playback();
   sink.finish();
   if (!sink.failure().empty()) {
@@ -449,6 +514,22 @@ int run_render(const CommandArgumentsC& arguments) {
   if (video != nullptr && arguments.has("frames")) {
     return korv_usage_error("render", "--frames cannot make a video: a video has every frame");
   }
+  const bool compo = arguments.has("compo");
+  if (compo && video == nullptr) {
+    return korv_usage_error("render", "--compo goes with --video");
+  }
+  for (const char* fixed : {"size", "fps", "crf"}) {
+    if (compo && arguments.has(fixed)) {
+      return korv_usage_error("render", std::string("--compo sets the video's size, rate and "
+                                                    "quality: leave out --") + fixed);
+    }
+  }
+  std::int32_t samples = compo ? kCompoSamples : 0;
+  if (const std::string* text = arguments.value("msaa")) {
+    if (!parse_samples(*text, samples)) {
+      return korv_usage_error("render", std::string(kSamplesUsage) + ", not '" + *text + "'");
+    }
+  }
   std::int64_t crf = kDefaultCrf;
   if (const std::string* text = arguments.value("crf")) {
     if (!parse_count(*text, crf) || crf > kLargestCrf) {
@@ -461,6 +542,11 @@ int run_render(const CommandArgumentsC& arguments) {
   if (!usage.empty()) {
     return korv_usage_error("render", usage);
   }
+  if (compo) {
+    steps.width = kCompoWidth;
+    steps.height = kCompoHeight;
+    steps.fps = kCompoFps;
+  }
   if (video != nullptr && find_executable("ffmpeg").empty()) {
     return korv_fail("render", "--video needs ffmpeg, which is not installed (no ffmpeg in PATH)");
   }
@@ -472,6 +558,7 @@ int run_render(const CommandArgumentsC& arguments) {
   });
   const PlaybackSetupC setup = set_up_player(player, false);
   use_offscreen_device(player);
+  player.set_samples(samples);
   for (const std::string& warning : setup.warnings) {
     std::fprintf(stderr, "korv render: %s\n", warning.c_str());
   }
@@ -495,6 +582,10 @@ int run_render(const CommandArgumentsC& arguments) {
   }
   video_settings.output = *video;
   video_settings.crf = static_cast<std::int32_t>(crf);
+  if (compo) {
+    video_settings.video_kbps = kCompoVideoKbps;
+    video_settings.audio_kbps = kCompoAudioKbps;
+  }
   return render_frames(player, out != nullptr ? *out : std::string(), steps, "render", {},
                        &video_settings);
 }
@@ -505,7 +596,7 @@ extern const KorvCommandC korv_command_render = {
     "render",
     "draw a document's frames at fixed steps of scene time into PNG files or a video",
     "korv render DOC --out DIR [--fps N] [--size WxH] [--from TIME] [--to TIME] "
-    "[--frames K,K,...] [--video FILE.mp4 [--music FILE] [--crf N]]",
+    "[--frames K,K,...] [--msaa N] [--video FILE.mp4 [--music FILE] [--crf N | --compo]]",
     "Draws on the offscreen device (no display needed). Frame k shows scene time\n"
     "from + trunc(k x ticks per second / fps) and is written to DIR/frame_NNNNNN.png,\n"
     "named by k; frames are drawn while that time is before --to (the scene's length by\n"
@@ -516,7 +607,10 @@ extern const KorvCommandC korv_command_render = {
     "--video encodes the same frames with ffmpeg (H.264, yuv420p) into FILE, with the\n"
     "music as AAC from the time of frame 0 for as long as the frames last; --out is then\n"
     "optional. A progress line on stderr shows frames done, frames per second and the\n"
-    "time left.",
+    "time left. --compo makes the video a demo party asks for: 1920x1080 at 60 fps,\n"
+    "H.264 High in yuv420p at a constant 10 Mbit/s, AAC at 256 kbit/s and 48 kHz, drawn\n"
+    "with 4 samples per pixel (--msaa changes that). --msaa N draws with N samples per\n"
+    "pixel: smooth edges, in offscreen buffers too.",
     kOptions,
     run_render,
 };

@@ -39,9 +39,11 @@ std::vector<std::string> ffmpeg_arguments(const std::string& program,
   const bool music = !settings.music.empty() && settings.seconds > lead;
   std::vector<std::string> words = {
       program, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pix_fmt", "rgba",
+      "-f", "rawvideo", "-pix_fmt", "bgra",
       "-video_size", std::to_string(settings.width) + "x" + std::to_string(settings.height),
-      "-framerate", std::to_string(settings.fps), "-i", "pipe:0"};
+      // With the music as a second input, ffmpeg reads each input in a thread of its
+      // own with a queue of 8 packets: 64 MB of raw frames at 1080p; 2 keep it fed.
+      "-framerate", std::to_string(settings.fps), "-thread_queue_size", "2", "-i", "pipe:0"};
   if (music) {
     words.insert(words.end(), {"-ss", decimal(settings.music_start + lead), "-t",
                                decimal(settings.seconds - lead), "-i", "file:" + settings.music});
@@ -50,24 +52,52 @@ std::vector<std::string> ffmpeg_arguments(const std::string& program,
   if (music) {
     words.insert(words.end(), {"-map", "1:a:0"});
   }
-  // yuv420p halves the colour planes: an odd width or height gets one black line more.
-  words.insert(words.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264",
-                             "-preset", "medium", "-crf", std::to_string(settings.crf),
-                             "-pix_fmt", "yuv420p"});
+  // Frames come with OpenGL's rows, bottom-up. yuv420p halves the colour planes: an odd
+  // width or height gets one black line more. x264's "veryfast" is about three times
+  // the speed of its default at the same rate factor (the same look, a larger file).
+  // What x264 holds grows with its threads (one frame each and their references, about
+  // 20 MB a thread at 1080p: 850 MB with the 22 it takes on 15 cores) and with the frames
+  // it looks ahead: 4 threads and 5 frames keep it near 300 MB and still encode faster
+  // than the frames are drawn.
+  words.insert(words.end(), {"-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264",
+                             "-preset", "veryfast", "-pix_fmt", "yuv420p", "-threads", "4"});
+  if (settings.video_kbps > 0) {
+    // A constant rate: the bounds and the buffer at the rate, and x264's constant-rate
+    // signalling, which pads quiet frames with filler so the rate holds everywhere.
+    // High is what x264 makes of yuv420p anyway; named, so that no player has to guess.
+    const std::string rate = std::to_string(settings.video_kbps) + "k";
+    words.insert(words.end(), {"-profile:v", "high", "-b:v", rate, "-minrate", rate, "-maxrate", rate, "-bufsize",
+                               rate, "-x264-params", "rc-lookahead=5:nal-hrd=cbr"});
+  } else {
+    words.insert(words.end(),
+                 {"-crf", std::to_string(settings.crf), "-x264-params", "rc-lookahead=5"});
+  }
   if (music && lead > 0.0) {
     words.insert(words.end(),
                  {"-af", "adelay=" + std::to_string(std::llround(lead * 1000.0)) + ":all=1"});
   }
   if (music) {
-    words.insert(words.end(), {"-c:a", "aac", "-b:a", "192k"});
+    words.insert(words.end(), {"-c:a", "aac", "-b:a", std::to_string(settings.audio_kbps) + "k",
+                               "-ar", "48000"});
   }
   words.insert(words.end(), {"-movflags", "+faststart", "file:" + settings.output});
   return words;
 }
 
 VideoEncoderC::~VideoEncoderC() {
-  // ffmpeg_ ends its input, stops an unfinished encoder and waits for it; output_ then
-  // removes what it wrote.
+  // An unfinished encoder is stopped first, so that a write the writer is blocked in
+  // fails; then the input ends and ffmpeg is waited for; output_ then removes what it
+  // wrote.
+  if (writer_.joinable()) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      closing_ = true;
+      queue_.clear();
+    }
+    changed_.notify_all();
+    ffmpeg_.terminate();
+    writer_.join();
+  }
   ffmpeg_.close_input();
   ffmpeg_.terminate();
   ffmpeg_.wait();
@@ -106,32 +136,102 @@ bool VideoEncoderC::start(const VideoSettingsC& settings, std::string& error) {
     return false;
   }
   frame_bytes_ = static_cast<std::size_t>(settings.width) * settings.height * 4;
+  writer_ = std::thread([this] { write_frames(); });
   return true;
 }
 
-bool VideoEncoderC::write_frame(const std::uint8_t* rgba, std::size_t bytes, std::string& error) {
-  if (!ffmpeg_.running()) {
+void VideoEncoderC::write_frames() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    changed_.wait(hold, [this] { return closing_ || !queue_.empty(); });
+    if (queue_.empty()) {
+      return;
+    }
+    std::vector<std::uint8_t> frame = std::move(queue_.front());
+    hold.unlock();
+    int cause = 0;
+    const bool written = ffmpeg_.write_input(frame.data(), frame.size(), cause);
+    hold.lock();
+    queue_.pop_front();
+    spare_.push_back(std::move(frame));
+    if (!written) {
+      write_cause_ = cause;
+      queue_.clear();
+      changed_.notify_all();
+      return;
+    }
+    changed_.notify_all();
+  }
+}
+
+void VideoEncoderC::stop_writer() {
+  if (!writer_.joinable()) {
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
+}
+
+std::vector<std::uint8_t> VideoEncoderC::spare_frame() {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (spare_.empty()) {
+    return {};
+  }
+  std::vector<std::uint8_t> frame = std::move(spare_.back());
+  spare_.pop_back();
+  return frame;
+}
+
+bool VideoEncoderC::queue_frame(std::vector<std::uint8_t> frame, std::string& error) {
+  if (!ffmpeg_.running() || !writer_.joinable()) {
     error = "ffmpeg is not running";
     return false;
   }
-  if (bytes != frame_bytes_) {
+  if (frame.size() != frame_bytes_) {
     error = "a frame changed its size during the video";
     return false;
   }
   int cause = 0;
-  if (!ffmpeg_.write_input(rgba, bytes, cause)) {
-    ffmpeg_.close_input();
-    ffmpeg_.wait();
-    error = failure_text(cause == EPIPE ? "ffmpeg stopped taking frames"
-                                        : "writing to ffmpeg failed: " +
-                                              std::string(std::strerror(cause)));
-    return false;
+  {
+    // The frame being written stays at the queue's front until it is out.
+    std::unique_lock<std::mutex> hold(lock_);
+    const auto start = std::chrono::steady_clock::now();
+    changed_.wait(hold, [this] { return write_cause_ != 0 || queue_.size() < kQueueLength; });
+    waited_seconds_ +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cause = write_cause_;
+    if (cause == 0) {
+      queue_.push_back(std::move(frame));
+    }
   }
-  return true;
+  if (cause == 0) {
+    changed_.notify_all();
+    return true;
+  }
+  stop_writer();
+  ffmpeg_.close_input();
+  ffmpeg_.wait();
+  error = failure_text(cause == EPIPE ? "ffmpeg stopped taking frames"
+                                      : "writing to ffmpeg failed: " +
+                                            std::string(std::strerror(cause)));
+  return false;
 }
 
 bool VideoEncoderC::finish(std::string& error) {
+  stop_writer();
   ffmpeg_.close_input();
+  if (write_cause_ != 0 && ffmpeg_.running()) {
+    ffmpeg_.wait();
+    error = failure_text(write_cause_ == EPIPE ? "ffmpeg stopped taking frames"
+                                               : "writing to ffmpeg failed: " +
+                                                     std::string(std::strerror(write_cause_)));
+    output_.abandon();
+    return false;
+  }
   if (!ffmpeg_.running()) {
     error = "ffmpeg is not running";
     return false;

@@ -63,6 +63,7 @@ constexpr OptionSpecC kOptions[] = {
     {"frames", "K,K,...", "with --render: draw only these frame numbers"},
     {"window", "WxH", "window size in pixels when playing (default: the layout size)"},
     {"fullscreen", nullptr, "play full screen"},
+    {"msaa", "N", "samples per pixel for smooth edges: 2, 4, 8 or 16 (default: none)"},
     {"attributes", "ask|replace|keep",
      "when the scene is read again: take the file's custom attributes (replace, the "
      "default), keep those of the document, or ask on the terminal"},
@@ -414,6 +415,7 @@ struct ViewOptionsC {
   FrameStepsC steps;
   std::int32_t window_width = 0;
   std::int32_t window_height = 0;
+  std::int32_t samples = 0;
 };
 
 // Reads every option but the scene file; the usage error, or empty.
@@ -453,6 +455,11 @@ std::string parse_view_options(const CommandArgumentsC& arguments, ViewOptionsC&
   if (std::string usage = parse_frame_steps(arguments, options.steps); !usage.empty()) {
     return usage;
   }
+  if (const std::string* text = arguments.value("msaa")) {
+    if (!parse_samples(*text, options.samples)) {
+      return std::string(kSamplesUsage) + ", not '" + *text + "'";
+    }
+  }
   if (const std::string* text = arguments.value("window")) {
     if (arguments.has("fullscreen")) {
       return "--window and --fullscreen exclude each other";
@@ -479,6 +486,7 @@ void start_view_player(PlayerC& player, const ViewOptionsC& options, bool fullsc
     std::fprintf(stderr, "korv view: %s\n", warning.c_str());
   }
   player.initialise(nullptr, fullscreen);
+  player.set_samples(options.samples);
   player.set_screen_size(0, 0);
   if (options.render_folder != nullptr) {
     player.set_window_size(options.steps.width, options.steps.height);
@@ -612,7 +620,8 @@ extern const KorvCommandC korv_command_view = {
     "view",
     "show a WZR scene file at once: play it, or render its frames with --render DIR",
     "korv view FILE.wzr [--mode N] [--camera N|auto] [--orbit SECONDS] [--render DIR [--fps N] "
-    "[--size WxH] [--from TIME] [--to TIME] [--frames K,K,...]] [--window WxH | --fullscreen]",
+    "[--size WxH] [--from TIME] [--to TIME] [--frames K,K,...]] [--window WxH | --fullscreen] "
+    "[--msaa N]",
     "Builds a document around the scene file: one layer with one \"WZR Player\" effect\n"
     "filling the layout, in drawing mode --mode (3), playing the scene at its own frame\n"
     "speed for its own length (a scene of one frame plays for the default length). In\n"

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,32 @@ TEST_F(KorvViewTest, RendersTheSampleSceneThroughItsCamera) {
     }
   }
   EXPECT_GT(differing, 500);
+}
+
+// --msaa draws the scene with that many samples per pixel: every edge gains colours
+// between its two sides, so the picture holds more distinct colours.
+TEST_F(KorvViewTest, MsaaSmoothsTheEdges) {
+  auto distinct_colours = [](const PngC& frame) {
+    std::set<std::uint32_t> colours;
+    for (std::uint32_t y = 0; y < frame.height; ++y) {
+      for (std::uint32_t x = 0; x < frame.width; ++x) {
+        colours.insert(frame.pixel(x, y));
+      }
+    }
+    return colours.size();
+  };
+  PngC hard, smooth;
+  ASSERT_EQ(view({kSampleScene, "--render", (folder_ / "hard").string(), "--frames", "0"}).exit_code, 0);
+  const e2e::ProcessResultC run = view(
+      {kSampleScene, "--render", (folder_ / "smooth").string(), "--frames", "0", "--msaa", "4"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ASSERT_TRUE(read_png(folder_ / "hard" / "frame_000000.png", hard));
+  ASSERT_TRUE(read_png(folder_ / "smooth" / "frame_000000.png", smooth));
+  // The same picture, its edges drawn differently.
+  EXPECT_EQ(smooth.pixel(2, 2), 0u);
+  EXPECT_NE(smooth.pixel(320, 240), 0u);
+  EXPECT_NE(hard.rgba, smooth.rgba);
+  EXPECT_GT(distinct_colours(smooth), distinct_colours(hard) + 100);
 }
 
 // The document lasts as long as the scene: 300 frames at 30 per second, 10 seconds.
