@@ -6,6 +6,7 @@
   X(build)                   \
   X(classes)                 \
   X(dump)                    \
+  X(edit)                    \
   X(eval)                    \
   X(image)                   \
   X(pack)                    \

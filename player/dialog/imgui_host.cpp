@@ -1,0 +1,132 @@
+#include "player/dialog/imgui_host.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl2.h>
+#include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include <cstring>
+
+#include "gldevice/opengl_device.h"
+
+ImGuiHostC::~ImGuiHostC() {
+  if (imgui_ != nullptr) {
+    ImGui::SetCurrentContext(imgui_);
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_);
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(imgui_);
+  }
+}
+
+bool ImGuiHostC::attach(void* window, void* context, std::string& error) {
+  if (window == nullptr || context == nullptr) {
+    error = "no window to draw in";
+    return false;
+  }
+  window_ = window;
+  context_ = context;
+  SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_);
+  imgui_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(imgui_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the layout is the editor's own, not remembered
+  io.LogFilename = nullptr;
+  io.Fonts->AddFontDefault();
+  ImGui::StyleColorsDark();
+  ImGui::GetStyle().WindowRounding = 0.0f;
+  ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(window_), context_);
+  ImGui_ImplOpenGL2_Init();
+  return true;
+}
+
+HostEventsC ImGuiHostC::poll(int wait_ms) {
+  HostEventsC events;
+  if (imgui_ == nullptr) {
+    events.close = true;
+    return events;
+  }
+  ImGui::SetCurrentContext(imgui_);
+  const Uint32 own = SDL_GetWindowID(static_cast<SDL_Window*>(window_));
+  SDL_Event event;
+  bool any = SDL_PollEvent(&event) != 0;
+  if (!any && wait_ms > 0) {
+    any = SDL_WaitEventTimeout(&event, wait_ms) != 0;
+  }
+  while (any) {
+    events.redraw = true;
+    if (event.type == SDL_QUIT) {
+      events.close = true;
+    } else if (event.type == SDL_WINDOWEVENT && event.window.windowID == own &&
+               event.window.event == SDL_WINDOWEVENT_CLOSE) {
+      events.close = true;
+    } else if (event.type == SDL_USEREVENT) {
+      // The device's own quit message: the editor decides when to end.
+    } else {
+      ImGui_ImplSDL2_ProcessEvent(&event);
+      OpenGLDeviceC::dispatch_event(event);
+    }
+    any = SDL_PollEvent(&event) != 0;
+  }
+  return events;
+}
+
+void ImGuiHostC::begin_frame(const std::function<void()>& input) {
+  ImGui::SetCurrentContext(imgui_);
+  SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_);
+  ImGui_ImplOpenGL2_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  if (input) {
+    input();
+  }
+  ImGui::NewFrame();
+}
+
+void ImGuiHostC::end_frame() {
+  ImGui::SetCurrentContext(imgui_);
+  ImGui::Render();
+  SDL_Window* window = static_cast<SDL_Window*>(window_);
+  SDL_GL_MakeCurrent(window, context_);
+  int width = 0;
+  int height = 0;
+  SDL_GL_GetDrawableSize(window, &width, &height);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0.1f, 0.1f, 0.11f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The device leaves its own state behind; ImGui sets what it needs and puts it back.
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_ALPHA_TEST);
+  glColor4f(1, 1, 1, 1);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+  glPopAttrib();
+  if (capture_ && width > 0 && height > 0) {
+    last_frame_.width = width;
+    last_frame_.height = height;
+    last_frame_.rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    std::vector<std::uint8_t> rows(last_frame_.rgba.size());
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(last_frame_.rgba.data() + stride * y, rows.data() + stride * (height - 1 - y), stride);
+    }
+  }
+  SDL_GL_SwapWindow(window);
+}
+
+void ImGuiHostC::set_title(const std::string& title) {
+  if (title != title_ && window_ != nullptr) {
+    SDL_SetWindowTitle(static_cast<SDL_Window*>(window_), title.c_str());
+    title_ = title;
+  }
+}

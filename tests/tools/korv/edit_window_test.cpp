@@ -1,0 +1,242 @@
+// korv edit driven headless through its interface, as the setup dialog's tests drive
+// the dialog: clicks and drags are the mouse set between the back ends' input and the
+// frame. A production is made from nothing (an X-Image layer keyed at two beats),
+// undone, redone and saved; the saved text is the short form, and the document built
+// beside it evaluates to the keyed values.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "animation/effects/effect_base.h"
+#include "animation/files/file_handle.h"
+#include "animation/gizmos/gizmo_base.h"
+#include "animation/keys/controller.h"
+#include "animation/params/parameter_base.h"
+#include "engine/document/layer.h"
+#include "engine/document/scene.h"
+#include "engine/files/file_list.h"
+#include "tools/korv/document_json.h"
+#include "tools/korv/edit_session.h"
+#include "tools/korv/edit_window.h"
+#include "tools/korv/project_text.h"
+#include "tools/korv/toolbox.h"
+
+namespace fs = std::filesystem;
+using project_build::Json;
+
+namespace {
+
+constexpr std::int32_t kBeat = 1024;  // 120 beats a minute, subdivision 4
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class EditWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(testing::TempDir()) / ("edit_window_" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::copy_file(fs::path(KORV_SOURCE_DIR) / "content/kelp4/pictures/white.png", folder_ / "white.png");
+    project_ = folder_ / "made.json";
+    write_text(project_, R"({
+  "name": "Made",
+  "size": [640, 480],
+  "tempo": 120,
+  "length": "16b",
+  "files": [{"name": "white", "path": "white.png"}]
+}
+)");
+    options_.offscreen = true;
+    options_.with_sound = false;
+    options_.module_folder = KORV_BIN_DIR;
+    options_.window_width = 1280;
+    options_.window_height = 720;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // One frame with the mouse at (x, y), its button down or up.
+  void frame_with_mouse(EditorWindowC& window, float x, float y, bool down) {
+    window.step([&] {
+      ImGuiIO& io = ImGui::GetIO();
+      io.MousePos = ImVec2(x, y);
+      io.MouseDown[0] = down;
+    });
+  }
+  void click(EditorWindowC& window, const std::string& name) {
+    EditRectC rect;
+    ASSERT_TRUE(window.control_rect(name, rect)) << name << " was not drawn";
+    frame_with_mouse(window, rect.center_x(), rect.center_y(), false);
+    frame_with_mouse(window, rect.center_x(), rect.center_y(), true);
+    frame_with_mouse(window, rect.center_x(), rect.center_y(), false);
+  }
+  void drag(EditorWindowC& window, float x0, float y0, float x1, float y1) {
+    frame_with_mouse(window, x0, y0, false);
+    frame_with_mouse(window, x0, y0, true);
+    for (int i = 1; i <= 4; ++i) {
+      frame_with_mouse(window, x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4, true);
+    }
+    frame_with_mouse(window, x1, y1, false);
+  }
+
+  fs::path folder_;
+  fs::path project_;
+  EditOptionsC options_;
+};
+
+ParameterBaseC* parameter_of(EffectBaseC* effect, const char* gizmo_name, const char* name) {
+  for (std::int32_t g = 0; g < effect->get_gizmo_count(); ++g) {
+    GizmoBaseC* gizmo = effect->get_gizmo(g);
+    if (gizmo == nullptr || std::string(gizmo->get_name()) != gizmo_name) continue;
+    for (std::int32_t p = 0; p < gizmo->get_parameter_count(); ++p) {
+      if (std::string(gizmo->get_parameter(p)->get_name()) == name) return gizmo->get_parameter(p);
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(EditWindowTest, KeyedImageLayerUndoRedoSave) {
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  EditorWindowC window(session);
+  ASSERT_EQ(window.open(), "");
+  window.step();
+
+  // Add effect -> X-Image: a new layer holding it, selected.
+  click(window, "Add effect");
+  click(window, "class X-Image");
+  EffectBaseC* effect = session.selected_effect();
+  ASSERT_NE(effect, nullptr);
+  ASSERT_STREQ(effect->get_class_name(), "X-Image");
+  ASSERT_EQ(session.scene().get_layer_count(), 1u);
+
+  // Its picture and size (a fresh X-Image is empty and 0 x 0).
+  EditValueC size;
+  size.channels = 2;
+  size.numbers = {200, 100, 0, 0};
+  ASSERT_TRUE(session.set_value(parameter_of(effect, "Transform", "Size"), size));
+  EditValueC image;
+  image.file = session.document().get_file_list()->get_file(0);
+  ASSERT_TRUE(session.set_value(parameter_of(effect, "Image", "Image"), image));
+  EditValueC centre;
+  centre.channels = 2;
+  centre.numbers = {320, 240, 0, 0};
+  ParameterBaseC* position = parameter_of(effect, "Transform", "Position");
+  ASSERT_TRUE(session.set_value(position, centre));
+  window.step();
+
+  // A key at beat 0 through the key button beside Position.
+  click(window, "key Transform.Position");
+  ASSERT_NE(position->get_controller(), nullptr);
+  EXPECT_EQ(position->get_controller()->get_key_count(), 1);
+
+  // At beat 2, a drag in the preview moves the image: the parameter is keyed, so the
+  // drag sets a second key there.
+  session.seek(2 * kBeat);
+  window.step();
+  float x = 0, y = 0;
+  ASSERT_TRUE(window.layout_to_window(320, 240, x, y));
+  EditRectC preview;
+  ASSERT_TRUE(window.control_rect("preview", preview));
+  const float pixels_per_unit = preview.width / 640.0f;
+  drag(window, x, y, x + 100 * pixels_per_unit, y - 50 * pixels_per_unit);
+  EXPECT_EQ(session.selected_effect(), effect);
+  ASSERT_EQ(position->get_controller()->get_key_count(), 2);
+  const EditValueC moved = read_value(position, 2 * kBeat);
+  EXPECT_NEAR(moved.numbers[0], 420, 1.0);
+  EXPECT_NEAR(moved.numbers[1], 290, 1.0);
+  // The drag was one step: undo takes the whole key back, redo brings it.
+  click(window, "Undo");
+  EXPECT_EQ(position->get_controller()->get_key_count(), 1);
+  EXPECT_NEAR(read_value(position, 2 * kBeat).numbers[0], 320, 0.01);
+  click(window, "Redo");
+  ASSERT_EQ(position->get_controller()->get_key_count(), 2);
+  EXPECT_TRUE(session.has_unsaved_changes());
+
+  click(window, "Save");
+  EXPECT_FALSE(session.has_unsaved_changes()) << session.status();
+  const Json saved = project_build::parse_project_text(read_text(project_));
+  // The short form: classes by name, parameters by gizmo and name, beats as "Nb".
+  ASSERT_EQ(saved["layers"].size(), 1u);
+  const Json& written = saved["layers"][0]["effects"][0];
+  EXPECT_EQ(written["class"], "X-Image");
+  EXPECT_FALSE(written.contains("stored"));
+  EXPECT_EQ(written["params"]["Image"]["Image"], "white");
+  const Json& keys = written["params"]["Transform"]["Position"]["keys"];
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0][0], "0b");
+  EXPECT_EQ(keys[1][0], "2b");
+  EXPECT_EQ(saved["files"][0]["path"], "white.png");
+
+  // The document beside it gives the keyed values.
+  ToolboxC toolbox(KORV_BIN_DIR);
+  DocumentC built;
+  ASSERT_EQ(toolbox.load_document(built, (folder_ / "made.dmo").string()).result, 0u);
+  const std::string at_two = eval_json(built, 2 * kBeat).to_json();
+  const Json evaluated = Json::parse(at_two);
+  ASSERT_EQ(evaluated.size(), 1u);
+  const Json& transform = evaluated[0]["gizmos"][0];
+  ASSERT_EQ(transform["params"][0]["name"], "Position");
+  EXPECT_NEAR(transform["params"][0]["value"][0].get<double>(), moved.numbers[0], 0.01);
+  EXPECT_NEAR(transform["params"][0]["value"][1].get<double>(), moved.numbers[1], 0.01);
+  const Json at_zero = Json::parse(eval_json(built, 0).to_json());
+  EXPECT_NEAR(at_zero[0]["gizmos"][0]["params"][0]["value"][0].get<double>(), 320, 0.01);
+}
+
+TEST_F(EditWindowTest, ClosingWithUnsavedChangesAsks) {
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  EditorWindowC window(session);
+  ASSERT_EQ(window.open(), "");
+  window.step();
+  click(window, "Add layer");
+  ASSERT_EQ(session.scene().get_layer_count(), 1u);
+  window.request_close();
+  EXPECT_TRUE(window.step());
+  EXPECT_TRUE(window.asking_to_close());
+  window.step();  // an auto-sized popup takes its size in its second frame
+  click(window, "ask Cancel");
+  EXPECT_FALSE(window.asking_to_close());
+  EXPECT_TRUE(window.step());
+  window.request_close();
+  window.step();
+  window.step();
+  click(window, "ask Discard");
+  EXPECT_FALSE(window.step());
+  // Nothing was written.
+  EXPECT_FALSE(fs::exists(folder_ / "made.dmo"));
+}
+
+TEST_F(EditWindowTest, OutsideChangeReloadsAtThePlayhead) {
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  session.seek(3 * kBeat);
+  std::string text = read_text(project_);
+  text.replace(text.find("\"Made\""), 6, "\"Remade\"");
+  write_text(project_, text);
+  // The watch counts a change once the files stayed the same for one more look.
+  bool reloaded = false;
+  for (int i = 0; i < 200 && !reloaded; ++i) {
+    usleep(10000);
+    reloaded = session.poll_outside_change();
+  }
+  ASSERT_TRUE(reloaded) << session.reload_error();
+  EXPECT_STREQ(session.scene().get_name(), "Remade");
+  EXPECT_EQ(session.playhead(), 3 * kBeat);
+  EXPECT_FALSE(session.undo_history().can_undo());
+}
+
+}  // namespace
