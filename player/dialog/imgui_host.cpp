@@ -10,6 +10,35 @@
 
 #include "gldevice/opengl_device.h"
 
+namespace {
+
+char editor_key(const SDL_Keysym& key) {
+  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  const bool shift = (key.mod & KMOD_SHIFT) != 0;
+  if (ctrl) {
+    switch (key.sym) {
+      case SDLK_z: return shift ? 'Z' : 'z';
+      case SDLK_y: return 'Z';
+      case SDLK_s: return 's';
+      case SDLK_q: return 'q';
+      default: return 0;
+    }
+  }
+  switch (key.sym) {
+    case SDLK_SPACE: return ' ';
+    case SDLK_HOME: return 'h';
+    case SDLK_END: return 'e';
+    case SDLK_LEFT: return '<';
+    case SDLK_RIGHT: return '>';
+    case SDLK_PAGEUP: return '[';
+    case SDLK_PAGEDOWN: return ']';
+    case SDLK_DELETE: return 'x';
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 ImGuiHostC::~ImGuiHostC() {
   if (imgui_ != nullptr) {
     ImGui::SetCurrentContext(imgui_);
@@ -64,6 +93,11 @@ HostEventsC ImGuiHostC::poll(int wait_ms) {
     } else if (event.type == SDL_USEREVENT) {
       // The device's own quit message: the editor decides when to end.
     } else {
+      if (event.type == SDL_KEYDOWN && !ImGui::GetIO().WantTextInput) {
+        if (const char key = editor_key(event.key.keysym); key != 0) {
+          events.keys += key;
+        }
+      }
       ImGui_ImplSDL2_ProcessEvent(&event);
       OpenGLDeviceC::dispatch_event(event);
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "animation/effects/effect_base.h"
 #include "animation/files/file_handle.h"
@@ -139,11 +140,12 @@ bool EditorWindowC::step(const std::function<void()>& input) {
   if (events.close) {
     close_requested_ = true;
   }
+  pending_keys_ += events.keys;
   session_.poll_outside_change();
   const Clock::time_point started = Clock::now();
   host_.begin_frame(input);
   rects_.clear();
-  handle_keys();
+  handle_keys(std::exchange(pending_keys_, std::string()));
   const ImGuiIO& io = ImGui::GetIO();
   const float width = io.DisplaySize.x;
   const float height = io.DisplaySize.y;
@@ -172,52 +174,31 @@ bool EditorWindowC::step(const std::function<void()>& input) {
 
 void EditorWindowC::run() {
   while (step()) {
-    if (!session_.playing() && drag_ == DragC::none) {
+    if (!session_.playing() && drag_ == DragC::none && pending_keys_.empty()) {
       // Nothing moves while paused: wait for the next event (or the watch's next look).
-      host_.poll(0);
+      const HostEventsC events = host_.poll(static_cast<int>(ProjectWatchC::kPollInterval.count()));
+      close_requested_ = close_requested_ || events.close;
+      pending_keys_ += events.keys;
     }
   }
 }
 
-void EditorWindowC::handle_keys() {
-  const ImGuiIO& io = ImGui::GetIO();
-  if (io.WantTextInput) {
-    return;
-  }
-  auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); };
-  // ImGui 1.86 names only the editing letters; the SDL back end maps keys by scan
-  // code, where the letters follow A in order.
-  auto letter = [](char c) {
-    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_A) + (c - 'a'), false);
-  };
-  if (io.KeyCtrl && pressed(ImGuiKey_Z)) {
-    io.KeyShift ? session_.redo() : session_.undo();
-  } else if (io.KeyCtrl && pressed(ImGuiKey_Y)) {
-    session_.redo();
-  } else if (io.KeyCtrl && letter('s')) {
-    session_.save();
-  } else if (io.KeyCtrl && letter('q')) {
-    close_requested_ = true;
-  } else if (pressed(ImGuiKey_Space)) {
-    session_.play_key(' ');
-  } else if (pressed(ImGuiKey_Home)) {
-    session_.play_key('h');
-  } else if (pressed(ImGuiKey_End)) {
-    session_.play_key('e');
-  } else if (pressed(ImGuiKey_LeftArrow)) {
-    session_.play_key('<');
-  } else if (pressed(ImGuiKey_RightArrow)) {
-    session_.play_key('>');
-  } else if (pressed(ImGuiKey_PageUp)) {
-    session_.play_key('[');
-  } else if (pressed(ImGuiKey_PageDown)) {
-    session_.play_key(']');
-  } else if (pressed(ImGuiKey_Delete) && !io.WantCaptureKeyboard) {
-    if (session_.selected_parameter() != nullptr && selected_key_ >= 0) {
-      session_.delete_key(session_.selected_parameter(), selected_key_);
-      selected_key_ = -1;
-    } else if (session_.selected_effect() != nullptr) {
-      session_.remove_effect(session_.selected_effect());
+void EditorWindowC::handle_keys(const std::string& keys) {
+  for (const char key : keys) {
+    switch (key) {
+      case 'z': session_.undo(); break;
+      case 'Z': session_.redo(); break;
+      case 's': session_.save(); break;
+      case 'q': close_requested_ = true; break;
+      case 'x':
+        if (session_.selected_parameter() != nullptr && selected_key_ >= 0) {
+          session_.delete_key(session_.selected_parameter(), selected_key_);
+          selected_key_ = -1;
+        } else if (session_.selected_effect() != nullptr) {
+          session_.remove_effect(session_.selected_effect());
+        }
+        break;
+      default: session_.play_key(key); break;
     }
   }
 }

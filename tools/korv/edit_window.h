@@ -57,11 +57,13 @@ class EditorWindowC {
   bool layout_to_window(float x, float y, float& wx, float& wy) const;
   // The question about unsaved changes is showing.
   bool asking_to_close() const { return asking_close_; }
+  // Keys as the window's events give them (HostEventsC::keys), before the next frame.
+  void press_keys(const std::string& keys) { pending_keys_ += keys; }
   // Closing as the window's close button does.
   void request_close() { close_requested_ = true; }
 
  private:
-  void handle_keys();
+  void handle_keys(const std::string& keys);
   void draw_menu();
   void draw_preview_panel(float x, float y, float width, float height);
   void draw_timeline(float x, float y, float width, float height);
@@ -81,6 +83,7 @@ class EditorWindowC {
   EditRectC preview_rect_;
   std::uint32_t preview_texture_ = 0;
   bool close_requested_ = false;
+  std::string pending_keys_;
   bool asking_close_ = false;
   bool done_ = false;
   // Dragging in the preview and on the timeline.

@@ -3,6 +3,7 @@
 // frame. A production is made from nothing (an X-Image layer keyed at two beats),
 // undone, redone and saved; the saved text is the short form, and the document built
 // beside it evaluates to the keyed values.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <unistd.h>
@@ -218,6 +219,50 @@ TEST_F(EditWindowTest, ClosingWithUnsavedChangesAsks) {
   EXPECT_FALSE(window.step());
   // Nothing was written.
   EXPECT_FALSE(fs::exists(folder_ / "made.dmo"));
+}
+
+// A key pressed and let go before the next frame still counts: keys come from the
+// window's events, not from ImGui's per-frame key state.
+TEST_F(EditWindowTest, KeysOfThePlayerAndOfEditing) {
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  EditorWindowC window(session);
+  ASSERT_EQ(window.open(), "");
+  window.step();
+  auto tap = [](SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+    for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event event{};
+      event.type = type;
+      event.key.keysym.sym = key;
+      event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+      event.key.keysym.mod = mod;
+      SDL_PushEvent(&event);
+    }
+  };
+  tap(SDLK_PAGEDOWN);
+  tap(SDLK_RIGHT);
+  window.step();
+  EXPECT_EQ(session.playhead(), 5 * kBeat);  // a bar of four beats and a beat
+  tap(SDLK_END);
+  window.step();
+  EXPECT_EQ(session.playhead(), 16 * kBeat - 1);
+  tap(SDLK_HOME);
+  window.step();
+  EXPECT_EQ(session.playhead(), 0);
+  ASSERT_TRUE(session.add_layer("one"));
+  tap(SDLK_z, KMOD_LCTRL);
+  window.step();
+  EXPECT_EQ(session.scene().get_layer_count(), 0u);
+  tap(SDLK_z, KMOD_LCTRL | KMOD_LSHIFT);
+  window.step();
+  EXPECT_EQ(session.scene().get_layer_count(), 1u);
+  tap(SDLK_s, KMOD_LCTRL);
+  window.step();
+  EXPECT_TRUE(fs::exists(folder_ / "made.dmo")) << session.status();
+  EXPECT_FALSE(session.has_unsaved_changes());
+  tap(SDLK_SPACE);
+  window.step();
+  EXPECT_TRUE(session.playing());
 }
 
 TEST_F(EditWindowTest, OutsideChangeReloadsAtThePlayhead) {
