@@ -111,6 +111,16 @@ void ImGuiHostC::begin_frame(const std::function<void()>& input) {
   SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_);
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // The back end takes the pointer from SDL's global mouse state, which on X11 follows
+  // only raw input events: a pointer moved by warping (xdotool, remote desktops) is
+  // not seen there while a button is held. The window's own motion events are.
+  SDL_Window* window = static_cast<SDL_Window*>(window_);
+  if (SDL_GetMouseFocus() == window) {
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+  }
   if (input) {
     input();
   }
