@@ -163,12 +163,16 @@ bool EditorWindowC::step(const std::function<void()>& input) {
   const double interface_ms = ms_since(started);
   // The production is drawn into its buffer before ImGui shows the buffer's texture.
   const Clock::time_point preview_started = Clock::now();
-  preview_texture_ = session_.draw_preview(static_cast<std::int32_t>(preview_rect_.width),
-                                           static_cast<std::int32_t>(preview_rect_.height));
+  if (draw_preview_ || preview_texture_ == 0) {
+    preview_texture_ = session_.draw_preview(static_cast<std::int32_t>(preview_rect_.width),
+                                             static_cast<std::int32_t>(preview_rect_.height));
+  }
   times_.preview_ms = ms_since(preview_started);
   const Clock::time_point render_started = Clock::now();
   host_.end_frame();
-  times_.interface_ms = interface_ms + ms_since(render_started);
+  times_.build_ms = interface_ms;
+  times_.show_ms = ms_since(render_started);
+  times_.interface_ms = times_.build_ms + times_.show_ms;
   return !done_;
 }
 

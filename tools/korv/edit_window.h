@@ -31,7 +31,9 @@ struct EditRectC {
 
 // What one frame cost, in milliseconds.
 struct EditFrameTimesC {
-  double interface_ms = 0.0;  // the interface, without the preview
+  double interface_ms = 0.0;  // the interface, without the preview: build_ms + show_ms
+  double build_ms = 0.0;      // events and ImGui's frame built
+  double show_ms = 0.0;       // ImGui drawn and the window shown
   double preview_ms = 0.0;    // the production drawn into the preview
 };
 
@@ -50,6 +52,9 @@ class EditorWindowC {
 
   ImGuiHostC& host() { return host_; }
   const EditFrameTimesC& frame_times() const { return times_; }
+  // Off: frames show the last preview drawn without drawing it again (to time the
+  // interface on its own).
+  void set_preview_drawing(bool on) { draw_preview_ = on; }
   // Where a control was drawn in the last frame, by its label ("Save", "Add layer",
   // "key Transform.Position", "layer 0", "effect 0.0", "preview", "ruler", ...).
   bool control_rect(const std::string& name, EditRectC& rect) const;
@@ -83,6 +88,7 @@ class EditorWindowC {
   EditRectC preview_rect_;
   std::uint32_t preview_texture_ = 0;
   bool close_requested_ = false;
+  bool draw_preview_ = true;
   std::string pending_keys_;
   bool asking_close_ = false;
   bool done_ = false;
