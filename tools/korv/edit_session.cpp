@@ -246,6 +246,20 @@ LayerC* EditSessionC::selected_layer() {
   return selected_layer_ >= 0 ? scene().get_layer(static_cast<u32>(selected_layer_)) : nullptr;
 }
 
+EffectBaseC* EditSessionC::selected_effect() {
+  // Undo and redo put effects out of the scene and dropped steps release them: a
+  // selection is checked against the scene before anyone reaches the effect.
+  if (selected_effect_ != nullptr && layer_of(selected_effect_) == nullptr) {
+    selected_effect_ = nullptr;
+    selected_parameter_ = nullptr;
+  }
+  return selected_effect_;
+}
+
+ParameterBaseC* EditSessionC::selected_parameter() {
+  return selected_effect() != nullptr ? selected_parameter_ : nullptr;
+}
+
 void EditSessionC::select_layer(std::int32_t index) {
   selected_layer_ = index >= 0 && static_cast<u32>(index) < scene().get_layer_count() ? index : -1;
 }
@@ -310,7 +324,7 @@ bool EditSessionC::change_parameter(ParameterBaseC* parameter, const char* name,
 }
 
 bool EditSessionC::set_value(ParameterBaseC* parameter, const EditValueC& value) {
-  if (parameter == nullptr || selected_effect_ == nullptr) {
+  if (parameter == nullptr || selected_effect() == nullptr) {
     return false;
   }
   const std::int32_t time = local_time(selected_effect_, playhead());
@@ -325,7 +339,7 @@ bool EditSessionC::set_value(ParameterBaseC* parameter, const EditValueC& value)
 }
 
 bool EditSessionC::set_key(ParameterBaseC* parameter) {
-  if (parameter == nullptr || selected_effect_ == nullptr || parameter->get_controller() == nullptr ||
+  if (parameter == nullptr || selected_effect() == nullptr || parameter->get_controller() == nullptr ||
       (parameter->get_flags() & PARAM_FLAG_ANIMATABLE) == 0 || value_channels(parameter->get_type()) == 0) {
     return false;
   }
@@ -429,7 +443,7 @@ bool EditSessionC::set_key_tcb(ParameterBaseC* parameter, std::int32_t index, fl
 }
 
 ParameterBaseC* EditSessionC::default_param(std::int32_t kind) {
-  return selected_effect_ != nullptr ? selected_effect_->get_default_param(kind) : nullptr;
+  return selected_effect() != nullptr ? selected_effect_->get_default_param(kind) : nullptr;
 }
 
 void EditSessionC::begin_drag(const char* name) {
@@ -471,7 +485,7 @@ bool EditSessionC::scale_selected(const Vector2C& factors) {
 }
 
 std::optional<Box2C> EditSessionC::selected_bbox() {
-  if (selected_effect_ == nullptr) {
+  if (selected_effect() == nullptr) {
     return std::nullopt;
   }
   bool drawn = false;
@@ -504,7 +518,7 @@ bool EditSessionC::remove_layer(std::int32_t index) {
   if (layer == nullptr) {
     return false;
   }
-  if (selected_effect_ != nullptr && layer_of(selected_effect_) == layer) {
+  if (selected_effect() != nullptr && layer_of(selected_effect_) == layer) {
     select_effect(nullptr);
   }
   record_change(undo_, &shown, "Remove layer", [&] { shown.remove_layer_at(static_cast<u32>(index)); });

@@ -74,8 +74,9 @@ class EditSessionC : private ImportInterfaceC {
 
   // Selection. The effect's local time at the playhead, when the playhead is inside.
   LayerC* selected_layer();
-  EffectBaseC* selected_effect() const { return selected_effect_; }
-  ParameterBaseC* selected_parameter() const { return selected_parameter_; }
+  // Null once the effect is no longer in the scene (removed, or its adding undone).
+  EffectBaseC* selected_effect();
+  ParameterBaseC* selected_parameter();
   void select_layer(std::int32_t index);
   void select_effect(EffectBaseC* effect);
   void select_parameter(ParameterBaseC* parameter) { selected_parameter_ = parameter; }

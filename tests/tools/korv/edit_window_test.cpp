@@ -197,6 +197,27 @@ TEST_F(EditWindowTest, KeyedImageLayerUndoRedoSave) {
   EXPECT_NEAR(at_zero[0]["gizmos"][0]["params"][0]["value"][0].get<double>(), 320, 0.01);
 }
 
+// The selection follows undo: an effect whose adding was undone is not selected, and
+// once a new change drops that step (releasing the effect) frames and edits go on.
+TEST_F(EditWindowTest, UndoneEffectIsNoLongerSelected) {
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  EditorWindowC window(session);
+  ASSERT_EQ(window.open(), "");
+  EffectBaseC* effect = session.add_effect("X-Image");
+  ASSERT_NE(effect, nullptr);
+  session.select_parameter(parameter_of(effect, "Transform", "Position"));
+  window.step();
+  ASSERT_TRUE(session.undo());
+  EXPECT_EQ(session.selected_effect(), nullptr);
+  EXPECT_EQ(session.selected_parameter(), nullptr);
+  ASSERT_TRUE(session.add_label("start", 0));
+  EXPECT_FALSE(session.undo_history().can_redo());
+  EXPECT_FALSE(session.move_selected(Vector2C(5, 5)));
+  window.step();
+  EXPECT_EQ(session.scene().get_layer_count(), 0u);
+}
+
 TEST_F(EditWindowTest, ClosingWithUnsavedChangesAsks) {
   EditSessionC session;
   ASSERT_EQ(session.open(project_.string(), options_), "");
