@@ -3,7 +3,7 @@
 
 Starts an X server of its own (Xvfb), opens a copy of Kelp4's project in korv edit,
 moves the playhead with the editor's keys, clicks into the preview to select what is
-drawn there and grabs the window straight from the X server (XGetImage), as
+drawn there (and a parameter in the inspector) and grabs the window straight from the X server (XGetImage), as
 dialog_screenshots.py does for the setup dialog. Needs a built tree (korv and the
 modules), Xvfb and xdotool. Python 3, nothing beyond the standard library:
 
@@ -67,14 +67,17 @@ def main():
         xdotool(display, "mousemove", "--window", str(window), "450", "260", "click", "1")
         time.sleep(0.8)
         shots.append(("editor.png", grabber.grab(window, WIDTH, HEIGHT)))
-        # The title and its keys: bar 5 and the effect at the top.
+        # The greetings scroller (bar 35) and the keys of its texture offset: its row on
+        # the timeline and its curve in the inspector.
         xdotool(display, "key", "Home")
-        for _ in range(5):
+        for _ in range(34):
             xdotool(display, "key", "Next")
         time.sleep(0.4)
-        xdotool(display, "mousemove", "--window", str(window), "450", "150", "click", "1")
+        xdotool(display, "mousemove", "--window", str(window), "450", "435", "click", "1")
+        time.sleep(0.5)
+        xdotool(display, "mousemove", "--window", str(window), "965", "477", "click", "1")
         time.sleep(0.8)
-        shots.append(("editor-title.png", grabber.grab(window, WIDTH, HEIGHT)))
+        shots.append(("editor-keys.png", grabber.grab(window, WIDTH, HEIGHT)))
         for name, rows in shots:
             if rows is None:
                 raise RuntimeError("the window could not be read")
