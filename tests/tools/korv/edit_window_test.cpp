@@ -197,6 +197,66 @@ TEST_F(EditWindowTest, KeyedImageLayerUndoRedoSave) {
   EXPECT_NEAR(at_zero[0]["gizmos"][0]["params"][0]["value"][0].get<double>(), 320, 0.01);
 }
 
+// A drag from a corner of the selection scales the effect through its scale parameter
+// (get_default_param kind 3: X-Image's Scale), about the centre of its box.
+TEST_F(EditWindowTest, CornerDragScales) {
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  EditorWindowC window(session);
+  ASSERT_EQ(window.open(), "");
+  EffectBaseC* effect = session.add_effect("X-Image");
+  ASSERT_NE(effect, nullptr);
+  ParameterBaseC* size = parameter_of(effect, "Transform", "Size");
+  EditValueC value;
+  value.channels = 2;
+  value.numbers = {200, 100, 0, 0};
+  ASSERT_TRUE(session.set_value(size, value));
+  value.numbers = {320, 240, 0, 0};
+  ASSERT_TRUE(session.set_value(parameter_of(effect, "Transform", "Position"), value));
+  window.step();
+  window.step();
+  float x = 0, y = 0, x2 = 0, y2 = 0;
+  // The top right corner, (420, 290), dragged to (520, 340): twice as far from the centre.
+  ASSERT_TRUE(window.layout_to_window(420, 290, x, y));
+  ASSERT_TRUE(window.layout_to_window(520, 340, x2, y2));
+  drag(window, x, y, x2, y2);
+  ParameterBaseC* scale = parameter_of(effect, "Transform", "Scale");
+  const EditValueC scaled = read_value(scale, 0);
+  EXPECT_NEAR(scaled.numbers[0], 2.0, 0.04);
+  EXPECT_NEAR(scaled.numbers[1], 2.0, 0.04);
+  EXPECT_NEAR(read_value(size, 0).numbers[0], 200, 0.01);
+  ASSERT_TRUE(session.undo());
+  EXPECT_NEAR(read_value(scale, 0).numbers[0], 1.0, 0.001);
+}
+
+// Files come in through the importers, go out through the file list's editing
+// operations, and the saved text lists what the editor added.
+TEST_F(EditWindowTest, FilesAddedAndRemoved) {
+  fs::copy_file(folder_ / "white.png", folder_ / "other.png");
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  FileListC* files = session.document().get_file_list();
+  ASSERT_EQ(files->get_file_count(), 1u);
+  EXPECT_NE(session.add_file("missing.png"), "");
+  EXPECT_NE(session.add_file("../outside.png"), "");
+  FileHandleC* added = nullptr;
+  ASSERT_EQ(session.add_file("other.png", &added), "");
+  ASSERT_EQ(files->get_file_count(), 2u);
+  EXPECT_EQ(files->get_file(1), added);
+  ASSERT_TRUE(session.remove_file(0));
+  ASSERT_EQ(files->get_file_count(), 1u);
+  ASSERT_TRUE(session.undo());
+  ASSERT_EQ(files->get_file_count(), 2u);
+  ASSERT_EQ(session.save(), "") << session.status();
+  const Json saved = project_build::parse_project_text(read_text(project_));
+  ASSERT_EQ(saved["files"].size(), 2u);
+  EXPECT_EQ(saved["files"][1]["name"], "other");
+  EXPECT_EQ(saved["files"][1]["path"], "other.png");
+  ASSERT_TRUE(session.undo());
+  EXPECT_EQ(files->get_file_count(), 1u);
+  EXPECT_TRUE(session.has_unsaved_changes());
+}
+
 // The selection follows undo: an effect whose adding was undone is not selected, and
 // once a new change drops that step (releasing the effect) frames and edits go on.
 TEST_F(EditWindowTest, UndoneEffectIsNoLongerSelected) {
