@@ -827,6 +827,15 @@ std::string EditSessionC::save() {
     status_ = build.error;
     return build.error;
   }
+  // A document opened as it is keeps all it holds: what it is written from is the
+  // edited document itself, not the text (which says less: no nested scenes, no TCB).
+  if (!is_project_) {
+    build.bytes = write_document_to_memory(document());
+    if (build.bytes.empty()) {
+      status_ = "the document could not be written";
+      return status_;
+    }
+  }
   if (!korv::write_file_whole(document_path(), build.bytes, error)) {
     status_ = error;
     return error;

@@ -129,8 +129,17 @@ void ShortFormWriterC::learn(const Json& project, DocumentC& document, ClassRegi
   added_files_.clear();
   scene_members_.clear();
   SceneC& scene = *document.get_scene();
+  // A document opened as it is has no text: everything of it is written, its files by
+  // the paths their importers read.
+  const bool from_text = !project_.empty();
   for (const char* key : {"name", "size", "tempo", "length", "background", "labels"}) {
     scene_members_[key] = scene_member(scene, key);
+    if (!from_text) {
+      project_[key] = scene_members_[key];
+    }
+  }
+  if (!from_text) {
+    project_["files"] = document_files(document);
   }
   // The files the text lists by path, found among the handles by the file they read.
   FileListC* files = document.get_file_list();
@@ -158,6 +167,9 @@ void ShortFormWriterC::learn(const Json& project, DocumentC& document, ClassRegi
         }
       }
     }
+  }
+  if (!from_text) {
+    return;  // every layer, effect and parameter is written as new
   }
   const Json* layers = project_build::member(project_, "layers");
   const bool matches = layers != nullptr && layers->is_array() &&
@@ -198,6 +210,46 @@ void ShortFormWriterC::learn(const Json& project, DocumentC& document, ClassRegi
       }
     }
   }
+}
+
+Json ShortFormWriterC::document_files(DocumentC& document) {
+  Json entries = Json::array();
+  FileListC* files = document.get_file_list();
+  std::set<std::string> taken;
+  for (std::uint32_t f = 0; f < files->get_file_count(); ++f) {
+    FileHandleC* handle = files->get_file(f);
+    ImportableBaseC* importer = handle != nullptr ? handle->get_importable() : nullptr;
+    const char* path = importer != nullptr ? importer->get_filename() : nullptr;
+    // Nested scenes and scenes drawn to images read no file: the short form cannot
+    // name them from a document, and they are left out.
+    if (path == nullptr || *path == '\0') {
+      continue;
+    }
+    // The text's paths start at its folder; the importers' start where korv ran.
+    std::error_code error;
+    const fs::path folder = folder_.empty() ? fs::path(".") : fs::path(folder_);
+    const fs::path read(path);
+    std::string written;
+    if (read.is_relative() && fs::is_regular_file(folder / read, error)) {
+      written = read.generic_string();
+    } else if (fs::is_regular_file(read, error)) {
+      const fs::path inside = fs::absolute(read, error).lexically_relative(fs::absolute(folder, error));
+      if (!inside.empty() && *inside.begin() != "..") {
+        written = inside.generic_string();
+      }
+    }
+    if (written.empty()) {
+      continue;
+    }
+    std::string name = read.stem().string();
+    for (int n = 2; !taken.insert(name).second; ++n) {
+      name = read.stem().string() + " " + std::to_string(n);
+    }
+    file_entries_[handle] = entries.size();
+    names_[handle] = name;
+    entries.push_back(Json{{"name", name}, {"path", written}});
+  }
+  return entries;
 }
 
 // A file parameter whose text names a file tells the name of the handle it holds.

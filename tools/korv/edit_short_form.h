@@ -53,6 +53,8 @@ class ShortFormWriterC {
   Json layer_entry(LayerC* layer, SceneC& scene);
   Json effect_entry(EffectBaseC* effect, LayerC* layer, SceneC& scene);
   Json files_json(DocumentC& document);
+  // The files of a document opened without its text, as entries of "files".
+  Json document_files(DocumentC& document);
   // A fresh effect of the class reads every parameter as the class's default.
   const std::map<std::pair<std::string, std::string>, Json>& defaults_of(EffectBaseC* effect,
                                                                         SceneC& scene);

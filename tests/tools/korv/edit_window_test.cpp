@@ -24,6 +24,7 @@
 #include "tools/korv/document_json.h"
 #include "tools/korv/edit_session.h"
 #include "tools/korv/edit_window.h"
+#include "tools/korv/project_builder.h"
 #include "tools/korv/project_text.h"
 #include "tools/korv/toolbox.h"
 
@@ -255,6 +256,53 @@ TEST_F(EditWindowTest, FilesAddedAndRemoved) {
   ASSERT_TRUE(session.undo());
   EXPECT_EQ(files->get_file_count(), 1u);
   EXPECT_TRUE(session.has_unsaved_changes());
+}
+
+// A document opened as it is: saved as a short-form text beside it that builds the
+// same production, and as the edited document itself.
+TEST_F(EditWindowTest, DocumentSavedAsTextAndDocument) {
+  const fs::path document = folder_ / "plate.dmo";
+  {
+    EditSessionC session;
+    ASSERT_EQ(session.open(project_.string(), options_), "");
+    EffectBaseC* effect = session.add_effect("X-Image");
+    ASSERT_NE(effect, nullptr);
+    EditValueC image;
+    image.file = session.document().get_file_list()->get_file(0);
+    ASSERT_TRUE(session.set_value(parameter_of(effect, "Image", "Image"), image));
+    ASSERT_EQ(session.save(), "") << session.status();
+    fs::rename(folder_ / "made.dmo", document);
+  }
+  EditSessionC session;
+  ASSERT_EQ(session.open(document.string(), options_), "");
+  ASSERT_EQ(session.scene().get_layer_count(), 1u);
+  EffectBaseC* effect = session.scene().get_layer(0)->get_effect(0);
+  session.select_effect(effect);
+  ASSERT_TRUE(session.move_selected(Vector2C(40, 30)));
+  ASSERT_EQ(session.save(), "") << session.status();
+  EXPECT_EQ(session.project_path(), (folder_ / "plate.json").string());
+  const Json saved = project_build::parse_project_text(read_text(folder_ / "plate.json"));
+  EXPECT_EQ(saved["length"], "16b");
+  ASSERT_EQ(saved["files"].size(), 1u);
+  EXPECT_EQ(saved["files"][0]["path"], "white.png");
+  const Json& written = saved["layers"][0]["effects"][0];
+  EXPECT_EQ(written["class"], "X-Image");
+  EXPECT_EQ(written["params"]["Transform"]["Position"], Json::parse("[40, 30]"));
+  EXPECT_EQ(written["params"]["Image"]["Image"], "white");
+  // Both the text and the document written give the moved image.
+  ToolboxC toolbox(KORV_BIN_DIR);
+  for (const fs::path& built : {document, folder_ / "rebuilt.dmo"}) {
+    if (built == folder_ / "rebuilt.dmo") {
+      const ProjectBuildC build = build_project((folder_ / "plate.json").string(), toolbox.registry());
+      ASSERT_EQ(build.error, "");
+      write_text(built, std::string(build.bytes.begin(), build.bytes.end()));
+    }
+    DocumentC loaded;
+    ASSERT_EQ(toolbox.load_document(loaded, built.string()).result, 0u) << built;
+    const Json evaluated = Json::parse(eval_json(loaded, 0).to_json());
+    ASSERT_EQ(evaluated.size(), 1u);
+    EXPECT_NEAR(evaluated[0]["gizmos"][0]["params"][0]["value"][0].get<double>(), 40, 0.01);
+  }
 }
 
 // The selection follows undo: an effect whose adding was undone is not selected, and
