@@ -46,10 +46,10 @@ extern const KorvCommandC korv_command_edit = {
     "inspector of the selected effect. Space plays and pauses with the music; Home, End,\n"
     "Left, Right, Page Up and Page Down seek as in korv play. Ctrl+Z undoes, Ctrl+Shift+Z\n"
     "redoes, Ctrl+S saves the project text in the short form and builds the document\n"
-    "beside it (PROJECT.dmo). A document is saved whole as it is edited, and as a project\n"
-    "text DOC.json beside it. When\n"
-    "the project text or a file it imports changes outside, the editor reloads at the\n"
-    "same playhead. docs/editor.md shows what it does.",
+    "beside it (PROJECT.dmo). A document is saved whole as it is edited, and as a\n"
+    "project text DOC.json beside it. When the project text or a file it imports\n"
+    "changes outside, the editor reloads at the same playhead. docs/editor.md shows\n"
+    "what it does.",
     kOptions,
     run_edit,
 };
