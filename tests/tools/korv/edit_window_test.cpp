@@ -15,6 +15,7 @@
 
 #include "animation/effects/effect_base.h"
 #include "animation/files/file_handle.h"
+#include "animation/files/importable_base.h"
 #include "animation/gizmos/gizmo_base.h"
 #include "animation/keys/controller.h"
 #include "animation/params/parameter_base.h"
@@ -256,6 +257,18 @@ TEST_F(EditWindowTest, FilesAddedAndRemoved) {
   ASSERT_TRUE(session.undo());
   EXPECT_EQ(files->get_file_count(), 1u);
   EXPECT_TRUE(session.has_unsaved_changes());
+
+  // Reading a file again gives its handle a new importer; undo gives the old one back.
+  ImportableBaseC* before = files->get_file(0)->get_importable();
+  ASSERT_TRUE(session.reload_file(0));
+  ImportableBaseC* after = files->get_file(0)->get_importable();
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before);
+  EXPECT_STREQ(after->get_filename(), before->get_filename());
+  ASSERT_TRUE(session.undo());
+  EXPECT_EQ(files->get_file(0)->get_importable(), before);
+  ASSERT_TRUE(session.redo());
+  EXPECT_EQ(files->get_file(0)->get_importable(), after);
 }
 
 // A document opened as it is: saved as a short-form text beside it that builds the
