@@ -177,13 +177,26 @@ bool EditorWindowC::step(const std::function<void()>& input) {
 }
 
 void EditorWindowC::run() {
-  while (step()) {
-    if (!session_.playing() && drag_ == DragC::none && pending_keys_.empty()) {
-      // Nothing moves while paused: wait for the next event (or the watch's next look).
+  // ImGui settles a change in a frame or two (hover, a popup's size): after an event a
+  // few frames are drawn, then nothing until the next one while paused.
+  constexpr int kFramesAfterEvent = 3;
+  int frames_wanted = kFramesAfterEvent;
+  for (;;) {
+    const bool busy = session_.playing() || drag_ != DragC::none || !pending_keys_.empty() ||
+                      close_requested_ || asking_close_;
+    if (!busy && frames_wanted <= 0) {
       const HostEventsC events = host_.poll(static_cast<int>(ProjectWatchC::kPollInterval.count()));
       close_requested_ = close_requested_ || events.close;
       pending_keys_ += events.keys;
+      if (!events.redraw && !events.close && !session_.poll_outside_change()) {
+        continue;
+      }
+      frames_wanted = kFramesAfterEvent;
     }
+    if (!step()) {
+      return;
+    }
+    --frames_wanted;
   }
 }
 
