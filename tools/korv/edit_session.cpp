@@ -48,10 +48,11 @@ void set_segment(TimeSegmentC* segment, std::int32_t from, std::int32_t to) {
   while (segment->get_key_count() > 0) {
     segment->delete_key(segment->get_key_count() - 1);
   }
+  // Marks are read and added in scene (or layer) time: add_key stores them relative
+  // to the offset.
   segment->set_offset(from);
-  segment->add_key(0);
-  segment->add_key(to - from);
-  segment->sort_keys();
+  segment->add_key(from);
+  segment->add_key(to);
 }
 
 std::int32_t segment_start(TimeSegmentC* segment) {

@@ -18,6 +18,7 @@
 #include "animation/files/importable_base.h"
 #include "animation/gizmos/gizmo_base.h"
 #include "animation/keys/controller.h"
+#include "animation/keys/time_segment.h"
 #include "animation/params/parameter_base.h"
 #include "engine/document/layer.h"
 #include "engine/document/scene.h"
@@ -197,6 +198,51 @@ TEST_F(EditWindowTest, KeyedImageLayerUndoRedoSave) {
   EXPECT_NEAR(transform["params"][0]["value"][1].get<double>(), moved.numbers[1], 0.01);
   const Json at_zero = Json::parse(eval_json(built, 0).to_json());
   EXPECT_NEAR(at_zero[0]["gizmos"][0]["params"][0]["value"][0].get<double>(), 320, 0.01);
+}
+
+// On the timeline: a drag of an effect's bar moves its segment and a drag of its end
+// trims it, a key's diamond dragged moves the key; all snap to beats.
+TEST_F(EditWindowTest, TimelineDragsSnapToBeats) {
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  EditorWindowC window(session);
+  ASSERT_EQ(window.open(), "");
+  EffectBaseC* effect = session.add_effect("X-Image");
+  ASSERT_NE(effect, nullptr);
+  ASSERT_TRUE(session.trim_effect(effect, 0, 8 * kBeat));
+  window.step();
+  EditRectC bar;
+  ASSERT_TRUE(window.control_rect("effect 0.0", bar));
+  const float pixels_per_beat = bar.width / 8.0f;
+  // The middle, 2.3 beats on: 2 beats.
+  drag(window, bar.center_x(), bar.center_y(), bar.center_x() + 2.3f * pixels_per_beat, bar.center_y());
+  TimeSegmentC* segment = effect->get_time_segment();
+  EXPECT_EQ(segment->get_key_time(0), 2 * kBeat);
+  EXPECT_EQ(segment->get_key_time(1), 10 * kBeat);
+  ASSERT_TRUE(window.control_rect("effect 0.0", bar));
+  // The right end, 3.8 beats back: the segment ends at beat 6.
+  drag(window, bar.x + bar.width - 2, bar.center_y(), bar.x + bar.width - 2 - 3.8f * pixels_per_beat, bar.center_y());
+  EXPECT_EQ(segment->get_key_time(0), 2 * kBeat);
+  EXPECT_EQ(segment->get_key_time(1), 6 * kBeat);
+  // Each drag was one step.
+  ASSERT_TRUE(session.undo());
+  EXPECT_EQ(segment->get_key_time(1), 10 * kBeat);
+
+  // Two keys of Opacity, the second dragged from beat 1 to about beat 3.
+  ParameterBaseC* opacity = parameter_of(effect, "Color", "Opacity");
+  session.select_parameter(opacity);
+  session.seek(2 * kBeat);
+  ASSERT_TRUE(session.set_key(opacity));
+  session.seek(3 * kBeat);
+  ASSERT_TRUE(session.set_key(opacity));
+  window.step();
+  EditRectC key;
+  ASSERT_TRUE(window.control_rect("key 1", key));
+  drag(window, key.center_x(), key.center_y(), key.center_x() + 1.9f * pixels_per_beat, key.center_y());
+  ControllerC* keys = opacity->get_controller();
+  ASSERT_EQ(keys->get_key_count(), 2);
+  EXPECT_EQ(keys->get_key(0)->get_time(), 0);
+  EXPECT_EQ(keys->get_key(1)->get_time(), 3 * kBeat);  // local time: the effect starts at beat 2
 }
 
 // A drag from a corner of the selection scales the effect through its scale parameter
