@@ -19,6 +19,8 @@
 #include "engine/document/scene.h"
 #include "tools/korv/edit_session.h"
 #include "tools/korv/edit_window.h"
+#include "tools/korv/playback_setup.h"
+#include "tools/korv/project_builder.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -122,6 +124,37 @@ void EditorPreviewFrame(benchmark::State& state) {
 }
 // 0 x 0: the preview's own size in the 1280 x 720 window.
 BENCHMARK(EditorPreviewFrame)->Args({0, 0})->Args({640, 480})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// What korv play draws for the same moment: the player's frame in a 640 x 480 window
+// of its own (the preview's 640 x 480 figure is set beside it).
+void KorvPlayFrame(benchmark::State& state) {
+  OpenKelp4& open = kelp4();
+  if (!open.error.empty()) {
+    state.SkipWithError(open.error.c_str());
+    return;
+  }
+  PlayerC player;
+  set_up_player(player, false, KORV_BIN_DIR);
+  player.initialise(nullptr, false);
+  player.set_offscreen(true);
+  player.set_window_size(640, 480);
+  const ProjectBuildC build = build_project((open.folder / "kelp4.json").string(), player.get_class_registry());
+  if (!build.error.empty() ||
+      player.load_document_memory(build.bytes.data(), static_cast<std::int32_t>(build.bytes.size())) != 0 ||
+      player.start_playback(false) != 0) {
+    state.SkipWithError("Kelp4 did not start in a player of its own");
+    return;
+  }
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    player.draw_frame(kDrop);
+    glFinish();
+    state.SetIterationTime(seconds_since(start));
+  }
+  player.finish_playback();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(KorvPlayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void EditToNextFrame(benchmark::State& state) {
   OpenKelp4& open = kelp4();
