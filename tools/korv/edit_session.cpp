@@ -16,6 +16,7 @@
 #include "animation/keys/value_key.h"
 #include "animation/math/color.h"
 #include "animation/time/time_base.h"
+#include "animation/params/file_param.h"
 #include "animation/params/parameter_base.h"
 #include "engine/document/document_writer.h"
 #include "engine/document/layer.h"
@@ -751,6 +752,29 @@ std::string EditSessionC::add_file(const std::string& path, FileHandleC** added)
 bool EditSessionC::remove_file(std::uint32_t index) {
   FileListC* files = document().get_file_list();
   if (index >= files->get_file_count()) {
+    return false;
+  }
+  // The counting pass: a file that a parameter or another file uses stays, or the
+  // document would refer to a file it no longer lists.
+  files->count_references();
+  SceneC& shown = scene();
+  for (u32 l = 0; l < shown.get_layer_count(); ++l) {
+    LayerC* layer = shown.get_layer(l);
+    for (u32 e = 0; layer != nullptr && e < layer->get_effect_count(); ++e) {
+      EffectBaseC* effect = layer->get_effect(e);
+      for (std::int32_t g = 0; effect != nullptr && g < effect->get_gizmo_count(); ++g) {
+        GizmoBaseC* gizmo = effect->get_gizmo(g);
+        for (std::int32_t p = 0; gizmo != nullptr && p < gizmo->get_parameter_count(); ++p) {
+          if (auto* file = dynamic_cast<FileParamC*>(gizmo->get_parameter(p))) {
+            file->add_file_references();
+          }
+        }
+      }
+    }
+  }
+  if (const std::int32_t uses = files->get_file(index)->get_reference_count(); uses > 0) {
+    status_ = "the file is in use (" + std::to_string(uses) + (uses == 1 ? " use" : " uses") +
+              "): it stays";
     return false;
   }
   record_change(undo_, files, "Remove file", [&] { files->remove_file_at(index); });

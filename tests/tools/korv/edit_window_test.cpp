@@ -295,6 +295,16 @@ TEST_F(EditWindowTest, FilesAddedAndRemoved) {
   ASSERT_EQ(files->get_file_count(), 1u);
   ASSERT_TRUE(session.undo());
   ASSERT_EQ(files->get_file_count(), 2u);
+  // A file an effect shows is not removed.
+  EffectBaseC* effect = session.add_effect("X-Image");
+  EditValueC image;
+  image.file = files->get_file(0);
+  ASSERT_TRUE(session.set_value(parameter_of(effect, "Image", "Image"), image));
+  EXPECT_FALSE(session.remove_file(0));
+  EXPECT_EQ(files->get_file_count(), 2u);
+  ASSERT_TRUE(session.undo());
+  ASSERT_TRUE(session.undo());
+  EXPECT_EQ(session.scene().get_layer_count(), 0u);
   ASSERT_EQ(session.save(), "") << session.status();
   const Json saved = project_build::parse_project_text(read_text(project_));
   ASSERT_EQ(saved["files"].size(), 2u);
