@@ -26,6 +26,7 @@
 #include "platform/output_file.h"
 #include "platform/printable_text.h"
 #include "platform/regular_file.h"
+#include "scenes/importers/scene_importer.h"
 #include "tools/korv/command.h"
 #include "tools/korv/playback_setup.h"
 #include "tools/korv/project_builder.h"
@@ -779,6 +780,47 @@ bool EditSessionC::remove_file(std::uint32_t index) {
   }
   record_change(undo_, files, "Remove file", [&] { files->remove_file_at(index); });
   return true;
+}
+
+std::string EditSessionC::add_nested_scene(const std::string& name, FileHandleC** added) {
+  if (name.empty()) {
+    return "a nested scene needs a name";
+  }
+  ClassRegistryC& registry = player_.get_class_registry();
+  ModulePtr<ImportableBaseC> importer;
+  for (std::int32_t i = 0; i < registry.get_class_count() && importer == nullptr; ++i) {
+    PluginClass::ClassDescC* desc = registry.get_classdesc_at(static_cast<u32>(i));
+    if (desc != nullptr && desc->get_class_type() == CLASS_TYPE_SCENE) {
+      importer.reset(static_cast<ImportableBaseC*>(registry.create_instance(desc->get_class_id())));
+    }
+  }
+  auto* nested = dynamic_cast<SceneImporterC*>(importer.get());
+  if (nested == nullptr || nested->get_scene() == nullptr) {
+    return "no nested scene class is loaded";
+  }
+  SceneC& inner = *nested->get_scene();
+  SceneC& outer = scene();
+  inner.set_name(name.c_str());
+  inner.set_layout_size(outer.get_layout_width(), outer.get_layout_height());
+  inner.set_tempo(outer.get_beats_per_minute(), outer.get_beat_subdivision());
+  inner.set_length(outer.get_length());
+  FileListC* files = document().get_file_list();
+  undo_.begin_record("Add nested scene");
+  ImportableBaseC* taken = importer.release();
+  UndoRecorderC* previous = files->begin_change(&undo_);
+  FileHandleC* handle = files->add_file(taken, 0);
+  files->set_undo(previous);
+  undo_.end_record();
+  if (handle == nullptr) {
+    taken->release();
+    return "the nested scene could not be added";
+  }
+  writer_.name_new_scene(handle, name, inner);
+  if (added != nullptr) {
+    *added = handle;
+  }
+  status_ = "added the nested scene " + korv::printable_text(name);
+  return {};
 }
 
 bool EditSessionC::reload_file(std::uint32_t index) {

@@ -127,6 +127,9 @@ class EditSessionC : private ImportInterfaceC {
   // the file list; the reason when it cannot.
   std::string add_file(const std::string& path, FileHandleC** added = nullptr);
   bool remove_file(std::uint32_t index);
+  // A new nested scene (a "Scene" file) of the production's size, tempo and length,
+  // with no layers yet, for Scene Effects to draw; the reason when it cannot.
+  std::string add_nested_scene(const std::string& name, FileHandleC** added = nullptr);
   // Reads the file of the handle at index again (the file list's reload_file).
   bool reload_file(std::uint32_t index);
 

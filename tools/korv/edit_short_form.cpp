@@ -311,6 +311,16 @@ std::string ShortFormWriterC::name_new_file(FileHandleC* handle, const std::stri
   return name;
 }
 
+std::string ShortFormWriterC::name_new_scene(FileHandleC* handle, const std::string& name, SceneC& scene) {
+  const std::string unique = name_new_file(handle, name + ".scene");
+  Json settings = Json::object();
+  for (const char* key : {"name", "size", "tempo", "length", "background"}) {
+    settings[key] = scene_member(scene, key);
+  }
+  added_files_.back().second = Json{{"name", unique}, {"scene", settings}};
+  return unique;
+}
+
 Json ShortFormWriterC::file_reference(FileHandleC* handle) const {
   if (handle == nullptr) {
     return nullptr;

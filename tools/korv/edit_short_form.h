@@ -35,6 +35,8 @@ class ShortFormWriterC {
   Json write(DocumentC& document);
   // How the text names a file the editor added; the name is made unique.
   std::string name_new_file(FileHandleC* handle, const std::string& path);
+  // The same for a nested scene the editor added: written with its settings.
+  std::string name_new_scene(FileHandleC* handle, const std::string& name, SceneC& scene);
   // The name a file parameter's value is written with (null: no file).
   Json file_reference(FileHandleC* handle) const;
   // The value a parameter is written with: a plain value or {"keys": ...}.

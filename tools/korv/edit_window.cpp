@@ -880,7 +880,7 @@ void EditorWindowC::draw_inspector(float x, float y, float width, float height) 
       }
       ImGui::EndPopup();
     }
-    ImGui::SetNextItemWidth(200);
+    ImGui::SetNextItemWidth(160);
     ImGui::InputText("##file", file_path_, sizeof file_path_);
     remember("file path");
     ImGui::SameLine();
@@ -888,6 +888,14 @@ void EditorWindowC::draw_inspector(float x, float y, float width, float height) 
       session_.add_file(file_path_);
     }
     remember("Add file");
+    ImGui::SameLine();
+    if (ImGui::Button("Add scene")) {
+      session_.add_nested_scene(file_path_);
+    }
+    remember("Add scene");
+    if (ImGui::IsItemHovered()) {
+      ImGui::SetTooltip("A nested scene named as the text says, for Scene Effects");
+    }
     ImGui::SetNextItemWidth(200);
     ImGui::InputText("##label", label_name_, sizeof label_name_);
     remember("label name");

@@ -374,6 +374,33 @@ TEST_F(EditWindowTest, DocumentSavedAsTextAndDocument) {
   }
 }
 
+// A nested scene made in the editor and drawn by a Scene Effect is saved as the short
+// form's "scene" file, and the text builds.
+TEST_F(EditWindowTest, NestedSceneAddedAndSaved) {
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  FileHandleC* inset = nullptr;
+  ASSERT_EQ(session.add_nested_scene("inset", &inset), "");
+  ASSERT_NE(inset, nullptr);
+  EffectBaseC* effect = session.add_effect("Scene Effect");
+  ASSERT_NE(effect, nullptr);
+  EditValueC scene_file;
+  scene_file.file = inset;
+  ASSERT_TRUE(session.set_value(parameter_of(effect, "Attributes", "Scene"), scene_file));
+  ASSERT_EQ(read_value(parameter_of(effect, "Attributes", "Scene"), 0).file, inset);
+  ASSERT_EQ(session.save(), "") << session.status();
+  const Json saved = project_build::parse_project_text(read_text(project_));
+  ASSERT_EQ(saved["files"].size(), 2u);
+  EXPECT_EQ(saved["files"][1]["name"], "inset");
+  EXPECT_EQ(saved["files"][1]["scene"]["length"], "16b");
+  EXPECT_EQ(saved["layers"][0]["effects"][0]["params"]["Attributes"]["Scene"], "inset");
+  // Undone, the scene goes from the file list again.
+  ASSERT_TRUE(session.undo());
+  ASSERT_TRUE(session.undo());
+  ASSERT_TRUE(session.undo());
+  EXPECT_EQ(session.document().get_file_list()->get_file_count(), 1u);
+}
+
 // The selection follows undo: an effect whose adding was undone is not selected, and
 // once a new change drops that step (releasing the effect) frames and edits go on.
 TEST_F(EditWindowTest, UndoneEffectIsNoLongerSelected) {
