@@ -1,10 +1,8 @@
 // Dear ImGui on a window someone else made: korv edit draws its interface into the
-// player's own device window (SDL2 and OpenGL, as the setup dialog draws), over the
-// device's context, so the preview the device draws into an offscreen buffer shows
-// as an ImGui image without copying. The host takes the window's events for ImGui and
-// for the device (resizes), says when the window is to close, and shows each frame.
-// Tests drive it headless as they drive the setup dialog: input runs after the back
-// ends have read their input, and may set the mouse and keys.
+// player's device window over the device's own context, so the preview the device draws
+// into an offscreen buffer shows as an ImGui image. The host feeds the window's events
+// to ImGui and the device, says when the window is to close, and shows each frame.
+// Tests drive it headless: step's input runs after the back ends read their input.
 #pragma once
 
 #include <functional>

@@ -1,12 +1,8 @@
-// The editor's undo history. An EditUndoC is the UndoRecorderC that korv edit installs
-// on what a change touches (begin_change ... set_undo): every object the engine changes
-// hands it a snapshot of its state before the change, and the lists that gain or lose
-// objects hand it those objects. One record (begin_record ... end_record) is one step
-// of Ctrl+Z. Undoing a step restores each changed object from its snapshot, last change
-// first, after taking a snapshot of the state it leaves, which redo restores in turn.
-// The objects a step removed belong to the history while the step is done, and those
-// it added while it is undone; a step dropped from the history releases them, and every
-// snapshot, with release.
+// The editor's undo history: the UndoRecorderC korv edit installs on what a change
+// touches. One record is one step of Ctrl+Z; undoing restores each changed object from
+// its snapshot (last change first) after taking one of the state it leaves, for redo.
+// What a step removed is the history's while the step is done, what it added while it
+// is undone; a dropped step releases them, and every snapshot.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,8 @@
-// korv edit's window: one Dear ImGui interface in the player's device window, with the
-// preview (the production at the playhead, drawn by the device into an offscreen
-// buffer and shown letterboxed as an image), the timeline (layers and their effects'
-// segments as bars on a beat and bar grid, labels, the music's waveform, the playhead,
-// the selected parameter's keys), the inspector (the selected effect's gizmos and
-// parameters, a widget by type, keys, a curve view) and the menus. Every change goes
-// through EditSessionC. Tests drive it headless, as the setup dialog's tests do: step
-// with an input function that sets the mouse, and control_rect to find where to click.
+// korv edit's window: the Dear ImGui interface in the player's device window, with the
+// preview (the production drawn into an offscreen buffer, shown letterboxed), the
+// timeline, the inspector and the menus; every change goes through EditSessionC.
+// Tests drive it headless as the setup dialog's are: step with an input function that
+// sets the mouse, and control_rect to find where to click.
 #pragma once
 
 #include <cstdint>
