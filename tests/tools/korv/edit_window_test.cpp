@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -399,6 +400,32 @@ TEST_F(EditWindowTest, NestedSceneAddedAndSaved) {
   ASSERT_TRUE(session.undo());
   ASSERT_TRUE(session.undo());
   EXPECT_EQ(session.document().get_file_list()->get_file_count(), 1u);
+}
+
+// What is not a production is refused in one line at once: nothing waits on a FIFO,
+// nothing half-opens.
+TEST_F(EditWindowTest, OpenRefusesWhatIsNotAProduction) {
+  write_text(folder_ / "broken.json", "{\"length\": ");
+  write_text(folder_ / "wrong.json", "{\"length\": \"16b\", \"layers\": [{\"effects\": [{\"class\": \"Nope\"}]}]}");
+  write_text(folder_ / "noise.dmo", std::string(300, '\x7f'));
+  ASSERT_EQ(mkfifo((folder_ / "pipe.json").c_str(), 0600), 0);
+  fs::create_directories(folder_ / "folder.dmo");
+  const struct {
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {"missing.json", "missing.json"},
+      {"broken.json", "not JSON"},
+      {"wrong.json", "Nope"},
+      {"noise.dmo", "noise.dmo"},
+      {"pipe.json", "FIFO"},
+      {"folder.dmo", "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    EditSessionC session;
+    const std::string error = session.open((folder_ / c.file).string(), options_);
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.file << ": " << error;
+  }
 }
 
 // The selection follows undo: an effect whose adding was undone is not selected, and
