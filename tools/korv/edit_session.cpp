@@ -28,6 +28,8 @@
 #include "platform/regular_file.h"
 #include "scenes/importers/scene_importer.h"
 #include "tools/korv/command.h"
+#include "tools/korv/document_json.h"
+#include "tools/korv/dump_form.h"
 #include "tools/korv/playback_setup.h"
 #include "tools/korv/project_builder.h"
 #include "tools/korv/texture_lookup.h"
@@ -876,7 +878,16 @@ bool EditSessionC::redo() {
   return done;
 }
 
-std::string EditSessionC::short_form_text() { return writer_.write(document()).dump(2) + "\n"; }
+std::string EditSessionC::short_form_text() {
+  if (project_build::is_dump_form(project_)) {
+    // A project written in the dump form stays in it: the whole document as korv dump
+    // --json prints it, every object's stored bytes with its values.
+    JsonValueC json = JsonValueC::object();
+    add_document_json(json, document());
+    return json.to_json();
+  }
+  return writer_.write(document()).dump(2) + "\n";
+}
 
 std::string EditSessionC::save() {
   end_drag();

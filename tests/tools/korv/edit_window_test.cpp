@@ -25,6 +25,7 @@
 #include "engine/document/scene.h"
 #include "engine/files/file_list.h"
 #include "tools/korv/document_json.h"
+#include "tools/korv/json_value.h"
 #include "tools/korv/edit_session.h"
 #include "tools/korv/edit_window.h"
 #include "tools/korv/project_builder.h"
@@ -426,6 +427,38 @@ TEST_F(EditWindowTest, OpenRefusesWhatIsNotAProduction) {
     const std::string error = session.open((folder_ / c.file).string(), options_);
     EXPECT_NE(error.find(c.says), std::string::npos) << c.file << ": " << error;
   }
+}
+
+// A project text of the dump form (korv dump --json) is saved in that form again, with
+// the change, and builds.
+TEST_F(EditWindowTest, DumpFormProjectStaysInItsForm) {
+  {
+    EditSessionC session;
+    ASSERT_EQ(session.open(project_.string(), options_), "");
+    ASSERT_NE(session.add_effect("X-Image"), nullptr);
+    ASSERT_EQ(session.save(), "") << session.status();
+  }
+  ToolboxC toolbox(KORV_BIN_DIR);
+  {
+    DocumentC built;
+    ASSERT_EQ(toolbox.load_document(built, (folder_ / "made.dmo").string()).result, 0u);
+    JsonValueC dump = JsonValueC::object();
+    add_document_json(dump, built);
+    write_text(folder_ / "dumped.json", dump.to_json());
+  }
+  EditSessionC session;
+  ASSERT_EQ(session.open((folder_ / "dumped.json").string(), options_), "");
+  EffectBaseC* effect = session.scene().get_layer(0)->get_effect(0);
+  session.select_effect(effect);
+  ASSERT_TRUE(session.move_selected(Vector2C(12, 34)));
+  ASSERT_EQ(session.save(), "") << session.status();
+  const Json saved = project_build::parse_project_text(read_text(folder_ / "dumped.json"));
+  EXPECT_TRUE(saved.contains("default_device"));
+  DocumentC rebuilt;
+  ASSERT_EQ(toolbox.load_document(rebuilt, (folder_ / "dumped.dmo").string()).result, 0u);
+  const Json evaluated = Json::parse(eval_json(rebuilt, 0).to_json());
+  ASSERT_EQ(evaluated.size(), 1u);
+  EXPECT_NEAR(evaluated[0]["gizmos"][0]["params"][0]["value"][1].get<double>(), 34, 0.01);
 }
 
 // The selection follows undo: an effect whose adding was undone is not selected, and
