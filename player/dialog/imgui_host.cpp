@@ -33,6 +33,7 @@ char editor_key(const SDL_Keysym& key) {
     case SDLK_PAGEUP: return '[';
     case SDLK_PAGEDOWN: return ']';
     case SDLK_DELETE: return 'x';
+    case SDLK_l: return 'l';
     default: return 0;
   }
 }

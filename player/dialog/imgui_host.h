@@ -18,7 +18,7 @@ struct HostEventsC {
   bool redraw = false;  // something happened that the next frame should show
   // The editor's keys pressed, in order, unless a text field has the keyboard: ' '
   // (Space), 'h' 'e' (Home, End), '<' '>' (Left, Right), '[' ']' (Page Up, Page Down),
-  // 'x' (Delete), and with Ctrl 'z' (Z), 'Z' (Shift+Z or Y), 's' (S), 'q' (Q). Taken
+  // 'l' (L), 'x' (Delete), and with Ctrl 'z' (Z), 'Z' (Shift+Z or Y), 's' (S), 'q' (Q). Taken
   // from the events, so a key pressed and let go between two frames still counts.
   std::string keys;
 };

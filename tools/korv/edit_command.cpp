@@ -44,10 +44,10 @@ extern const KorvCommandC korv_command_edit = {
     "Opens one window holding the production drawn at the playhead, the timeline (a row\n"
     "per layer and effect, the beat and bar grid, labels, the music's waveform) and the\n"
     "inspector of the selected effect. Space plays and pauses with the music; Home, End,\n"
-    "Left, Right, Page Up and Page Down seek as in korv play. Ctrl+Z undoes, Ctrl+Shift+Z\n"
-    "redoes, Ctrl+S saves the project text in the short form and builds the document\n"
-    "beside it (PROJECT.dmo). A document is saved whole as it is edited, and as a\n"
-    "project text DOC.json beside it. When the project text or a file it imports\n"
+    "Left, Right, Page Up, Page Down and L seek and loop as in korv play. Ctrl+Z undoes,\n"
+    "Ctrl+Shift+Z redoes, Ctrl+S saves the project text in the short form and builds the\n"
+    "document beside it (PROJECT.dmo). A document is saved whole as it is edited, and as\n"
+    "a project text DOC.json beside it. When the project text or a file it imports\n"
     "changes outside, the editor reloads at the same playhead. docs/editor.md shows\n"
     "what it does.",
     kOptions,

@@ -165,6 +165,7 @@ void EditSessionC::after_load() {
   undo_.clear();
   writer_.learn(project_, document(), player_.get_class_registry(), fs::path(path_).parent_path().string());
   timing_ = play_timing(scene());
+  loop_.reset();
   selected_layer_ = scene().get_layer_count() > 0 ? 0 : -1;
   selected_effect_ = nullptr;
   selected_parameter_ = nullptr;
@@ -173,7 +174,11 @@ void EditSessionC::after_load() {
 }
 
 std::int32_t EditSessionC::playhead() {
-  const std::int32_t now = player_.get_clock().read_ticks();
+  std::int32_t now = player_.get_clock().read_ticks();
+  if (loop_ && (now >= loop_->to || now < loop_->from)) {
+    player_.get_clock().seek(loop_->from);
+    now = loop_->from;
+  }
   if (now >= timing_.length && !player_.get_clock().paused()) {
     player_.get_clock().pause();
     player_.get_clock().seek(std::max(timing_.length - 1, 0));
@@ -196,6 +201,8 @@ bool EditSessionC::playing() { return !player_.get_clock().paused(); }
 void EditSessionC::play_key(char key) {
   if (key == ' ') {
     toggle_play();
+  } else if (key == 'l') {
+    loop_ = loop_ ? std::nullopt : layer_span_at(scene(), playhead());
   } else if (key == 'e') {
     seek(timing_.length - 1);
   } else if (const std::optional<std::int32_t> target = seek_target(key, playhead(), timing_)) {

@@ -65,8 +65,10 @@ class EditSessionC : private ImportInterfaceC {
   void seek(std::int32_t ticks);
   void toggle_play();
   bool playing();
-  // A key of korv play (' ', '<', '>', '[', ']', 'h') or 'e' (End).
+  // A key of korv play (' ', '<', '>', '[', ']', 'h', 'l' to loop the segment of the
+  // top layer playing now and end the loop) or 'e' (End).
   void play_key(char key);
+  const std::optional<LoopSpanC>& loop() const { return loop_; }
 
   // Draws the production at the playhead into the preview buffer (width x height
   // pixels); the OpenGL texture holding it, 0 when it could not draw.
@@ -193,6 +195,7 @@ class EditSessionC : private ImportInterfaceC {
   EffectBaseC* selected_effect_ = nullptr;
   ParameterBaseC* selected_parameter_ = nullptr;
   bool keying_ = false;
+  std::optional<LoopSpanC> loop_;
   bool dragging_ = false;
   bool changed_files_ = false;
   std::string import_failure_;

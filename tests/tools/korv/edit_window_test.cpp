@@ -548,6 +548,19 @@ TEST_F(EditWindowTest, KeysOfThePlayerAndOfEditing) {
   tap(SDLK_SPACE);
   window.step();
   EXPECT_TRUE(session.playing());
+  tap(SDLK_SPACE);
+  window.step();
+  // L loops the top layer's segment playing now: a layer from beat 4 to 6.
+  ASSERT_TRUE(session.trim_layer(0, 4 * kBeat, 6 * kBeat));
+  session.seek(5 * kBeat);
+  tap(SDLK_l);
+  window.step();
+  ASSERT_TRUE(session.loop().has_value());
+  session.seek(7 * kBeat);
+  EXPECT_EQ(session.playhead(), 4 * kBeat);
+  tap(SDLK_l);
+  window.step();
+  EXPECT_FALSE(session.loop().has_value());
 }
 
 TEST_F(EditWindowTest, OutsideChangeReloadsAtThePlayhead) {
