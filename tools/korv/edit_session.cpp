@@ -547,6 +547,14 @@ bool EditSessionC::rename_layer(std::int32_t index, const std::string& name) {
   return true;
 }
 
+bool EditSessionC::rename_effect(EffectBaseC* effect, const std::string& name) {
+  if (effect == nullptr || layer_of(effect) == nullptr || name == effect->get_name()) {
+    return false;
+  }
+  record_change(undo_, effect, "Rename effect", [&] { effect->set_name(name.c_str()); });
+  return true;
+}
+
 void EditSessionC::initialize_new(EffectBaseC* effect) {
   effect->initialize(INITIALIZE_REASON_START, document().get_device_list(), player_.get_time_base());
 }

@@ -114,6 +114,7 @@ class EditSessionC : private ImportInterfaceC {
   bool add_layer(const std::string& name);
   bool remove_layer(std::int32_t index);
   bool rename_layer(std::int32_t index, const std::string& name);
+  bool rename_effect(EffectBaseC* effect, const std::string& name);
   // A new effect of the named class at the front of the selected layer (a new layer
   // when there is none), spanning the layer; selected.
   EffectBaseC* add_effect(const std::string& class_name);

@@ -945,7 +945,24 @@ void EditorWindowC::draw_inspector(float x, float y, float width, float height) 
   }
   if (effect != nullptr) {
     ImGui::Separator();
-    ImGui::Text("%s (%s)", printable(effect->get_name()).c_str(), printable(effect->get_class_name()).c_str());
+    // Names: Enter takes the text typed; what a name shows is made printable.
+    std::int32_t layer_index = -1;
+    session_.layer_of(effect, &layer_index);
+    char name[256] = {};
+    std::snprintf(name, sizeof name, "%s", session_.scene().get_layer(static_cast<u32>(layer_index))->get_name());
+    ImGui::SetNextItemWidth(200);
+    if (ImGui::InputText("layer##name", name, sizeof name, ImGuiInputTextFlags_EnterReturnsTrue)) {
+      session_.rename_layer(layer_index, name);
+    }
+    remember("layer name");
+    std::snprintf(name, sizeof name, "%s", effect->get_name());
+    ImGui::SetNextItemWidth(200);
+    if (ImGui::InputText("effect##name", name, sizeof name, ImGuiInputTextFlags_EnterReturnsTrue)) {
+      session_.rename_effect(effect, name);
+    }
+    remember("effect name");
+    ImGui::SameLine();
+    ImGui::TextDisabled("%s", printable(effect->get_class_name()).c_str());
     if (ImGui::Button("Remove effect")) {
       session_.remove_effect(effect);
       ImGui::End();

@@ -128,6 +128,30 @@ TEST_F(Kelp4ShortFormTest, RemovedLayerAndAddedLabelAreWritten) {
   EXPECT_TRUE(fs::is_regular_file(folder_ / "kelp4.dmo"));
 }
 
+TEST_F(Kelp4ShortFormTest, RenamedLayerAndEffectChangeTheirLines) {
+  EffectBaseC* logo = effect_named("glowing logo");
+  ASSERT_NE(logo, nullptr);
+  std::int32_t layer = -1;
+  ASSERT_NE(session_.layer_of(logo, &layer), nullptr);
+  ASSERT_TRUE(session_.rename_effect(logo, "bright logo"));
+  ASSERT_TRUE(session_.rename_layer(layer, "the logo"));
+  const std::string changed = session_.short_form_text();
+  // Two lines differ, the names' own, and nothing moved.
+  const std::vector<std::string> before = lines_of(original_);
+  const std::vector<std::string> after = lines_of(changed);
+  ASSERT_EQ(before.size(), after.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    differing += before[i] != after[i] ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 2u);
+  EXPECT_NE(changed.find("\"name\": \"bright logo\""), std::string::npos);
+  EXPECT_NE(changed.find("\"name\": \"the logo\""), std::string::npos);
+  ASSERT_TRUE(session_.undo());
+  ASSERT_TRUE(session_.undo());
+  EXPECT_EQ(changed_lines(original_, session_.short_form_text()), 0u);
+}
+
 TEST(ShortFormNumbers, FewestDigits) {
   EXPECT_EQ(number_json(320.0f).dump(), "320");
   EXPECT_EQ(number_json(0.1f).dump(), "0.1");
