@@ -75,7 +75,7 @@ def main():
         time.sleep(0.4)
         xdotool(display, "mousemove", "--window", str(window), "450", "435", "click", "1")
         time.sleep(0.5)
-        xdotool(display, "mousemove", "--window", str(window), "965", "477", "click", "1")
+        xdotool(display, "mousemove", "--window", str(window), "965", "506", "click", "1")
         time.sleep(0.8)
         shots.append(("editor-keys.png", grabber.grab(window, WIDTH, HEIGHT)))
         for name, rows in shots:

@@ -179,7 +179,7 @@ bool EditorWindowC::step(const std::function<void()>& input) {
 void EditorWindowC::run() {
   // ImGui settles a change in a frame or two (hover, a popup's size): after an event a
   // few frames are drawn, then nothing until the next one while paused.
-  constexpr int kFramesAfterEvent = 3;
+  constexpr int kFramesAfterEvent = 8;
   int frames_wanted = kFramesAfterEvent;
   for (;;) {
     const bool busy = session_.playing() || drag_ != DragC::none || !pending_keys_.empty() ||
@@ -614,7 +614,16 @@ std::string EditorWindowC::default_text(ParameterBaseC* parameter, const std::st
       }
       const EditValueC value = read_value(standard, 0);
       char buffer[160];
-      if (value.channels > 0) {
+      auto* integer = dynamic_cast<IntParamC*>(standard);
+      std::string label;
+      for (std::int32_t i = 0; integer != nullptr && i < integer->get_label_count(); ++i) {
+        if (integer->get_label_value(i) == static_cast<std::int32_t>(value.numbers[0])) {
+          label = printable(integer->get_label_name(i));
+        }
+      }
+      if (!label.empty()) {
+        text = "default \"" + label + "\"";
+      } else if (value.channels > 0) {
         std::snprintf(buffer, sizeof buffer, "default %g", value.numbers[0]);
         text = buffer;
         for (int c = 1; c < value.channels; ++c) {
