@@ -948,7 +948,8 @@ std::string EditSessionC::save() {
 }
 
 bool EditSessionC::poll_outside_change() {
-  if (!is_project_ || !watch_.changed()) {
+  // A drag in progress finishes first: its step refers to the production shown.
+  if (!is_project_ || undo_.recording() || !watch_.changed()) {
     return false;
   }
   const std::int32_t at = playhead();

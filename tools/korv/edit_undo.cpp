@@ -2,10 +2,7 @@
 
 #include <utility>
 
-EditUndoC::~EditUndoC() {
-  clear();
-  release_step(open_, true);
-}
+EditUndoC::~EditUndoC() { clear(); }
 
 void EditUndoC::begin_record(const char* name) {
   if (depth_++ == 0) {
@@ -112,6 +109,10 @@ void EditUndoC::drop_undone() {
 }
 
 void EditUndoC::clear() {
+  // A record still open refers to the same objects: it goes too.
+  release_step(open_, true);
+  open_ = StepC{};
+  depth_ = 0;
   drop_undone();
   while (!steps_.empty()) {
     release_step(steps_.back(), true);

@@ -32,7 +32,7 @@ class EditUndoC : public UndoRecorderC {
   std::string redo_name() const;
   bool undo();
   bool redo();
-  // Forgets every step (the document they refer to is going).
+  // Forgets every step, and a record still open (the document they refer to is going).
   void clear();
   std::size_t step_count() const { return steps_.size(); }
   // Steps done since the history was last marked (negative: undone past the mark);

@@ -186,6 +186,20 @@ TEST_F(EditUndoTest, FileListOperationsGoBackAndReleaseWhatIsDropped) {
   EXPECT_EQ(files->get_file_count(), 1u);
 }
 
+// The document going while a drag records (a reload): the open record goes with the
+// history, and the drag's end records nothing that refers to it.
+TEST(EditUndoSteps, ClearedWhileRecording) {
+  EditUndoC undo;
+  ModulePtr<KeyC> key(KeyC::create_new());
+  undo.begin_record("drag");
+  record_change(undo, key.get(), "move", [&] { key->set_time(5); });
+  undo.clear();
+  EXPECT_FALSE(undo.recording());
+  undo.end_record();
+  EXPECT_FALSE(undo.can_undo());
+  EXPECT_EQ(undo.step_count(), 0u);
+}
+
 TEST(EditUndoSteps, EmptyAndNestedRecords) {
   EditUndoC undo;
   undo.begin_record("nothing");
