@@ -247,6 +247,28 @@ TEST_F(EditWindowTest, TimelineDragsSnapToBeats) {
   EXPECT_EQ(keys->get_key(1)->get_time(), 3 * kBeat);  // local time: the effect starts at beat 2
 }
 
+// A number dragged in the inspector: the value follows the mouse by the parameter's
+// increment, and the whole drag is one step of undo.
+TEST_F(EditWindowTest, InspectorDragIsOneStep) {
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  EditorWindowC window(session);
+  ASSERT_EQ(window.open(), "");
+  EffectBaseC* effect = session.add_effect("X-Image");
+  ASSERT_NE(effect, nullptr);
+  const std::size_t steps = session.undo_history().step_count();
+  window.step();
+  window.step();
+  EditRectC field;
+  ASSERT_TRUE(window.control_rect("value Transform.Rotation", field));
+  drag(window, field.center_x(), field.center_y(), field.center_x() + 40, field.center_y());
+  const float rotation = read_value(parameter_of(effect, "Transform", "Rotation"), 0).numbers[0];
+  EXPECT_GT(rotation, 1.0f);  // 40 pixels at 0.1 a pixel, less ImGui's drag threshold
+  EXPECT_EQ(session.undo_history().step_count(), steps + 1);
+  ASSERT_TRUE(session.undo());
+  EXPECT_EQ(read_value(parameter_of(effect, "Transform", "Rotation"), 0).numbers[0], 0.0f);
+}
+
 // A drag from a corner of the selection scales the effect through its scale parameter
 // (get_default_param kind 3: X-Image's Scale), about the centre of its box.
 TEST_F(EditWindowTest, CornerDragScales) {
