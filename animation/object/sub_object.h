@@ -77,6 +77,10 @@ class SubObjectList {
   // Both take the entry into the list: owned from now on unless the list is shared.
   void push_back(T* object) { items_.push_back(object); }
   void push_front(T* object) { items_.push_front(object); }
+  // Takes the entry into the list before position index (at most the size).
+  void insert(std::size_t index, T* object) {
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), object);
+  }
   // Removes the entry at index without ending it and hands it to the caller.
   T* take(std::size_t index) {
     T* object = items_[index];

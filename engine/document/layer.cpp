@@ -62,6 +62,18 @@ void LayerC::add_effect(EffectBaseC* effect) {
   }
 }
 
+void LayerC::remove_effect_at(u32 index) {
+  if (index >= effects_.size()) {
+    return;
+  }
+  EffectBaseC* effect = effects_.take(index);
+  if (UndoRecorderC* undo = get_undo()) {
+    undo->take_added_or_removed(effect, UNDO_REMOVED);
+  } else if (effect != nullptr && effects_.owned()) {
+    effect->release();
+  }
+}
+
 u32 LayerC::save(ChunkSaverC* saver) {
   WriteStatus status;
   status.keep(saver->begin_chunk(LAYER_CHUNK_SETTINGS, kLayerChunkVersion));

@@ -48,6 +48,10 @@ class LayerC : public RestorableC {
   // Puts the effect at the front (index 0), takes ownership and becomes the effect's
   // layer; an installed undo recorder receives it as added data first. Null is ignored.
   void add_effect(EffectBaseC* effect);
+  // Takes the effect at index out of the list: an installed undo recorder receives it as
+  // removed data and owns it from then on; without one it is released. Past the list:
+  // nothing.
+  void remove_effect_at(u32 index);
   TimeSegmentC* get_time_segment() const { return time_segment_.get(); }
 
   const char* get_name() const { return name_.c_str(); }

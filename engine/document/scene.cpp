@@ -97,9 +97,36 @@ void SceneC::add_layer(LayerC* layer) {
   }
 }
 
+void SceneC::insert_layer(u32 index, LayerC* layer) {
+  if (layer == nullptr) {
+    return;
+  }
+  if (UndoRecorderC* undo = get_undo()) {
+    undo->take_added_or_removed(layer, UNDO_ADDED);
+  }
+  layer->set_scene(this);
+  layers_.insert(std::min<std::size_t>(index, layers_.size()), layer);
+}
+
+void SceneC::remove_layer_at(u32 index) {
+  if (index >= layers_.size()) {
+    return;
+  }
+  LayerC* layer = layers_.take(index);
+  if (UndoRecorderC* undo = get_undo()) {
+    undo->take_added_or_removed(layer, UNDO_REMOVED);
+  } else if (layer != nullptr && layers_.owned()) {
+    layer->release();
+  }
+}
+
 void SceneC::add_label(i32 time, const char* name) {
   std::erase_if(labels_, [time](const SceneLabelC& label) { return label.time == time; });
   labels_.push_back({time, name != nullptr ? name : ""});
+}
+
+void SceneC::remove_label(i32 time) {
+  std::erase_if(labels_, [time](const SceneLabelC& label) { return label.time == time; });
 }
 
 void SceneC::add_labels(std::vector<SceneLabelC> labels) {

@@ -63,6 +63,12 @@ class SceneC : public RestorableC, public InitializableSceneC {
   LayerC* get_layer(u32 index) const { return index < layers_.size() ? layers_[index] : nullptr; }
   // Appends the layer and takes ownership; the layer's scene becomes this one.
   void add_layer(LayerC* layer);
+  // Editing: puts the layer at index (at most the count), as add_layer takes it; an
+  // installed undo recorder receives it as added data first.
+  void insert_layer(u32 index, LayerC* layer);
+  // Takes the layer at index out: an installed undo recorder receives it as removed
+  // data and owns it from then on; without one it is released. Past the list: nothing.
+  void remove_layer_at(u32 index);
 
   // Removes every label at time, then appends (time, name).
   void add_label(i32 time, const char* name);
@@ -71,6 +77,8 @@ class SceneC : public RestorableC, public InitializableSceneC {
   // Ascending time; labels of equal time keep their order.
   void sort_labels();
   const std::vector<SceneLabelC>& get_labels() const { return labels_; }
+  // Editing: forgets the label at time, if there is one.
+  void remove_label(i32 time);
 
   // InitializableSceneC
   i32 get_beats_per_minute() override { return beats_per_minute_; }

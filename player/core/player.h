@@ -96,6 +96,9 @@ class PlayerC {
   void draw_frame(i32 time, const std::function<void(GraphicsDeviceC*)>& before_present = {});
   void finish_playback();
   GraphicsDeviceC* get_graphics_device() const { return graphics_device_; }
+  // The time base while playing (null otherwise): for callers that evaluate the scene
+  // into a target of their own.
+  TimeBaseC* get_time_base() const { return time_base_.get(); }
 
   // For a frame loop of the caller's own (korv play): the demo clock over the music
   // that start_playback opened, started with start_clock.

@@ -7,6 +7,7 @@
   X(check)                   \
   X(classes)                 \
   X(dump)                    \
+  X(edit)                    \
   X(eval)                    \
   X(image)                   \
   X(pack)                    \
