@@ -88,11 +88,41 @@ std::optional<fs::path> entry_ignoring_case(const fs::path& folder, const std::s
   return found;
 }
 
+// A regular file of folder whose name is name and an extension, in any case (a texture
+// written without its extension, as game exports name their shaders): the first in
+// name order.
+std::optional<fs::path> file_with_any_extension(const fs::path& folder, const std::string& name) {
+  const std::string wanted = lower(name) + ".";
+  std::optional<fs::path> found;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path candidate = it->path();
+    const std::string candidate_name = lower(candidate.filename().string());
+    std::error_code kind;
+    if (candidate_name.size() > wanted.size() && candidate_name.compare(0, wanted.size(), wanted) == 0 &&
+        candidate_name.find('.', wanted.size()) == std::string::npos &&
+        fs::is_regular_file(candidate, kind) && (!found || candidate < *found)) {
+      found = candidate;
+    }
+  }
+  return found;
+}
+
+bool has_extension(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
+}
+
 // parts[first...] under folder; the parts never hold "..", so this stays inside it.
 std::optional<fs::path> look_up(fs::path folder, const std::vector<std::string>& parts,
                                 std::size_t first) {
   for (std::size_t i = first; i < parts.size(); ++i) {
-    const std::optional<fs::path> next = entry_ignoring_case(folder, parts[i]);
+    std::optional<fs::path> next = entry_ignoring_case(folder, parts[i]);
+    std::error_code error;
+    const bool last = i + 1 == parts.size();
+    if (last && !has_extension(parts[i]) && (!next || !fs::is_regular_file(*next, error))) {
+      next = file_with_any_extension(folder, parts[i]);
+    }
     if (!next) {
       return std::nullopt;
     }

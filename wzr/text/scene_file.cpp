@@ -510,7 +510,8 @@ void SceneFileC::read_material_list() {
 
 void SceneFileC::read_material(MaterialC& material) {
   std::string texture_path;
-  // Ambient, diffuse, specular: kept beside the material for viewers, never drawn.
+  // Ambient, diffuse, specular (and the transparency): kept beside the material for the
+  // scene converter, never drawn.
   ColorC file_colours[3];
   bool has_file_colours = false;
   auto file_colour = [&](int slot) {
@@ -525,6 +526,8 @@ void SceneFileC::read_material(MaterialC& material) {
       {"*MATERIAL_AMBIENT", file_colour(0)},
       {"*MATERIAL_DIFFUSE", file_colour(1)},
       {"*MATERIAL_SPECULAR", file_colour(2)},
+      {"*MATERIAL_TRANSPARENCY",
+       [&](std::string_view line) { material.set_file_transparency(scan_float(line)); }},
       {"*MATERIAL_SHINE", [&](std::string_view line) { material.set_shine(scan_float(line)); }},
       {"*MATERIAL_SHINESTRENGTH",
        [&](std::string_view line) {
