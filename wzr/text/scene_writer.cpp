@@ -902,7 +902,8 @@ class SceneWriterC {
     w_.line("*CAMERA_FOV").number(camera.get_field_of_view());
     w_.close();
     write_custom_attributes(w_, camera, timing_);
-    if (camera.get_position_track() != nullptr || camera.get_roll_track() != nullptr) {
+    if (camera.get_position_track() != nullptr || camera.get_roll_track() != nullptr ||
+        camera.get_rotation_track() != nullptr) {
       w_.line("*TM_ANIMATION").open();
       w_.line("*NODE_NAME").quoted(name);
       if (camera.get_position_track() != nullptr) {
@@ -910,6 +911,9 @@ class SceneWriterC {
       }
       if (camera.get_roll_track() != nullptr) {
         write_float_track(w_, "*CONTROL_FLOAT_TCB", *camera.get_roll_track());
+      }
+      if (camera.get_rotation_track() != nullptr) {
+        write_rotation_track(w_, *camera.get_rotation_track());
       }
       w_.close();
     }
