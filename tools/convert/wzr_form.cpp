@@ -291,7 +291,7 @@ class WzrFormC {
         world_[node] = world;
       }
     }
-    place_items(scene_.roots, Affine());
+    place_items(scene_.roots, Affine(), nullptr);
     place_cameras();
     return true;
   }
@@ -353,7 +353,8 @@ class WzrFormC {
 
   // Each item's transform becomes relative to the nearest item above it (camera nodes
   // are drawn without a transform of their own), its vertices relative to itself.
-  void place_items(const SceneObjectList& list, const Affine& parent_world) {
+  void place_items(const SceneObjectList& list, const Affine& parent_world,
+                   const SceneObjectC* parent) {
     for (const auto& node : list) {
       Affine world = parent_world;
       if (node->get_type() == SCENE_TYPE_ITEM) {
@@ -368,8 +369,50 @@ class WzrFormC {
         matrix.set_identity();
         item.set_node_matrix(matrix);
         to_node_space(item, world.inverse());
+        if (parent != nullptr && parent->get_type() == SCENE_TYPE_CAMERA_ITEM) {
+          const Affine camera = Affine::of(parent->get_node_matrix());
+          if (std::fabs(camera.determinant()) > 1e-30) {
+            tracks_to_parent(item, camera * parent_world.inverse());
+          }
+        }
       }
-      place_items(node->get_children(), world);
+      place_items(node->get_children(), world, node.get());
+    }
+  }
+
+  // The tracks of a camera's child are relative to the camera, which the player does not
+  // draw with a transform: they become relative to the item drawn above, by the
+  // camera's transform at the export's frame (change: from the camera's space to it).
+  static void tracks_to_parent(SceneItemC& item, const Affine& change) {
+    if (Point3TrackC* track = item.get_position_track()) {
+      for (std::int32_t k = 0; k < track->get_key_count(); ++k) {
+        Point3KeyC& key = *track->get_key(k);
+        key.value = to_vector(change.apply(of_vector(key.value)));
+      }
+      track->prepare();
+    }
+    if (RotationTrackC* track = item.get_rotation_track(); track != nullptr && track->get_key_count() > 0) {
+      // Key i turns by the keys before it, then by itself: the first key takes the
+      // change after it, the others are turned into the changed frame.
+      const QuatC c = decompose(change).rotation;
+      const QuatC inverse_c{-c.x, -c.y, -c.z, c.w};
+      for (std::int32_t k = 0; k < track->get_key_count(); ++k) {
+        RotationKeyC& key = *track->get_key(k);
+        const QuatC q = QuatC::from_axis_angle(key.axis.normalize(), key.angle);
+        const QuatC changed = k == 0 ? q * c : inverse_c * q * c;
+        Vector3C axis;
+        float angle = 0.0f;
+        changed.to_axis_angle(axis, angle);
+        if (k > 0) {
+          angle = key.angle;  // the same turn about the turned axis, whole turns kept
+          const Vector3C unit = key.axis.normalize();
+          const QuatC turned = inverse_c * QuatC{unit.x, unit.y, unit.z, 0.0f} * c;
+          axis = {turned.x, turned.y, turned.z};
+        }
+        key.axis = axis;
+        key.angle = angle;
+      }
+      track->prepare(false);
     }
   }
 
