@@ -360,13 +360,19 @@ class WzrFormC {
       if (node->get_type() == SCENE_TYPE_ITEM) {
         auto& item = static_cast<SceneItemC&>(*node);
         world = world_.at(node.get());
-        const NodeTransformC local = decompose(world * parent_world.inverse());
+        const Affine relative = world * parent_world.inverse();
+        const NodeTransformC local = decompose(relative);
         item.set_position(local.position);
         item.set_rotation(local.rotation);
         item.set_scale(local.scale);
         item.set_scale_axis(local.scale_axis);
+        // The node matrix now says what the node's own transform is, as the reader
+        // makes it from a scene in the WZR form.
         Matrix3C matrix;
-        matrix.set_identity();
+        for (int r = 0; r < 3; ++r) {
+          matrix.m[r] = to_vector(relative.m[r]);
+        }
+        matrix.m[3] = to_vector(relative.t);
         item.set_node_matrix(matrix);
         to_node_space(item, world.inverse());
         if (parent != nullptr && parent->get_type() == SCENE_TYPE_CAMERA_ITEM) {

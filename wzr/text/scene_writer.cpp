@@ -1018,9 +1018,12 @@ class SceneWriterC {
     Vector3C scale_axis;
     float scale_axis_angle = 0.0f;
     exact_axis_angle(item.get_scale_axis(), scale_axis, scale_axis_angle);
-    // The mirror factor lives only in the node matrix: a matrix that turns space
-    // inside out came with a flip of -1.
-    const float flip = item.get_node_matrix().determinant() < 0.0f ? -1.0f : 1.0f;
+    // The mirror factor lives only in the node matrix: a matrix that turns space inside
+    // out when the scale alone does not (or the reverse) came with a flip of -1.
+    const Vector3C& scale = item.get_scale();
+    const bool matrix_mirrors = item.get_node_matrix().determinant() < 0.0f;
+    const bool scale_mirrors = scale.x * scale.y * scale.z < 0.0f;
+    const float flip = matrix_mirrors != scale_mirrors ? -1.0f : 1.0f;
     w_.line("*NODE_TM").open();
     w_.line("*NODE_NAME").quoted(name);
     w_.line("*TM_POS").vector(item.get_position());
