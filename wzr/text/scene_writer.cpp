@@ -44,6 +44,7 @@ class SceneTextWriterC {
       : time_base_(time_base), losses_(losses) {}
 
   std::string take() { return std::move(out_); }
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
   // Opens a line at the current depth with its keyword.
   SceneTextWriterC& line(std::string_view keyword) {
@@ -748,6 +749,16 @@ class SceneWriterC {
         timing_{scene.frame_speed, scene.ticks_per_frame, scene.first_frame} {}
 
   std::string write() {
+    // Room for the lists, which make up nearly all of a large scene's text.
+    std::size_t estimate = 4096;
+    for (const auto& mesh : scene_.meshes) {
+      estimate += 48 * static_cast<std::size_t>(mesh->get_vertex_count() + mesh->get_colour_count()) +
+                  40 * static_cast<std::size_t>(mesh->get_texture_vertex_count()) +
+                  20 * static_cast<std::size_t>(mesh->get_face_index_count() +
+                                                mesh->get_texture_face_index_count() +
+                                                mesh->get_colour_face_index_count());
+    }
+    w_.reserve(estimate);
     w_.line("*3DSMAX_ASCIIEXPORT").number(std::int32_t{200});
     w_.line("*SCENE").open();
     w_.line("*SCENE_FIRSTFRAME").number(scene_.first_frame);
