@@ -150,8 +150,9 @@ float stepped(float start, int step) {
 // The axis component that, times s, gives target; false when none near target / s does.
 bool exact_component(float target, float s, float& out) {
   if (s == 0.0f || target == 0.0f) {
-    // x * 0 keeps x's sign; a zero part keeps the sign of the zero.
-    out = std::copysign(s == 0.0f ? 1.0f : 0.0f, target);
+    // A zero part is a zero of the same sign (times any s); without a sine no other
+    // part can be made.
+    out = std::copysign(0.0f, target);
     return s == 0.0f ? target == 0.0f : true;
   }
   const float direct = target / s;
@@ -182,6 +183,9 @@ void exact_axis_angle(const QuatC& q, Vector3C& axis, float& angle) {
     Vector3C found;
     const bool exact = exact_component(q.x, s, found.x) & exact_component(q.y, s, found.y) &
                        exact_component(q.z, s, found.z);
+    if (s == 0.0f && found.z == 0.0f && !std::signbit(found.z)) {
+      found.z = 1.0f;  // no turn: about z reads better than about nothing
+    }
     if (exact || !have_fallback) {
       axis = found;
       angle = candidate;

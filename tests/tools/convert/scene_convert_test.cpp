@@ -335,12 +335,15 @@ TEST(SceneConvert, BrokenFilesFailWithOneLine) {
       {"text that is no scene", "hello\nworld\n", {"no scene"}},
       {"an empty file", "\n", {"no scene"}},
       {"nothing there", "", {"no such file"}},
+      {"a folder", "folder", {"not a regular file"}},
   };
   for (const BrokenCase& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path path = folder / (std::string(c.what) + ".ase");
-    fs::remove(path);
-    if (!c.text.empty()) {
+    fs::remove_all(path);
+    if (c.text == "folder") {
+      fs::create_directories(path);
+    } else if (!c.text.empty()) {
       std::ofstream(path) << c.text;
     }
     ConvertedSceneC out;
