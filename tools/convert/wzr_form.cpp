@@ -283,7 +283,15 @@ class WzrFormC {
     for (SceneObjectC* node : nodes_) {
       if (node->get_type() == SCENE_TYPE_ITEM) {
         const Affine world = world_of_item(static_cast<SceneItemC&>(*node));
-        if (!(std::fabs(world.determinant()) > 1e-30) || !std::isfinite(world.determinant())) {
+        // Singular up to the rounding of the float values it is made of.
+        double size = 0.0;
+        for (const auto& row : world.m) {
+          for (const double v : row) {
+            size = std::max(size, std::fabs(v));
+          }
+        }
+        const double det = world.determinant();
+        if (!std::isfinite(det) || !std::isfinite(size) || !(std::fabs(det) > 1e-7 * size * size * size)) {
           error = node_error(*node, "its transform is singular (a scale of 0) or not finite, so its "
                                     "vertices cannot be put into its own space");
           return false;

@@ -1033,12 +1033,19 @@ class SceneWriterC {
     Vector3C scale_axis;
     float scale_axis_angle = 0.0f;
     exact_axis_angle(item.get_scale_axis(), scale_axis, scale_axis_angle);
-    // The mirror factor lives only in the node matrix: a matrix that turns space inside
-    // out when the scale alone does not (or the reverse) came with a flip of -1.
-    const Vector3C& scale = item.get_scale();
-    const bool matrix_mirrors = item.get_node_matrix().determinant() < 0.0f;
-    const bool scale_mirrors = scale.x * scale.y * scale.z < 0.0f;
-    const float flip = matrix_mirrors != scale_mirrors ? -1.0f : 1.0f;
+    // The mirror factor lives only in the node matrix: the one of the two the reader
+    // would rebuild it with that is nearer (exact for a matrix the reader made).
+    auto distance = [&](float flip) {
+      const Matrix3C rebuilt = scene_node_matrix(item.get_position(), item.get_rotation(),
+                                                 item.get_scale(), item.get_scale_axis(), flip);
+      double sum = 0.0;
+      for (int r = 0; r < 4; ++r) {
+        const Vector3C d = rebuilt.m[r] - item.get_node_matrix().m[r];
+        sum += std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z);
+      }
+      return std::isnan(sum) ? std::numeric_limits<double>::infinity() : sum;
+    };
+    const float flip = distance(-1.0f) < distance(1.0f) ? -1.0f : 1.0f;
     w_.line("*NODE_TM").open();
     w_.line("*NODE_NAME").quoted(name);
     w_.line("*TM_POS").vector(item.get_position());
