@@ -191,11 +191,13 @@ void add_camera(WzrSceneC& scene, std::unique_ptr<CameraC> camera, const SceneBo
   scene.roots.push_back(std::move(item));
 }
 
-// Where the light goes: at the scene's first camera as it stands at the first frame.
-Vector3C camera_position(CameraC& camera, const WzrSceneC& scene) {
+// Where the light goes: at the scene's first camera as it stands at the first frame
+// (read from its track; the camera itself keeps its static values).
+Vector3C camera_position(const CameraC& camera, const WzrSceneC& scene) {
   const std::vector<std::int32_t> first = frame_range_samples(scene, 1);
-  camera.evaluate(first.empty() ? 0 : first.front(), 0);
-  return camera.get_position();
+  return camera.get_position_track() != nullptr
+             ? camera.get_position_track()->evaluate(first.empty() ? 0 : first.front())
+             : camera.get_position();
 }
 
 void add_light(WzrSceneC& scene, const Vector3C& position, const std::string& at,

@@ -826,6 +826,9 @@ class SceneWriterC {
           }
         }
       }
+      if (material.has_file_transparency()) {
+        w_.line("*MATERIAL_TRANSPARENCY").number(material.get_file_transparency());
+      }
       w_.line("*MATERIAL_SHINE").number(material.get_shine());
       const ColorC& specular = material.specular;
       if (specular.r == specular.g && specular.r == specular.b && specular.r == specular.a &&

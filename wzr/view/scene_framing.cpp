@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "animation/math/saturate.h"
 #include "wzr/scene/camera.h"
 #include "wzr/scene/mesh.h"
 #include "wzr/scene/scene_item.h"
+#include "wzr/tracks/point3_track.h"
+#include "wzr/tracks/rotation_track.h"
 #include "wzr/scene/wzr_scene.h"
 
 namespace {
@@ -89,25 +92,48 @@ const MeshC* mesh_of(const WzrSceneC& scene, std::int32_t index) {
              : nullptr;
 }
 
-Matrix4C node_matrix(const SceneItemC& item) {
-  return translation(item.get_position()) * rotation(item.get_rotation(), 1.0f) *
-         rotation(item.get_scale_axis(), 1.0f) * scaling(item.get_scale()) *
-         rotation(item.get_scale_axis(), -1.0f);
+// The node's transform at time, from its tracks where it has them; the node itself is
+// left as it is (its static values are what a scene writer writes).
+Matrix4C node_matrix(const SceneItemC& item, std::int32_t time) {
+  const Vector3C position =
+      item.get_position_track() != nullptr ? item.get_position_track()->evaluate(time) : item.get_position();
+  const QuatC turn =
+      item.get_rotation_track() != nullptr ? item.get_rotation_track()->evaluate(time) : item.get_rotation();
+  const Vector3C scale =
+      item.get_scale_track() != nullptr ? item.get_scale_track()->evaluate(time) : item.get_scale();
+  const QuatC scale_axis = item.get_scale_axis_track() != nullptr
+                               ? item.get_scale_axis_track()->evaluate(time)
+                               : item.get_scale_axis();
+  return translation(position) * rotation(turn, 1.0f) * rotation(scale_axis, 1.0f) * scaling(scale) *
+         rotation(scale_axis, -1.0f);
 }
 
-void add_node(const WzrSceneC& scene, SceneObjectC& node, const Matrix4C& parent,
+void add_points(const Matrix4C& matrix, const std::vector<Vector3C>& points, SceneBoundsC& bounds) {
+  for (const Vector3C& point : points) {
+    const Vector3C p = matrix.transform(point);
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+      bounds.add(p);
+    }
+  }
+}
+
+void add_node(const WzrSceneC& scene, const SceneObjectC& node, const Matrix4C& parent,
               std::int32_t time, SceneBoundsC& bounds) {
-  node.evaluate(time, 0);
   Matrix4C matrix = parent;
   if (node.get_type() == SCENE_TYPE_ITEM) {
     const auto& item = static_cast<const SceneItemC&>(node);
-    matrix = parent * node_matrix(item);
+    matrix = parent * node_matrix(item, time);
     if (const MeshC* mesh = mesh_of(scene, item.get_mesh_index())) {
-      for (std::int32_t i = 0; i < mesh->get_vertex_count(); ++i) {
-        const Vector3C p = matrix.transform(mesh->get_vertex(i));
-        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
-          bounds.add(p);
-        }
+      std::vector<Vector3C> vertices(static_cast<std::size_t>(std::max(mesh->get_vertex_count(), 0)));
+      for (std::size_t i = 0; i < vertices.size(); ++i) {
+        vertices[i] = mesh->get_vertex(static_cast<std::int32_t>(i));
+      }
+      add_points(matrix, vertices, bounds);
+    }
+    // A morphing mesh moves between its targets: all of them count.
+    if (item.has_morph()) {
+      for (const auto& target : item.get_morph_targets()) {
+        add_points(matrix, target, bounds);
       }
     }
   }

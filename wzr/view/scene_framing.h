@@ -27,7 +27,8 @@ struct SceneBoundsC {
 inline constexpr float kViewerFieldOfView = 0.785398f;  // horizontal, radians
 
 // The bounds of every mesh vertex placed as the player places it, over the scene
-// times given (each node is evaluated at each time; the scene is left at the last).
+// times given (each node's tracks are evaluated at each time, a morphing mesh counts
+// all of its targets); the scene itself is not changed.
 SceneBoundsC scene_bounds(const WzrSceneC& scene, const std::vector<std::int32_t>& scene_times);
 // Up to count scene times spread over the scene's frame range, first and last included.
 std::vector<std::int32_t> frame_range_samples(const WzrSceneC& scene, int count);
