@@ -289,10 +289,15 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     }
     // A plain export is converted to WZR text, which the importer then reads.
     fs::path imported = full;
+    // The importers a file is offered to go by its extension; a WZR file by another
+    // name goes to the WZR ones.
+    fs::path offered = full;
     if (entry != nullptr) {
       const SceneConversionC conversion = read_scene_conversion(*entry, full, entry_path);
       if (conversion.convert) {
-        imported = convert_scene(full, conversion, path);
+        imported = offered = convert_scene(full, conversion, path);
+      } else if (conversion.options.form == SceneFormC::wzr) {
+        offered = "scene.wzr";
       }
     }
     std::vector<PluginClass::ClassDescC*> candidates;
@@ -305,9 +310,9 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       }
       candidates.push_back(desc);
     } else {
-      candidates = importers_for(imported);
+      candidates = importers_for(offered);
       if (candidates.empty()) {
-        fail(path, "no loaded importer reads ." + extension_of(imported) + " files");
+        fail(path, "no loaded importer reads ." + extension_of(offered) + " files");
       }
     }
     return import_with(candidates, full, path, imported);

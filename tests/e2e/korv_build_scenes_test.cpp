@@ -1,0 +1,250 @@
+// Plain scene exports in productions, as users build them: korv build converts them,
+// fills in what the WZR form leaves out (and says so), maps their texture names to the
+// project's pictures, writes the converted text where a reload finds it, and the
+// rendered frames show the model; every corpus export builds and shows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/png_file.h"
+#include "tests/support/process_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kWalkthrough = KORV_SOURCE_DIR "/content/walkthrough";
+const fs::path kCorpus = KORV_SOURCE_DIR "/../shared/corpus/ase";
+
+class KorvBuildScenes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(::testing::TempDir()) /
+              ("korv_build_scenes_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "pictures");
+    fs::copy_file(kWalkthrough / "lantern.ase", folder_ / "lantern.ase");
+    for (const char* picture : {"wood.png", "glass.png"}) {
+      fs::copy_file(kWalkthrough / "pictures" / picture, folder_ / "pictures" / picture);
+    }
+    project_ = json::parse(e2e::read_text_file(kWalkthrough / "lantern.json"));
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  e2e::ProcessResultC korv(const std::vector<std::string>& arguments) {
+    return e2e::run_process(folder_, KORV_BIN_DIR "/korv", arguments, e2e::headless_env(),
+                            std::chrono::seconds(120));
+  }
+  e2e::ProcessResultC build(const json& project, const std::string& name = "p") {
+    std::ofstream(folder_ / (name + ".json")) << project.dump(2);
+    return korv({"build", name + ".json", "-o", name + ".dmo"});
+  }
+  // The frame at frame_number of 30 a second, read back; fails the test when not drawn.
+  e2e::PngC render(const std::string& name, int frame_number) {
+    const std::string out = name + "_frames";
+    const e2e::ProcessResultC run =
+        korv({"render", name + ".dmo", "--out", out, "--fps", "30", "--frames", std::to_string(frame_number)});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    e2e::PngC image;
+    char file[32];
+    std::snprintf(file, sizeof file, "frame_%06d.png", frame_number);
+    EXPECT_TRUE(e2e::read_png(folder_ / out / file, image)) << run.err;
+    return image;
+  }
+  // The lantern entry of the project's files.
+  json& lantern() { return project_["files"][1]; }
+
+  fs::path folder_;
+  json project_;
+};
+
+// Pixels that are not the clear colour (black).
+std::size_t drawn_pixels(const e2e::PngC& image) {
+  std::size_t drawn = 0;
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      drawn += image.pixel(x, y) != 0;
+    }
+  }
+  return drawn;
+}
+
+bool says(const e2e::ProcessResultC& run, const std::string& text) {
+  return run.err.find(text) != std::string::npos;
+}
+
+TEST_F(KorvBuildScenes, ThePlainExportBuildsIntoAProductionThatShowsIt) {
+  const e2e::ProcessResultC run = build(project_);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // Each fill-in is listed, once per kind.
+  for (const char* kind : {"colours: 2 materials keep their fixed ambient", "colours: 1 material keeps its fixed transparency",
+                           "camera: the scene has none", "light: the scene has none"}) {
+    EXPECT_TRUE(says(run, std::string("korv build: filled in: lantern.ase: ") + kind)) << run.err;
+  }
+  // The textures the scene names are the project's pictures: no warning about them.
+  EXPECT_FALSE(says(run, "texture")) << run.err;
+  const std::string converted = e2e::read_text_file(folder_ / "converted" / "lantern.ase.wzr");
+  EXPECT_NE(converted.find("*BITMAP \"pictures/wood.png\""), std::string::npos);
+  EXPECT_NE(converted.find("*BITMAP \"pictures/glass.png\""), std::string::npos);
+  // The document names the converted file, which is what a reload reads.
+  const e2e::ProcessResultC dumped = korv({"dump", "p.dmo", "--json"});
+  ASSERT_EQ(dumped.exit_code, 0) << dumped.err;
+  EXPECT_NE(dumped.out.find("converted/lantern.ase.wzr"), std::string::npos);
+
+  const e2e::PngC frame = render("p", 60);
+  ASSERT_EQ(frame.width, 640u);
+  EXPECT_GT(drawn_pixels(frame), 640u * 480u / 10u);
+  // The lamp is drawn in its warm glass colour somewhere.
+  bool warm = false;
+  for (std::uint32_t y = 0; y < frame.height && !warm; ++y) {
+    for (std::uint32_t x = 0; x < frame.width && !warm; ++x) {
+      const std::uint32_t p = frame.pixel(x, y);
+      warm = (p >> 16) > 200 && ((p >> 8) & 255) > 160 && (p & 255) < 150;
+    }
+  }
+  EXPECT_TRUE(warm);
+}
+
+TEST_F(KorvBuildScenes, ImportingTheConvertedFileAgainDrawsTheSame) {
+  ASSERT_EQ(build(project_).exit_code, 0);
+  json again = project_;
+  again["files"][1] = {{"name", "lantern"}, {"path", "converted/lantern.ase.wzr"}};
+  const e2e::ProcessResultC run = build(again, "again");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_FALSE(says(run, "filled in")) << run.err;
+  const e2e::PngC first = render("p", 45);
+  const e2e::PngC second = render("again", 45);
+  EXPECT_GT(drawn_pixels(first), 0u);
+  EXPECT_TRUE(first.rgba == second.rgba);
+}
+
+TEST_F(KorvBuildScenes, AFillInTurnedOffIsNotMade) {
+  const struct {
+    const char* off;
+    const char* kind;  // the fill-in lines that go
+  } cases[] = {{"camera", "camera:"}, {"light", "light:"}, {"colours", "colours:"}, {"materials", "materials:"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.off);
+    lantern()["fill"] = {{c.off, false}};
+    const e2e::ProcessResultC run = build(project_);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_FALSE(says(run, std::string("lantern.ase: ") + c.kind)) << run.err;
+    for (const char* other : {"camera:", "light:", "colours:"}) {
+      if (std::string(other) != c.kind) {
+        EXPECT_TRUE(says(run, std::string("filled in: lantern.ase: ") + other)) << run.err;
+      }
+    }
+  }
+  // Without the camera the production has none to draw through: the build says so, and
+  // the frame stays the clear colour.
+  lantern()["fill"] = {{"camera", false}};
+  const e2e::ProcessResultC run = build(project_);
+  EXPECT_TRUE(says(run, "has no camera")) << run.err;
+  EXPECT_EQ(drawn_pixels(render("p", 30)), 0u);
+}
+
+TEST_F(KorvBuildScenes, TheFormMemberOverridesTheExtension) {
+  // A plain export under another name, converted because the text says it is plain.
+  fs::copy_file(folder_ / "lantern.ase", folder_ / "lantern.export");
+  lantern()["path"] = "lantern.export";
+  lantern()["form"] = "Plain";
+  const e2e::ProcessResultC plain = build(project_);
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "converted" / "lantern.export.wzr"));
+  EXPECT_TRUE(says(plain, "filled in: lantern.export: camera:")) << plain.err;
+
+  // "wzr" imports the file as it is: nothing converted, nothing filled in.
+  fs::remove_all(folder_ / "converted");
+  project_ = json::parse(e2e::read_text_file(kWalkthrough / "lantern.json"));
+  lantern().erase("textures");
+  lantern()["form"] = "WZR";
+  const e2e::ProcessResultC as_is = build(project_);
+  ASSERT_EQ(as_is.exit_code, 0) << as_is.err;
+  EXPECT_FALSE(fs::exists(folder_ / "converted"));
+  EXPECT_FALSE(says(as_is, "filled in")) << as_is.err;
+}
+
+TEST_F(KorvBuildScenes, MistakesInTheSceneMembersGiveOneLine) {
+  const struct {
+    const char* what;
+    json entry_change;
+    const char* says;
+  } cases[] = {
+      {"an unknown form", {{"form", "flat"}}, "$.files[1].form: expected \"plain\" or \"wzr\""},
+      {"a fill-in that does not exist", {{"fill", {{"fog", false}}}}, "$.files[1].fill"},
+      {"a fill-in that is not a flag", {{"fill", {{"camera", "no"}}}}, "$.files[1].fill.camera"},
+      {"a picture that is nowhere", {{"textures", {{"wood.png", "pictures/oak.png"}}}},
+       "$.files[1].textures.wood.png: no picture \"pictures/oak.png\""},
+      {"scene members on a WZR file", {{"form", "wzr"}, {"fill", {{"camera", false}}}},
+       "\"form\": \"plain\" converts it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json project = project_;
+    for (const auto& [key, value] : c.entry_change.items()) {
+      project["files"][1][key] = value;
+    }
+    fs::remove(folder_ / "p.dmo");
+    const e2e::ProcessResultC run = build(project);
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_EQ(e2e::text_lines(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(says(run, c.says)) << run.err;
+    EXPECT_FALSE(fs::exists(folder_ / "p.dmo"));
+  }
+  // A mapping that names no texture of the scene is only a warning.
+  lantern()["textures"]["lamp_shade"] = "glass";
+  const e2e::ProcessResultC run = build(project_);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(says(run, "$.files[1].textures.lamp_shade: \"lamp_shade\" is not a texture name of lantern.ase"))
+      << run.err;
+}
+
+// Every export of the corpus, as it is, in a production of its own: it builds, and a
+// frame of it shows the model. The two files that are no whole scene are refused.
+TEST_F(KorvBuildScenes, EveryCorpusExportBuildsAndShowsItsModel) {
+  if (!fs::is_directory(kCorpus)) {
+    GTEST_SKIP() << "no corpus at " << kCorpus;
+  }
+  int shown = 0;
+  int refused = 0;
+  for (const auto& entry : fs::directory_iterator(kCorpus)) {
+    std::string extension = entry.path().extension().string();
+    for (char& c : extension) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (extension != ".ase") {
+      continue;
+    }
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    fs::copy_file(entry.path(), folder_ / name, fs::copy_options::overwrite_existing);
+    json project = json::parse(R"({"length": "2s", "files": [{"name": "s"}],
+      "layers": [{"effects": [{"class": "WZR Player", "params": {"Transform": {"Position": [320, 240]},
+        "Attributes": {"Size": [640, 480], "Scene": "s", "Mode": "VA Material"}}}]}]})");
+    project["files"][0]["path"] = name;
+    const e2e::ProcessResultC run = build(project, "corpus");
+    if (fs::file_size(entry.path()) == 0 || name.find("invalid__empty") != std::string::npos ||
+        run.exit_code != 0) {
+      // Only the empty export and the one cut short inside a block.
+      EXPECT_EQ(run.exit_code, 1) << run.err;
+      EXPECT_EQ(e2e::text_lines(run.err).size(), 1u) << run.err;
+      ++refused;
+      continue;
+    }
+    const e2e::PngC frame = render("corpus", 0);
+    EXPECT_GT(drawn_pixels(frame), 100u) << run.err;
+    ++shown;
+  }
+  EXPECT_EQ(refused, 2);
+  EXPECT_GE(shown, 20);
+}
+
+}  // namespace
