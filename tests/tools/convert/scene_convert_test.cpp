@@ -314,6 +314,54 @@ TEST(WzrForm, CameraRotationBecomesRoll) {
   expect_near(form->cameras[0]->get_position(), plain->cameras[0]->get_position(), 1e-5f, "eye");
 }
 
+// Nodes each listed before its parent stay at the root when read; the conversion puts
+// them under their parents, but never deeper than the reader nests a tree.
+TEST(WzrForm, OrphansGoUnderTheirParentsWithinTheReadersDepth) {
+  std::string text = "*3DSMAX_ASCIIEXPORT 200\n";
+  constexpr int kNodes = 1500;
+  for (int i = 0; i < kNodes; ++i) {
+    text += "*HELPEROBJECT {\n*NODE_NAME \"n" + std::to_string(i) + "\"\n*NODE_PARENT \"n" +
+            std::to_string(i + 1) + "\"\n*HELPER_CLASS \"Dummy\"\n*NODE_TM {\n*TM_POS " +
+            std::to_string(i) + " 0 0\n*TM_SCALE 1 1 1\n}\n}\n";
+  }
+  const fs::path path = fs::path(std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp") /
+                        "orphan_chain.ase";
+  std::ofstream(path) << text;
+  ASSERT_EQ(read_path(path)->roots.size(), static_cast<std::size_t>(kNodes));
+  ConvertOptionsC options;
+  ConvertedSceneC out;
+  std::string error;
+  ASSERT_TRUE(convert_scene_file(path.string(), options, out, error)) << error;
+  SceneFileC again;
+  ASSERT_TRUE(again.read_text(out.text, nullptr));
+  EXPECT_TRUE(again.get_messages().empty()) << again.get_messages().front();
+  int nodes = 0;
+  int deepest = 0;
+  std::function<void(const SceneObjectList&, int)> walk = [&](const SceneObjectList& list, int depth) {
+    for (const auto& node : list) {
+      ++nodes;
+      deepest = std::max(deepest, depth);
+      walk(node->get_children(), depth + 1);
+    }
+  };
+  walk(again.get_scene().roots, 1);
+  EXPECT_EQ(nodes, kNodes);
+  EXPECT_EQ(deepest, kMaxTreeDepth);
+  // Drawn, each node is where the export put it: n0 at x = 0 under a thousand parents.
+  std::unique_ptr<WzrSceneC> form = read_scene(out.text);
+  Gl4 placed;
+  std::vector<SceneItemC*> chain;
+  for (const SceneObjectC* node = form->roots.front().get(); node != nullptr;
+       node = node->get_children().empty() ? nullptr : node->get_children().front().get()) {
+    chain.push_back(const_cast<SceneItemC*>(static_cast<const SceneItemC*>(node)));
+  }
+  for (SceneItemC* item : chain) {
+    placed = placed * drawing_transform(*item);
+  }
+  const float expected = std::stof(chain.back()->get_name().substr(1));
+  EXPECT_NEAR(placed.apply({0, 0, 0}).x, expected, 1e-2f);
+}
+
 struct BrokenCase {
   const char* what;
   std::string text;  // empty: no file is made, the path names nothing
