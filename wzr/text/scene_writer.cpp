@@ -206,7 +206,7 @@ void exact_axis_angle(const QuatC& q, Vector3C& axis, float& angle) {
 
 // The angle to write for a rotation key whose reader split off turns whole turns: the
 // float the reader reduces to angle again, when one near the sum does.
-float angle_with_turns(float angle, std::int32_t turns) {
+float angle_with_turns(SceneTextWriterC& w, float angle, std::int32_t turns) {
   if (turns == 0) {
     return angle;
   }
@@ -224,6 +224,7 @@ float angle_with_turns(float angle, std::int32_t turns) {
       }
     }
   }
+  w.lose("rotation keys of whole turns whose rest no written angle gives back exactly");
   return direct;
 }
 
@@ -307,7 +308,7 @@ void write_rotation_track(SceneTextWriterC& w, const RotationTrackC& track) {
   for (std::int32_t i = 0; i < track.get_key_count(); ++i) {
     const RotationKeyC& key = *track.get_key(i);
     w.line("*CONTROL_TCB_ROT_KEY").number(key.time).vector(key.axis);
-    w.number(i == 0 ? key.angle : angle_with_turns(key.angle, key.turns));
+    w.number(i == 0 ? key.angle : angle_with_turns(w, key.angle, key.turns));
     write_tcb(w, key, i != short_key);
   }
   w.close();
@@ -339,7 +340,7 @@ void write_scale_tracks(SceneTextWriterC& w, const Point3TrackC& scale,
     const RotationKeyC* axis_key = matched ? axis->get_key(i) : nullptr;
     if (axis_key != nullptr) {
       w.vector(axis_key->axis);
-      w.number(i == 0 ? axis_key->angle : angle_with_turns(axis_key->angle, axis_key->turns));
+      w.number(i == 0 ? axis_key->angle : angle_with_turns(w, axis_key->angle, axis_key->turns));
     } else {
       w.vector(Vector3C(0.0f, 0.0f, 0.0f)).number(0.0f);
     }
