@@ -310,6 +310,22 @@ TEST(WzrForm, CameraRotationBecomesRoll) {
     most = std::max(most, std::fabs(roll->get_key(k)->value));
   }
   EXPECT_GT(most, 0.5f);
+  // The player looks from the eye to the target with z up, turned by the roll about the
+  // view (look_at in the player effect): its up is then the camera's own up.
+  CameraC& camera = *form->cameras[0];
+  const RotationTrackC& turns = *plain->cameras[0]->get_rotation_track();
+  for (std::int32_t k = 0; k < turns.get_key_count(); k += 10) {
+    const std::int32_t time = turns.get_key(k)->time;
+    camera.evaluate(time, 0);
+    Matrix3C own;
+    own.set_rot(turns.evaluate(time).normalize());
+    const Vector3C f = (camera.get_position() - camera.get_target_position()).normalize();
+    const Vector3C side = Vector3C(0, 0, 1).cross(f).normalize();
+    const Vector3C level = f.cross(side).normalize();
+    const float r = camera.get_roll();
+    const Vector3C rolled = level * std::cos(r) + f.cross(level) * std::sin(r);
+    EXPECT_GT(rolled.dot(own.m[1].normalize()), 0.99f) << "at " << time;
+  }
   // Without a parent the eye and target stay where the export has them.
   expect_near(form->cameras[0]->get_position(), plain->cameras[0]->get_position(), 1e-5f, "eye");
 }
