@@ -868,10 +868,11 @@ class SceneWriterC {
   }
 
   void write_light(const LightC& light) {
+    // The transform and animation blocks go without the name: a name holding ".Target"
+    // there would make them the target's, which a light does not have.
     w_.line("*LIGHTOBJECT").open();
     w_.line("*NODE_NAME").quoted(light.get_name());
     w_.line("*NODE_TM").open();
-    w_.line("*NODE_NAME").quoted(light.get_name());
     w_.line("*TM_POS").vector(light.get_position());
     w_.close();
     w_.line("*LIGHT_SETTINGS").open();
@@ -881,7 +882,6 @@ class SceneWriterC {
     w_.close();
     if (light.get_position_track() != nullptr) {
       w_.line("*TM_ANIMATION").open();
-      w_.line("*NODE_NAME").quoted(light.get_name());
       write_point3_track(w_, "*CONTROL_POS_TCB", "*CONTROL_TCB_POS_KEY", *light.get_position_track());
       w_.close();
     }
@@ -895,17 +895,15 @@ class SceneWriterC {
     if (camera.get_roll() != 0.0f) {
       w_.lose("a camera's roll without a roll track");
     }
+    // The camera's own transform and animation blocks go without a name, the target's
+    // with one holding ".Target", which is what tells them apart.
     const std::string& name = camera.get_name();
-    if (name.find(".Target") != std::string::npos) {
-      w_.lose("cameras whose name holds \".Target\"");
-    }
     w_.line("*CAMERAOBJECT").open();
     w_.line("*NODE_NAME").quoted(name);
     if (!camera.get_parent_name().empty()) {
       w_.line("*NODE_PARENT").quoted(camera.get_parent_name());
     }
     w_.line("*NODE_TM").open();
-    w_.line("*NODE_NAME").quoted(name);
     w_.line("*TM_POS").vector(camera.get_position());
     w_.close();
     w_.line("*NODE_TM").open();
@@ -921,7 +919,6 @@ class SceneWriterC {
     if (camera.get_position_track() != nullptr || camera.get_roll_track() != nullptr ||
         camera.get_rotation_track() != nullptr) {
       w_.line("*TM_ANIMATION").open();
-      w_.line("*NODE_NAME").quoted(name);
       if (camera.get_position_track() != nullptr) {
         write_point3_track(w_, "*CONTROL_POS_TCB", "*CONTROL_TCB_POS_KEY", *camera.get_position_track());
       }
