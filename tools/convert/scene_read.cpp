@@ -1,6 +1,5 @@
 #include "tools/convert/scene_read.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "platform/printable_text.h"
@@ -36,15 +35,6 @@ std::unique_ptr<WzrSceneC> read_scene_model(const std::string& path, SceneFormC&
   }
   if (!reader.holds_scene()) {
     error = korv::printable_text(path) + ": holds no scene text";
-    return nullptr;
-  }
-  if (reader.ended_inside_block()) {
-    // A scene cut short is refused, as the WZR importer refuses it.
-    const auto unclosed = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {
-      return m.rfind("the file ends inside a block", 0) == 0;
-    });
-    error = korv::printable_text(path) + ": " +
-            (unclosed != messages.end() ? *unclosed : std::string("the file ends inside a block"));
     return nullptr;
   }
   return reader.take_scene();

@@ -109,7 +109,7 @@ fs::path converted_path(const fs::path& project_folder, const fs::path& file) {
   if (inside.empty() || *inside.begin() == "..") {
     inside = file.filename();
   }
-  return folder / kConvertedFolder / (inside.string() + ".wzr");
+  return (folder / kConvertedFolder / (inside.string() + ".wzr")).lexically_normal();
 }
 
 std::string rewrite_texture_names(

@@ -29,6 +29,7 @@
 #include "tools/korv/build_warnings.h"
 #include "tools/korv/document_json.h"
 #include "tools/korv/scene_conversion.h"
+#include "tools/korv/temporary_conversion.h"
 #include "tools/korv/texture_lookup.h"
 #include "tools/korv/time_text.h"
 #include "tools/korv/toolbox.h"
@@ -326,6 +327,9 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     std::string error;
     if (!convert_scene_file(full.string(), conversion.options, converted, error)) {
       fail(path, error);
+    }
+    if (const std::string reason = cut_short_reason(converted); !reason.empty()) {
+      fail(path, korv::printable_text(full.string()) + ": " + reason);
     }
     const std::string shown = korv::printable_text(stored_file_name(full));
     for (const std::string& line : converted.fill_ins) {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/output_file.h"
+#include "platform/printable_text.h"
 #include "tools/convert/scene_read.h"
 
 ConvertOptionsC production_options(const std::string& path) {
@@ -16,9 +17,22 @@ ConvertOptionsC production_options(const std::string& path) {
   return options;
 }
 
+std::string cut_short_reason(const ConvertedSceneC& converted) {
+  for (const std::string& message : converted.messages) {
+    if (message.rfind("the file ends inside a block", 0) == 0) {
+      return message;
+    }
+  }
+  return "";
+}
+
 bool convert_to_temporary(const std::string& path, const ConvertOptionsC& options,
                           TemporaryConversionC& out, std::string& error) {
   if (!convert_scene_file(path, options, out.converted, error)) {
+    return false;
+  }
+  if (const std::string reason = cut_short_reason(out.converted); !reason.empty()) {
+    error = korv::printable_text(path) + ": " + reason;
     return false;
   }
   if (!out.folder.make("korv_scene_", error)) {

@@ -18,6 +18,12 @@ struct TemporaryConversionC {
 // as it is (korv build does not convert WZR files).
 ConvertOptionsC production_options(const std::string& path);
 
-// Converts the scene file at path into out; false with error set to one line.
+// Why a converted scene is no whole scene, as the WZR importer refuses one: the reader's
+// message that the file ends inside a block, or "" for a whole scene. korv build, view
+// and wzr refuse such a file as they refuse it unconverted.
+std::string cut_short_reason(const ConvertedSceneC& converted);
+
+// Converts the scene file at path into out; false with error set to one line (also for
+// a scene cut short).
 bool convert_to_temporary(const std::string& path, const ConvertOptionsC& options,
                           TemporaryConversionC& out, std::string& error);

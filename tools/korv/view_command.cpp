@@ -556,7 +556,7 @@ int run_view(const CommandArgumentsC& arguments) {
   const std::string& scene_file = arguments.positional()[0];
   TemporaryConversionC conversion;
   if (std::string error; !convert_to_temporary(scene_file, production_options(scene_file), conversion, error)) {
-    return korv_fail("view", error);
+    return korv_fail("view", "cannot read the scene file " + error);
   }
   for (const std::string& line : conversion.converted.messages) {
     std::fprintf(stderr, "korv view: %s\n", korv::printable_text(line).c_str());
@@ -611,8 +611,13 @@ int run_view(const CommandArgumentsC& arguments) {
   }
   ViewerC viewer(loaded.effect, *view, options.orbit_seconds);
   viewer.set_mode(options.mode);
-  viewer.set_camera(options.auto_camera || scene_cameras == 0 ? view->get_viewer_camera()
-                                                              : std::max(options.camera, 0));
+  // A scene whose only camera is the framing one the converter added starts from the
+  // viewer's own, which starts where the framing camera stands and then turns.
+  const bool framed = std::any_of(conversion.converted.fill_ins.begin(), conversion.converted.fill_ins.end(),
+                                  [](const std::string& line) { return line.rfind("camera:", 0) == 0; });
+  viewer.set_camera(options.auto_camera || scene_cameras == 0 || (framed && !arguments.has("camera"))
+                        ? view->get_viewer_camera()
+                        : std::max(options.camera, 0));
 
   const FrameStepsC& steps = options.steps;
   if (options.render_folder != nullptr) {

@@ -50,7 +50,7 @@ int run_wzr(const CommandArgumentsC& arguments) {
   if (scene_form_of_path(path) != SceneFormC::wzr) {
     std::string error;
     if (!convert_to_temporary(path, production_options(path), conversion, error)) {
-      return korv_fail("wzr", error);
+      return korv_fail("wzr", "cannot read " + error);
     }
     for (const std::string& line : conversion.converted.messages) {
       std::fprintf(stderr, "korv wzr: %s\n", one_line(line).c_str());

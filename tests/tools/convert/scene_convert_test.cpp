@@ -345,6 +345,8 @@ TEST(WzrForm, OrphansGoUnderTheirParentsWithinTheReadersDepth) {
   std::ofstream(path) << text;
   ASSERT_EQ(read_path(path)->roots.size(), static_cast<std::size_t>(kNodes));
   ConvertOptionsC options;
+  // The chain alone: no framing camera beside it.
+  options.fill = SceneFillC{false, false, false, false};
   ConvertedSceneC out;
   std::string error;
   ASSERT_TRUE(convert_scene_file(path.string(), options, out, error)) << error;
