@@ -81,6 +81,17 @@ TEST_F(TextureLookupTest, FindsWhatExportsNameInsideTheChosenFolders) {
       {"folder.png", false, {}},                  // a folder is no texture
       {"maps/..", false, {}},
       {"maps/", false, {}},
+      // Names without an extension, as game exports write shaders: a file of that name
+      // with any extension.
+      {"maps/bark", false, bark},
+      {"LEAF1", false, leaf},
+      {"C:\\art\\maps\\bark", false, bark},
+      {"textures/shared/base03a", true, base},
+      {"textures/shared/base03a", false, {}},
+      {"maps", false, {}},                        // a folder, and no file maps.*
+      {"folder", false, {}},                      // folder.png is a folder
+      {"../../../../../secret", true, {}},
+      {"bark.", false, {}},                       // an empty extension is none
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.written) + (c.with_project ? " (with the project)" : ""));
