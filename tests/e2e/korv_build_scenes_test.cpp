@@ -207,13 +207,17 @@ TEST_F(KorvBuildScenes, MistakesInTheSceneMembersGiveOneLine) {
       << run.err;
 }
 
-// Every export of the corpus, as it is, in a production of its own: it builds, and a
-// frame of it shows the model. The two files that are no whole scene are refused.
+// Every export of the corpus, as it is, in a production of its own: it builds (the two
+// files that are no whole scene are refused with one line). Then all of them in one
+// production, one a second, drawn in one run: each second's frame shows its model.
 TEST_F(KorvBuildScenes, EveryCorpusExportBuildsAndShowsItsModel) {
   if (!fs::is_directory(kCorpus)) {
     GTEST_SKIP() << "no corpus at " << kCorpus;
   }
-  int shown = 0;
+  const json effect = json::parse(R"({"class": "WZR Player", "params": {"Transform": {"Position": [320, 240]},
+      "Attributes": {"Size": [640, 480], "Mode": "VA Material"}}})");
+  json all = {{"files", json::array()}, {"layers", json::array()}};
+  std::vector<std::string> shown;
   int refused = 0;
   for (const auto& entry : fs::directory_iterator(kCorpus)) {
     std::string extension = entry.path().extension().string();
@@ -226,25 +230,45 @@ TEST_F(KorvBuildScenes, EveryCorpusExportBuildsAndShowsItsModel) {
     SCOPED_TRACE(entry.path().filename().string());
     const std::string name = entry.path().filename().string();
     fs::copy_file(entry.path(), folder_ / name, fs::copy_options::overwrite_existing);
-    json project = json::parse(R"({"length": "2s", "files": [{"name": "s"}],
-      "layers": [{"effects": [{"class": "WZR Player", "params": {"Transform": {"Position": [320, 240]},
-        "Attributes": {"Size": [640, 480], "Scene": "s", "Mode": "VA Material"}}}]}]})");
-    project["files"][0]["path"] = name;
-    const e2e::ProcessResultC run = build(project, "corpus");
-    if (fs::file_size(entry.path()) == 0 || name.find("invalid__empty") != std::string::npos ||
-        run.exit_code != 0) {
+    json alone = {{"length", "2s"}, {"files", {{{"name", "s"}, {"path", name}}}}, {"layers", {{{"effects", {effect}}}}}};
+    alone["layers"][0]["effects"][0]["params"]["Attributes"]["Scene"] = "s";
+    const e2e::ProcessResultC run = build(alone, "corpus");
+    if (run.exit_code != 0) {
       // Only the empty export and the one cut short inside a block.
       EXPECT_EQ(run.exit_code, 1) << run.err;
       EXPECT_EQ(e2e::text_lines(run.err).size(), 1u) << run.err;
+      EXPECT_TRUE(says(run, "the file is empty") || says(run, "the file ends inside a block")) << run.err;
       ++refused;
       continue;
     }
-    const e2e::PngC frame = render("corpus", 0);
-    EXPECT_GT(drawn_pixels(frame), 100u) << run.err;
-    ++shown;
+    const std::size_t slot = shown.size();
+    all["files"].push_back({{"name", "s" + std::to_string(slot)}, {"path", name}});
+    json layer = {{"from", std::to_string(slot) + "s"}, {"to", std::to_string(slot + 1) + "s"},
+                  {"effects", {effect}}};
+    layer["effects"][0]["params"]["Attributes"]["Scene"] = "s" + std::to_string(slot);
+    all["layers"].push_back(layer);
+    shown.push_back(name);
   }
   EXPECT_EQ(refused, 2);
-  EXPECT_GE(shown, 20);
+  ASSERT_GE(shown.size(), 20u);
+  all["length"] = std::to_string(shown.size()) + "s";
+  const e2e::ProcessResultC run = build(all, "all");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::string frames;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    frames += (i == 0 ? "" : ",") + std::to_string(2 * i + 1);
+  }
+  const e2e::ProcessResultC drawn =
+      korv({"render", "all.dmo", "--out", "all_frames", "--fps", "2", "--size", "160x120", "--frames", frames});
+  ASSERT_EQ(drawn.exit_code, 0) << drawn.err;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(shown[i]);
+    char file[32];
+    std::snprintf(file, sizeof file, "frame_%06zu.png", 2 * i + 1);
+    e2e::PngC frame;
+    ASSERT_TRUE(e2e::read_png(folder_ / "all_frames" / file, frame));
+    EXPECT_GT(drawn_pixels(frame), 20u);
+  }
 }
 
 }  // namespace
