@@ -1,14 +1,20 @@
 // Plain scene exports in productions, as users build them: korv build converts them,
 // fills in what the WZR form leaves out (and says so), maps their texture names to the
 // project's pictures, writes the converted text where a reload finds it, and the
-// rendered frames show the model; every corpus export builds and shows.
+// rendered frames show the model; every corpus export builds and shows, each mesh
+// drawn where its export's vertex list puts it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -269,6 +275,122 @@ TEST_F(KorvBuildScenes, EveryCorpusExportBuildsAndShowsItsModel) {
     ASSERT_TRUE(e2e::read_png(folder_ / "all_frames" / file, frame));
     EXPECT_GT(drawn_pixels(frame), 20u);
   }
+}
+
+// The bounds of each mesh node's *MESH_VERTEX_LIST as a plain export writes it (world
+// space, at the mesh's *TIMEVALUE), by node name; a name used twice is left out.
+struct ExportedBoundsC {
+  std::map<std::string, std::pair<std::array<double, 3>, std::array<double, 3>>> nodes;
+  std::set<std::string> repeated;
+  long time = 0;
+};
+
+ExportedBoundsC exported_bounds(const fs::path& file) {
+  ExportedBoundsC found;
+  std::ifstream in(file, std::ios::binary);
+  std::string line, node;
+  bool in_geometry = false;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "*GEOMOBJECT") {
+      in_geometry = true;
+      node.clear();
+    } else if (word == "*HELPEROBJECT" || word == "*CAMERAOBJECT" || word == "*LIGHTOBJECT") {
+      in_geometry = false;
+    } else if (in_geometry && word == "*NODE_NAME" && node.empty()) {
+      const std::size_t open = line.find('"');
+      node = line.substr(open + 1, line.find('"', open + 1) - open - 1);
+      if (found.nodes.count(node) != 0) {
+        found.repeated.insert(node);
+      }
+    } else if (in_geometry && word == "*TIMEVALUE") {
+      words >> found.time;
+    } else if (in_geometry && word == "*MESH_VERTEX") {
+      int index = 0;
+      std::array<double, 3> p{};
+      words >> index >> p[0] >> p[1] >> p[2];
+      auto [entry, made] = found.nodes.try_emplace(node, p, p);
+      for (int k = 0; k < 3 && !made; ++k) {
+        entry->second.first[k] = std::min(entry->second.first[k], p[k]);
+        entry->second.second[k] = std::max(entry->second.second[k], p[k]);
+      }
+    }
+  }
+  return found;
+}
+
+// korv wzr --at the export's own time reports every mesh node drawn where the export's
+// vertex list puts it, through all of its ancestors' transforms (the hierarchical
+// exports included); MotionCaptureROM is one figure, no larger than its vertex lists.
+TEST_F(KorvBuildScenes, DrawnBoundsOfCorpusNodesAreTheirExportedVertexLists) {
+  if (!fs::is_directory(kCorpus)) {
+    GTEST_SKIP() << "no corpus at " << kCorpus;
+  }
+  int compared_files = 0;
+  for (const auto& entry : fs::directory_iterator(kCorpus)) {
+    const std::string name = entry.path().filename().string();
+    std::string extension = entry.path().extension().string();
+    for (char& c : extension) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    // The UTF-16 copies hold what their UTF-8 original holds.
+    if (extension != ".ase" || name.find("UTF16") != std::string::npos) {
+      continue;
+    }
+    const ExportedBoundsC exported = exported_bounds(entry.path());
+    if (exported.nodes.empty()) {
+      continue;
+    }
+    SCOPED_TRACE(name);
+    const e2e::ProcessResultC run = korv({"wzr", entry.path().string(), "--json", "--at", std::to_string(exported.time)});
+    if (run.exit_code != 0) {
+      continue;  // the file cut short, refused as korv build refuses it
+    }
+    const json report = json::parse(run.out);
+    double extent = 1.0;
+    for (const auto& [node, box] : exported.nodes) {
+      for (int k = 0; k < 3; ++k) {
+        extent = std::max(extent, std::fabs(box.first[k]) + std::fabs(box.second[k]));
+      }
+    }
+    std::array<double, 3> drawn_min{1e30, 1e30, 1e30}, drawn_max{-1e30, -1e30, -1e30};
+    int compared = 0;
+    for (const json& node : report["nodes"]) {
+      const std::string node_name = node["name"].get<std::string>();
+      if (!node.contains("world_bounds") || exported.repeated.count(node_name) != 0 ||
+          exported.nodes.count(node_name) == 0) {
+        continue;
+      }
+      SCOPED_TRACE(node_name);
+      const auto& box = exported.nodes.at(node_name);
+      for (int k = 0; k < 3; ++k) {
+        const double low = node["world_bounds"][0][k].get<double>();
+        const double high = node["world_bounds"][1][k].get<double>();
+        EXPECT_NEAR(low, box.first[k], 1e-3 * extent);
+        EXPECT_NEAR(high, box.second[k], 1e-3 * extent);
+        drawn_min[k] = std::min(drawn_min[k], low);
+        drawn_max[k] = std::max(drawn_max[k], high);
+      }
+      ++compared;
+    }
+    EXPECT_GT(compared, 0);
+    if (name.find("MotionCaptureROM") != std::string::npos) {
+      EXPECT_EQ(compared, 26);
+      for (int k = 0; k < 3; ++k) {
+        double low = 1e30, high = -1e30;
+        for (const auto& [node, box] : exported.nodes) {
+          low = std::min(low, box.first[k]);
+          high = std::max(high, box.second[k]);
+        }
+        EXPECT_GE(drawn_min[k], low - 1e-3 * extent);
+        EXPECT_LE(drawn_max[k], high + 1e-3 * extent);
+      }
+    }
+    ++compared_files;
+  }
+  EXPECT_GE(compared_files, 18);
 }
 
 }  // namespace

@@ -117,6 +117,26 @@ void add_points(const Matrix4C& matrix, const std::vector<Vector3C>& points, Sce
   }
 }
 
+// The transform the player draws node with at time: its ancestors' and its own; false
+// when node is not in the tree below nodes.
+bool drawing_matrix(const SceneObjectList& nodes, const SceneObjectC& node, const Matrix4C& parent,
+                    std::int32_t time, Matrix4C& matrix) {
+  // The reader's limit on the tree's depth bounds this recursion.
+  for (const auto& candidate : nodes) {
+    const Matrix4C own = candidate->get_type() == SCENE_TYPE_ITEM
+                             ? parent * node_matrix(static_cast<const SceneItemC&>(*candidate), time)
+                             : parent;
+    if (candidate.get() == &node) {
+      matrix = own;
+      return true;
+    }
+    if (drawing_matrix(candidate->get_children(), node, own, time, matrix)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void add_node(const WzrSceneC& scene, const SceneObjectC& node, const Matrix4C& parent,
               std::int32_t time, SceneBoundsC& bounds) {
   Matrix4C matrix = parent;
@@ -208,3 +228,19 @@ void frame_bounds(CameraC& camera, const SceneBoundsC& bounds, float height_over
   camera.set_far(static_cast<float>(distance + radius * 1.1));
 }
 
+
+SceneBoundsC node_world_bounds(const WzrSceneC& scene, const SceneObjectC& node, std::int32_t time) {
+  SceneBoundsC bounds;
+  Matrix4C matrix;
+  if (node.get_type() != SCENE_TYPE_ITEM || !drawing_matrix(scene.roots, node, Matrix4C(), time, matrix)) {
+    return bounds;
+  }
+  if (const MeshC* mesh = mesh_of(scene, static_cast<const SceneItemC&>(node).get_mesh_index())) {
+    std::vector<Vector3C> vertices(static_cast<std::size_t>(std::max(mesh->get_vertex_count(), 0)));
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      vertices[i] = mesh->get_vertex(static_cast<std::int32_t>(i));
+    }
+    add_points(matrix, vertices, bounds);
+  }
+  return bounds;
+}

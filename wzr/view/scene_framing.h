@@ -11,6 +11,7 @@
 #include "animation/plugin/scene_report.h"
 
 class CameraC;
+class SceneObjectC;
 class WzrSceneC;
 
 struct SceneBoundsC {
@@ -30,6 +31,10 @@ inline constexpr float kViewerFieldOfView = 0.785398f;  // horizontal, radians
 // times given (each node's tracks are evaluated at each time, a morphing mesh counts
 // all of its targets); the scene itself is not changed.
 SceneBoundsC scene_bounds(const WzrSceneC& scene, const std::vector<std::int32_t>& scene_times);
+// The bounds of one node's mesh vertices as they are now (a morph evaluated or not),
+// placed at time through its own and all its ancestors' transforms as the player draws
+// them; empty for a node without vertices or not in the scene's tree.
+SceneBoundsC node_world_bounds(const WzrSceneC& scene, const SceneObjectC& node, std::int32_t time);
 // Up to count scene times spread over the scene's frame range, first and last included.
 std::vector<std::int32_t> frame_range_samples(const WzrSceneC& scene, int count);
 // The samples every framing uses: enough for the paths of moving nodes.
