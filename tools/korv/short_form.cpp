@@ -377,7 +377,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
                                 " in the project's folder or among its files");
       }
     } else if (!written.empty()) {
-      found = find_texture(written, {scene_folder, assembly_.folder()});
+      found = find_texture(written, {scene_folder, assembly_.folder()}, picture_extensions());
     }
     if (!found) {
       return std::nullopt;
@@ -398,11 +398,38 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
         const Json* listed_path = listed.is_object() ? member(listed, "path") : nullptr;
         if (name != nullptr && name->is_string() && *name == mapping.picture && listed_path != nullptr &&
             listed_path->is_string()) {
-          return find_texture(listed_path->get<std::string>(), {assembly_.folder()});
+          return find_texture(listed_path->get<std::string>(), {assembly_.folder()}, picture_extensions());
         }
       }
     }
-    return find_texture(mapping.picture, {assembly_.folder(), scene_folder});
+    return find_texture(mapping.picture, {assembly_.folder(), scene_folder}, picture_extensions());
+  }
+
+  // The extensions the loaded image importers read (lower case): what a texture name
+  // without an extension may be completed with, so that it never finds the scene file.
+  std::vector<std::string> picture_extensions() {
+    std::vector<std::string> extensions;
+    for (std::int32_t i = 0; i < registry().get_class_count(); ++i) {
+      PluginClass::ClassDescC* desc = registry().get_classdesc_at(static_cast<u32>(i));
+      if (desc == nullptr || desc->get_class_type() != CLASS_TYPE_IMPORTER ||
+          desc->get_super_class_id().get_id() != SUPERCLASS_IMAGE_IMPORTER) {
+        continue;
+      }
+      for (std::int32_t e = 0; e < desc->get_extension_count(); ++e) {
+        std::string extension = desc->get_extension(e) != nullptr ? desc->get_extension(e) : "";
+        for (char& c : extension) {
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (!extension.empty()) {
+          extensions.push_back(extension);
+        }
+      }
+    }
+    // With no image importer loaded nothing can be completed.
+    if (extensions.empty()) {
+      extensions.push_back(".");
+    }
+    return extensions;
   }
 
   static std::string extension_of(const fs::path& file) {
@@ -538,7 +565,8 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     }
     assembly_.add_input((scene_folder / written_file_name(requested)).lexically_normal().string());
     std::vector<fs::path> tries;
-    if (std::optional<fs::path> found = find_texture(requested, {scene_folder, assembly_.folder()})) {
+    if (std::optional<fs::path> found =
+            find_texture(requested, {scene_folder, assembly_.folder()}, picture_extensions())) {
       tries.push_back(*found);
     }
     if (short_files_ != nullptr) {

@@ -17,8 +17,11 @@
 // never where it points. A name without an extension also finds a file of that name
 // with one ("maps/wall" finds maps/wall.png; several: the first in name order). Only
 // regular files are found, named under the folder that holds them as that folder was given.
+// extensions (lower case, without the dot), when given, are the ones a file found for a
+// name without an extension may have: those of the pictures that can be read.
 std::optional<std::filesystem::path> find_texture(const std::string& written,
-                                                  const std::vector<std::filesystem::path>& folders);
+                                                  const std::vector<std::filesystem::path>& folders,
+                                                  const std::vector<std::string>& extensions = {});
 
 // A project text's path: the path under the project's folder when it stays inside it
 // (it need not exist); an absolute path or one that climbs out is looked up by its file

@@ -109,6 +109,18 @@ TEST_F(TextureLookupTest, FindsWhatExportsNameInsideTheChosenFolders) {
   }
 }
 
+// A shader name beside a scene file of the same name: only the pictures' extensions
+// complete it.
+TEST_F(TextureLookupTest, NamesWithoutExtensionFindOnlyPicturesWhenTold) {
+  std::ofstream(scene_folder_ / "plant1.ase") << "x";
+  EXPECT_EQ(find_texture("plant1", {scene_folder_}), scene_folder_ / "plant1.ase");
+  EXPECT_FALSE(find_texture("plant1", {scene_folder_}, {"png", "tga"}).has_value());
+  std::ofstream(scene_folder_ / "plant1.tga") << "x";
+  EXPECT_EQ(find_texture("plant1", {scene_folder_}, {"png", "tga"}), scene_folder_ / "plant1.tga");
+  EXPECT_EQ(find_texture("maps/bark", {scene_folder_}, {"png", "tga"}), scene_folder_ / "maps" / "bark.tga");
+  EXPECT_FALSE(find_texture("maps/bark", {scene_folder_}, {"png"}).has_value());
+}
+
 TEST_F(TextureLookupTest, ProjectPathsStayInsideTheProjectFolder) {
   struct Case {
     std::string written;
