@@ -108,15 +108,6 @@ Matrix4C node_matrix(const SceneItemC& item, std::int32_t time) {
          rotation(scale_axis, -1.0f);
 }
 
-void add_points(const Matrix4C& matrix, const std::vector<Vector3C>& points, SceneBoundsC& bounds) {
-  for (const Vector3C& point : points) {
-    const Vector3C p = matrix.transform(point);
-    if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
-      bounds.add(p);
-    }
-  }
-}
-
 // The transform the player draws node with at time: its ancestors' and its own; false
 // when node is not in the tree below nodes.
 bool drawing_matrix(const SceneObjectList& nodes, const SceneObjectC& node, const Matrix4C& parent,
@@ -137,29 +128,48 @@ bool drawing_matrix(const SceneObjectList& nodes, const SceneObjectC& node, cons
   return false;
 }
 
+void add_point(const Matrix4C& matrix, const Vector3C& point, SceneBoundsC& bounds) {
+  const Vector3C p = matrix.transform(point);
+  if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+    bounds.add(p);
+  }
+}
+
+void add_mesh(const Matrix4C& matrix, const MeshC& mesh, SceneBoundsC& bounds) {
+  for (std::int32_t i = 0; i < mesh.get_vertex_count(); ++i) {
+    add_point(matrix, mesh.get_vertex(i), bounds);
+  }
+}
+
+bool has_tracks(const SceneItemC& item) {
+  return item.get_position_track() != nullptr || item.get_rotation_track() != nullptr ||
+         item.get_scale_track() != nullptr || item.get_scale_axis_track() != nullptr || item.has_morph();
+}
+
+// Adds the node's vertices (and its subtree's) placed at time. After the first sample
+// only nodes that move (by a track of their own or of an ancestor) can add anything.
 void add_node(const WzrSceneC& scene, const SceneObjectC& node, const Matrix4C& parent,
-              std::int32_t time, SceneBoundsC& bounds) {
+              std::int32_t time, bool first_sample, bool moving, SceneBoundsC& bounds) {
   Matrix4C matrix = parent;
   if (node.get_type() == SCENE_TYPE_ITEM) {
     const auto& item = static_cast<const SceneItemC&>(node);
+    moving = moving || has_tracks(item);
     matrix = parent * node_matrix(item, time);
-    if (const MeshC* mesh = mesh_of(scene, item.get_mesh_index())) {
-      std::vector<Vector3C> vertices(static_cast<std::size_t>(std::max(mesh->get_vertex_count(), 0)));
-      for (std::size_t i = 0; i < vertices.size(); ++i) {
-        vertices[i] = mesh->get_vertex(static_cast<std::int32_t>(i));
+    if (first_sample || moving) {
+      if (const MeshC* mesh = mesh_of(scene, item.get_mesh_index())) {
+        add_mesh(matrix, *mesh, bounds);
       }
-      add_points(matrix, vertices, bounds);
-    }
-    // A morphing mesh moves between its targets: all of them count.
-    if (item.has_morph()) {
+      // A morphing mesh moves between its targets: all of them count.
       for (const auto& target : item.get_morph_targets()) {
-        add_points(matrix, target, bounds);
+        for (const Vector3C& point : target) {
+          add_point(matrix, point, bounds);
+        }
       }
     }
   }
   // The reader's limit on the tree's depth bounds this recursion.
   for (const auto& child : node.get_children()) {
-    add_node(scene, *child, matrix, time, bounds);
+    add_node(scene, *child, matrix, time, first_sample, moving, bounds);
   }
 }
 
@@ -185,9 +195,9 @@ float SceneBoundsC::radius() const {
 
 SceneBoundsC scene_bounds(const WzrSceneC& scene, const std::vector<std::int32_t>& scene_times) {
   SceneBoundsC bounds;
-  for (const std::int32_t time : scene_times) {
+  for (std::size_t k = 0; k < scene_times.size(); ++k) {
     for (const auto& root : scene.roots) {
-      add_node(scene, *root, Matrix4C(), time, bounds);
+      add_node(scene, *root, Matrix4C(), scene_times[k], k == 0, false, bounds);
     }
   }
   return bounds;
@@ -236,11 +246,7 @@ SceneBoundsC node_world_bounds(const WzrSceneC& scene, const SceneObjectC& node,
     return bounds;
   }
   if (const MeshC* mesh = mesh_of(scene, static_cast<const SceneItemC&>(node).get_mesh_index())) {
-    std::vector<Vector3C> vertices(static_cast<std::size_t>(std::max(mesh->get_vertex_count(), 0)));
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-      vertices[i] = mesh->get_vertex(static_cast<std::int32_t>(i));
-    }
-    add_points(matrix, vertices, bounds);
+    add_mesh(matrix, *mesh, bounds);
   }
   return bounds;
 }
