@@ -28,9 +28,8 @@ struct OrbitC {
   float zoom = 1.0f;
 };
 
-// A viewer's additions to one loaded scene: materials for nodes the export gave none,
-// a camera of the viewer's own (after the scene's cameras) and, when the scene has
-// none, a light. They live in the scene, in memory only, until the scene is released.
+// A viewer's additions to one loaded scene: a camera of the viewer's own (after the
+// scene's cameras) and, when the scene has none, a light. They live in the scene, in memory only, until the scene is released.
 class SceneViewC {
  public:
   // Ends the view (the additions stay in the scene); the object is gone afterwards.

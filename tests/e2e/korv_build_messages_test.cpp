@@ -281,7 +281,8 @@ TEST_F(KorvBuildMessagesTest, WarningsForWhatDrawsNothingOrNotAsWritten) {
 }
 
 // A scene export nobody here wrote: a rotating cube with neither a camera nor a material.
-TEST_F(KorvBuildMessagesTest, ARealSceneWithoutCameraOrMaterialIsWarnedOf) {
+// The build fills in what it lacks and says so; with the fill-ins turned off, it warns.
+TEST_F(KorvBuildMessagesTest, ARealSceneWithoutCameraOrMaterialIsFilledInOrWarnedOf) {
   const fs::path cube = KORV_SOURCE_DIR "/../shared/corpus/ase/assimp_assimp__test__models__ASE__RotatingCube.ASE";
   if (!fs::is_regular_file(cube)) {
     GTEST_SKIP() << "no corpus file " << cube;
@@ -289,13 +290,26 @@ TEST_F(KorvBuildMessagesTest, ARealSceneWithoutCameraOrMaterialIsWarnedOf) {
   fs::copy_file(cube, folder_ / "cube.ase");
   write("p.json", project(R"({"name": "set", "path": "cube.ase", "class": "WZR 3D Scene"})",
                           player(R"(, "Mode": "VA Material")")));
+  const e2e::ProcessResultC filled = korv({"build", "p.json", "-o", "p.dmo"});
+  EXPECT_EQ(filled.exit_code, 0) << filled.err;
+  EXPECT_EQ(filled.err,
+            "korv build: filled in: cube.ase: materials: 1 node without a material (\"Box01\") takes 1 new "
+            "material of its wire colour\n"
+            "korv build: filled in: cube.ase: camera: the scene has none; \"Framing camera\" at (191.4, -200.5, "
+            "160) frames its bounds (-46.08, -62.07, -36.35) to (60.78, 29.26, 58.35) over frames 0 to 300\n"
+            "korv build: filled in: cube.ase: light: the scene has none; \"Camera light\" at (191.4, -200.5, "
+            "160), the framing camera's place\n");
+
+  write("p.json", project(R"({"name": "set", "path": "cube.ase", "class": "WZR 3D Scene",
+                               "fill": {"camera": false, "light": false, "materials": false}})",
+                          player(R"(, "Mode": "VA Material")")));
   const e2e::ProcessResultC run = korv({"build", "p.json", "-o", "p.dmo"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err,
-            "korv build: warning: $.layers[0].effects[0]: the scene cube.ase (WZR 3D Scene) has no camera: the WZR "
-            "Player draws nothing of it\n"
-            "korv build: warning: $.layers[0].effects[0]: 1 node of cube.ase (WZR 3D Scene) without a material, which "
-            "every drawing mode (here 3 \"VA Material\") needs, will not be drawn: \"Box01\"\n");
+            "korv build: warning: $.layers[0].effects[0]: the scene converted/cube.ase.wzr (WZR 3D Scene) has no "
+            "camera: the WZR Player draws nothing of it\n"
+            "korv build: warning: $.layers[0].effects[0]: 1 node of converted/cube.ase.wzr (WZR 3D Scene) without a "
+            "material, which every drawing mode (here 3 \"VA Material\") needs, will not be drawn: \"Box01\"\n");
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ int run_build(const CommandArgumentsC& arguments) {
   if (!build.error.empty()) {
     return korv_fail("build", build.error);
   }
+  for (const std::string& line : build.fill_ins) {
+    std::fprintf(stderr, "korv build: filled in: %s\n", one_line(line).c_str());
+  }
   for (const std::string& warning : build.warnings) {
     std::fprintf(stderr, "korv build: warning: %s\n", one_line(warning).c_str());
   }

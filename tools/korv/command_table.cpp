@@ -6,6 +6,7 @@
   X(build)                   \
   X(check)                   \
   X(classes)                 \
+  X(convert)                 \
   X(dump)                    \
   X(edit)                    \
   X(eval)                    \

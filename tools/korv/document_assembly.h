@@ -94,6 +94,9 @@ class DocumentAssemblyC {
 
   void warn(std::string warning) { warnings_.push_back(std::move(warning)); }
   void add_input(std::string input) { inputs_.push_back(std::move(input)); }
+  // What the scene converter filled in ("scene.ase: camera: ...").
+  void note_fill_in(std::string line) { fill_ins_.push_back(std::move(line)); }
+  const std::vector<std::string>& fill_ins() const { return fill_ins_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
   const std::vector<std::string>& inputs() const { return inputs_; }
 
@@ -114,6 +117,7 @@ class DocumentAssemblyC {
   // One per file of the dump form: the flags its record is to carry, when the text says.
   std::vector<std::optional<std::uint32_t>> stored_file_flags_;
   std::vector<std::string> warnings_;
+  std::vector<std::string> fill_ins_;
   // Every file looked for, found or not, read or refused: what a watch looks at.
   std::vector<std::string> inputs_;
 };

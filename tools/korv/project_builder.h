@@ -20,6 +20,9 @@ struct ProjectBuildC {
   // Things the build went on without ("<scene file>: texture T not found; ...") and
   // what will draw nothing or not as written ("$.<JSON path>: ..."), in the order found.
   std::vector<std::string> warnings;
+  // What the scene converter filled in for plain scene exports, one line per scene and
+  // kind ("<scene file>: camera: ..."), in the order found.
+  std::vector<std::string> fill_ins;
   // Every file the build read or looked for, also when it failed: the project text
   // (when built from a file), the files it imports and every place a texture was
   // looked for. What korv play --watch looks at.

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 #include "animation/device/device_list.h"
@@ -23,11 +24,14 @@
 #include "engine/document/document_format.h"
 #include "engine/document/layer.h"
 #include "engine/registry/class_registry.h"
+#include "platform/output_file.h"
 #include "platform/printable_text.h"
 #include "scenes/importers/scene_importer.h"
 #include "scenes/importers/scene_to_image_importer.h"
 #include "tools/korv/build_warnings.h"
 #include "tools/korv/document_json.h"
+#include "tools/korv/scene_conversion.h"
+#include "tools/korv/temporary_conversion.h"
 #include "tools/korv/texture_lookup.h"
 #include "tools/korv/time_text.h"
 #include "tools/korv/toolbox.h"
@@ -158,7 +162,8 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       short_handles_.resize(short_files_->size(), nullptr);
     }
     const Json& entry = object_at((*short_files_)[index], path);
-    check_keys(entry, path, {"name", "path", "class", "scene", "image_of", "folder"});
+    check_keys(entry, path, {"name", "path", "class", "scene", "image_of", "folder", "form", "fill",
+                              "animation", "textures"});
     FileHandleC* handle = nullptr;
     if (const Json* folder = member(entry, "folder")) {
       handle = document().get_file_list()->add_folder(stored_text(*folder, path + ".folder").c_str(), 0);
@@ -179,7 +184,7 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     } else {
       const std::string file_path = path + ".path";
       handle = import_file(text_at(required(entry, "path", path), file_path),
-                           member(entry, "class"), file_path, path + ".class");
+                           member(entry, "class"), file_path, path + ".class", &entry, path);
     }
     if (handle == nullptr) {
       fail(path, "the file could not be added");
@@ -261,7 +266,8 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
 
   // The importer is the named class, or the first loaded one whose extension matches.
   FileHandleC* import_file(const std::string& relative, const Json* class_name,
-                           const std::string& path, const std::string& class_path) {
+                           const std::string& path, const std::string& class_path,
+                           const Json* entry = nullptr, const std::string& entry_path = "") {
     // Paths stay inside the project's folder (see texture_lookup.h).
     const std::optional<fs::path> found = find_project_file(relative, assembly_.folder());
     // A watch looks at the place the name gives inside the folder, so a file put there later is seen.
@@ -285,6 +291,19 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     if (FileHandleC* existing = find_imported(full)) {
       return existing;
     }
+    // A plain export is converted to WZR text, which the importer then reads.
+    fs::path imported = full;
+    // The importers a file is offered to go by its extension; a WZR file by another
+    // name goes to the WZR ones.
+    fs::path offered = full;
+    if (entry != nullptr) {
+      const SceneConversionC conversion = read_scene_conversion(*entry, full, entry_path);
+      if (conversion.convert) {
+        imported = offered = convert_scene(full, conversion, path);
+      } else if (conversion.options.form == SceneFormC::wzr) {
+        offered = "scene.wzr";
+      }
+    }
     std::vector<PluginClass::ClassDescC*> candidates;
     if (class_name != nullptr) {
       PluginClass::ClassDescC* desc = find_class(text_at(*class_name, class_path), CLASS_TYPE_IMPORTER);
@@ -295,12 +314,125 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       }
       candidates.push_back(desc);
     } else {
-      candidates = importers_for(full);
+      candidates = importers_for(offered);
       if (candidates.empty()) {
-        fail(path, "no loaded importer reads ." + extension_of(full) + " files");
+        fail(path, "no loaded importer reads ." + extension_of(offered) + " files");
       }
     }
-    return import_with(candidates, full, path);
+    return import_with(candidates, full, path, imported);
+  }
+
+  // Runs the converter for the scene file and writes its text under the project's
+  // converted/ folder, the textures it names rewritten to the project's pictures; the
+  // path of that file. What was filled in and what the WZR form cannot hold are listed.
+  fs::path convert_scene(const fs::path& full, const SceneConversionC& conversion, const std::string& path) {
+    ConvertedSceneC converted;
+    std::string error;
+    if (!convert_scene_file(full.string(), conversion.options, converted, error)) {
+      fail(path, error);
+    }
+    if (const std::string reason = cut_short_reason(converted); !reason.empty()) {
+      fail(path, korv::printable_text(full.string()) + ": " + reason);
+    }
+    const std::string shown = korv::printable_text(stored_file_name(full));
+    for (const std::string& line : converted.fill_ins) {
+      assembly_.note_fill_in(shown + ": " + line);
+    }
+    for (const std::string& line : converted.warnings) {
+      assembly_.warn(shown + ": " + line);
+    }
+    for (const std::string& line : converted.messages) {
+      assembly_.warn(shown + ": " + line);
+    }
+    std::vector<bool> used(conversion.textures.size(), false);
+    const std::string text = rewrite_texture_names(converted.text, [&](const std::string& written) {
+      return picture_for(written, full.parent_path(), conversion.textures, used);
+    });
+    for (std::size_t i = 0; i < used.size(); ++i) {
+      if (!used[i]) {
+        assembly_.warn(conversion.textures[i].path + ": " + quoted(conversion.textures[i].scene_name) +
+                       " is not a texture name of " + shown);
+      }
+    }
+    const fs::path target = converted_path(assembly_.folder(), full);
+    std::error_code made;
+    fs::create_directories(target.parent_path(), made);
+    if (!korv::write_file_whole(target.string(),
+                                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                error)) {
+      fail(path, "the converted scene cannot be written: " + error);
+    }
+    return target;
+  }
+
+  // A texture name of a converted scene as a path under the project's folder: the
+  // picture the file's "textures" member maps it to, else the file find_texture finds
+  // for it; nullopt leaves the name as it is.
+  std::optional<std::string> picture_for(const std::string& written, const fs::path& scene_folder,
+                                         const std::vector<TextureMappingC>& textures,
+                                         std::vector<bool>& used) {
+    std::optional<fs::path> found;
+    if (const TextureMappingC* mapping = mapping_for(textures, written)) {
+      used[static_cast<std::size_t>(mapping - textures.data())] = true;
+      found = mapped_picture(*mapping, scene_folder);
+      if (!found) {
+        fail(mapping->path, "no picture " + quoted(mapping->picture) +
+                                " in the project's folder or among its files");
+      }
+    } else if (!written.empty()) {
+      found = find_texture(written, {scene_folder, assembly_.folder()}, picture_extensions());
+    }
+    if (!found) {
+      return std::nullopt;
+    }
+    const fs::path inside = found->lexically_normal().lexically_relative(assembly_.folder().lexically_normal());
+    if (inside.empty() || *inside.begin() == "..") {
+      return found->generic_string();
+    }
+    return inside.generic_string();
+  }
+
+  // A mapped picture: a file of $.files by name, else a name or path in the project's
+  // folder (one without an extension matches a file of that name with any).
+  std::optional<fs::path> mapped_picture(const TextureMappingC& mapping, const fs::path& scene_folder) {
+    if (short_files_ != nullptr) {
+      for (const Json& listed : *short_files_) {
+        const Json* name = listed.is_object() ? member(listed, "name") : nullptr;
+        const Json* listed_path = listed.is_object() ? member(listed, "path") : nullptr;
+        if (name != nullptr && name->is_string() && *name == mapping.picture && listed_path != nullptr &&
+            listed_path->is_string()) {
+          return find_texture(listed_path->get<std::string>(), {assembly_.folder()}, picture_extensions());
+        }
+      }
+    }
+    return find_texture(mapping.picture, {assembly_.folder(), scene_folder}, picture_extensions());
+  }
+
+  // The extensions the loaded image importers read (lower case): what a texture name
+  // without an extension may be completed with, so that it never finds the scene file.
+  std::vector<std::string> picture_extensions() {
+    std::vector<std::string> extensions;
+    for (std::int32_t i = 0; i < registry().get_class_count(); ++i) {
+      PluginClass::ClassDescC* desc = registry().get_classdesc_at(static_cast<u32>(i));
+      if (desc == nullptr || desc->get_class_type() != CLASS_TYPE_IMPORTER ||
+          desc->get_super_class_id().get_id() != SUPERCLASS_IMAGE_IMPORTER) {
+        continue;
+      }
+      for (std::int32_t e = 0; e < desc->get_extension_count(); ++e) {
+        std::string extension = desc->get_extension(e) != nullptr ? desc->get_extension(e) : "";
+        for (char& c : extension) {
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (!extension.empty()) {
+          extensions.push_back(extension);
+        }
+      }
+    }
+    // With no image importer loaded nothing can be completed.
+    if (extensions.empty()) {
+      extensions.push_back(".");
+    }
+    return extensions;
   }
 
   static std::string extension_of(const fs::path& file) {
@@ -339,8 +471,9 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     return found;
   }
 
+  // loaded is the file the importer reads: full itself, or its converted text.
   FileHandleC* import_with(const std::vector<PluginClass::ClassDescC*>& candidates,
-                           const fs::path& full, const std::string& path) {
+                           const fs::path& full, const std::string& path, const fs::path& loaded) {
     std::string reason;
     for (PluginClass::ClassDescC* desc : candidates) {
       ModulePtr<ImportableBaseC> importer(
@@ -351,12 +484,12 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       importing_.push_back(full);
       load_failure_.clear();
       const std::size_t textures_failed = missing_textures_.size();
-      const bool loaded = importer->load_file(stored_file_name(full).c_str(), this);
+      const bool read = importer->load_file(stored_file_name(loaded).c_str(), this);
       importing_.pop_back();
-      if (loaded && missing_textures_.size() > textures_failed) {
+      if (read && missing_textures_.size() > textures_failed) {
         fail(path, korv::printable_text(full.string()) + ": " + missing_textures_[textures_failed]);
       }
-      if (loaded) {
+      if (read) {
         FileHandleC* handle = assembly_.add_file(std::move(importer));
         imported_.emplace(full, handle);
         return handle;
@@ -442,7 +575,8 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     }
     assembly_.add_input((scene_folder / written_file_name(requested)).lexically_normal().string());
     std::vector<fs::path> tries;
-    if (std::optional<fs::path> found = find_texture(requested, {scene_folder, assembly_.folder()})) {
+    if (std::optional<fs::path> found =
+            find_texture(requested, {scene_folder, assembly_.folder()}, picture_extensions())) {
       tries.push_back(*found);
     }
     if (const auto same = files_by_file_name_.find(written_file_name(requested));

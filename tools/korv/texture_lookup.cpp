@@ -88,11 +88,44 @@ std::optional<fs::path> entry_ignoring_case(const fs::path& folder, const std::s
   return found;
 }
 
+// A regular file of folder whose name is name and an extension, in any case (a texture
+// written without its extension, as game exports name their shaders): the first in
+// name order.
+std::optional<fs::path> file_with_any_extension(const fs::path& folder, const std::string& name,
+                                                const std::vector<std::string>& extensions) {
+  const std::string wanted = lower(name) + ".";
+  std::optional<fs::path> found;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path candidate = it->path();
+    const std::string candidate_name = lower(candidate.filename().string());
+    std::error_code kind;
+    const std::string extension = candidate_name.size() > wanted.size() ? candidate_name.substr(wanted.size()) : "";
+    if (!extension.empty() && candidate_name.compare(0, wanted.size(), wanted) == 0 &&
+        extension.find('.') == std::string::npos &&
+        (extensions.empty() || std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) &&
+        fs::is_regular_file(candidate, kind) && (!found || candidate < *found)) {
+      found = candidate;
+    }
+  }
+  return found;
+}
+
+bool has_extension(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
+}
+
 // parts[first...] under folder; the parts never hold "..", so this stays inside it.
 std::optional<fs::path> look_up(fs::path folder, const std::vector<std::string>& parts,
-                                std::size_t first) {
+                                std::size_t first, const std::vector<std::string>& extensions) {
   for (std::size_t i = first; i < parts.size(); ++i) {
-    const std::optional<fs::path> next = entry_ignoring_case(folder, parts[i]);
+    std::optional<fs::path> next = entry_ignoring_case(folder, parts[i]);
+    std::error_code error;
+    const bool last = i + 1 == parts.size();
+    if (last && !has_extension(parts[i]) && (!next || !fs::is_regular_file(*next, error))) {
+      next = file_with_any_extension(folder, parts[i], extensions);
+    }
     if (!next) {
       return std::nullopt;
     }
@@ -121,7 +154,8 @@ bool leaves_folder(const std::string& written) {
   return name.absolute || name.climbs_out();
 }
 
-std::optional<fs::path> find_texture(const std::string& written, const std::vector<fs::path>& folders) {
+std::optional<fs::path> find_texture(const std::string& written, const std::vector<fs::path>& folders,
+                                     const std::vector<std::string>& extensions) {
   const NamePartsC name = name_parts(written);
   if (name.parts.empty() || name.parts.size() > kLongestName) {
     return std::nullopt;
@@ -141,7 +175,7 @@ std::optional<fs::path> find_texture(const std::string& written, const std::vect
   }
   for (; first < name.parts.size(); ++first) {
     for (const fs::path& base : bases) {
-      if (std::optional<fs::path> found = look_up(base, name.parts, first)) {
+      if (std::optional<fs::path> found = look_up(base, name.parts, first, extensions)) {
         return found->lexically_normal();
       }
     }

@@ -14,10 +14,14 @@
 // A scene file's name for a texture: taken relative to each of folders in turn,
 // ignoring case, then with ever fewer leading folders, down to the file name alone.
 // An absolute name or one that climbs out of the folders is looked up the same way,
-// never where it points. Only regular files are found, named under the folder that
-// holds them as that folder was given.
+// never where it points. A name without an extension also finds a file of that name
+// with one ("maps/wall" finds maps/wall.png; several: the first in name order). Only
+// regular files are found, named under the folder that holds them as that folder was given.
+// extensions (lower case, without the dot), when given, are the ones a file found for a
+// name without an extension may have: those of the pictures that can be read.
 std::optional<std::filesystem::path> find_texture(const std::string& written,
-                                                  const std::vector<std::filesystem::path>& folders);
+                                                  const std::vector<std::filesystem::path>& folders,
+                                                  const std::vector<std::string>& extensions = {});
 
 // A project text's path: the path under the project's folder when it stays inside it
 // (it need not exist); an absolute path or one that climbs out is looked up by its file

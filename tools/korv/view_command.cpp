@@ -1,8 +1,10 @@
-// korv view: shows a WZR scene file at once. It builds a document in memory around the
-// file (one layer holding one "WZR Player" effect that fills the layout, playing the
-// scene at its own frame speed for its own length), loads it into a player, and adds
-// to the loaded scene, in memory only, what any export needs to be seen: colours, a
-// light and a camera of the viewer's own (the scene module's SceneViewC,
+// korv view: shows a scene file at once, as a production of it shows it: the file goes
+// through the scene converter as korv build sends it (a plain export brought into the
+// WZR form with its fill-ins, a WZR file as it is). It builds a document in memory
+// around the converted file (one layer holding one "WZR Player" effect that fills the
+// layout, playing the scene at its own frame speed for its own length), loads it into a
+// player, and adds to the loaded scene, in memory only, the viewer's own orbit camera
+// and, when the scene has no light, a light at the eye (the scene module's SceneViewC,
 // animation/plugin/scene_report.h). Then it plays the scene in a window that the mouse
 // and keys steer, or renders its frames like korv render.
 #include <algorithm>
@@ -44,6 +46,7 @@
 #include "tools/korv/frame_render.h"
 #include "tools/korv/playback_setup.h"
 #include "tools/korv/scene_report_access.h"
+#include "tools/korv/temporary_conversion.h"
 #include "tools/korv/texture_lookup.h"
 #include "wzr/effect/draw_mode.h"
 
@@ -534,12 +537,13 @@ int load_view_document(PlayerC& player, SceneReportC& report, const std::string&
   return KORV_EXIT_OK;
 }
 
-// Reads the scene file again with the textures and the export's fixed colours, which
-// documents do not keep; the exit code of a failure, or KORV_EXIT_OK.
-int read_view_scene_again(PlayerC& player, const std::string& path, ImportableBaseC& importer) {
+// Reads the converted scene file again with the textures, found beside the scene file
+// itself; the exit code of a failure, or KORV_EXIT_OK.
+int read_view_scene_again(PlayerC& player, const std::string& path, const std::string& scene_file,
+                          ImportableBaseC& importer) {
   DocumentC* document = player.get_document();
   ViewImportC host(player.get_class_registry(), *document->get_file_list(),
-                   std::filesystem::path(path).parent_path());
+                   std::filesystem::path(scene_file).parent_path());
   if (!importer.load_file(path.c_str(), &host)) {
     return korv_fail("view", "cannot read the scene file " + path + " again");
   }
@@ -557,7 +561,21 @@ int run_view(const CommandArgumentsC& arguments) {
   if (const std::string usage = parse_view_options(arguments, options); !usage.empty()) {
     return korv_usage_error("view", usage);
   }
-  const std::string& path = arguments.positional()[0];
+  const std::string& scene_file = arguments.positional()[0];
+  TemporaryConversionC conversion;
+  if (std::string error; !convert_to_temporary(scene_file, production_options(scene_file), conversion, error)) {
+    return korv_fail("view", "cannot read the scene file " + error);
+  }
+  for (const std::string& line : conversion.converted.messages) {
+    std::fprintf(stderr, "korv view: %s\n", korv::printable_text(line).c_str());
+  }
+  for (const std::string& line : conversion.converted.fill_ins) {
+    std::fprintf(stderr, "korv view: filled in: %s\n", korv::printable_text(line).c_str());
+  }
+  for (const std::string& line : conversion.converted.warnings) {
+    std::fprintf(stderr, "korv view: warning: %s\n", korv::printable_text(line).c_str());
+  }
+  const std::string& path = conversion.path;
   PlayerC player;
   std::vector<std::string> messages;
   start_view_player(player, options, arguments.has("fullscreen"), messages);
@@ -577,7 +595,7 @@ int run_view(const CommandArgumentsC& arguments) {
     return korv_fail("view", "the WZR scene module does not take --attributes " +
                                  options.attribute_choice);
   }
-  if (const int code = read_view_scene_again(player, path, *loaded.importer);
+  if (const int code = read_view_scene_again(player, path, scene_file, *loaded.importer);
       code != KORV_EXIT_OK) {
     return code;
   }
@@ -601,8 +619,13 @@ int run_view(const CommandArgumentsC& arguments) {
   }
   ViewerC viewer(loaded.effect, *view, options.orbit_seconds);
   viewer.set_mode(options.mode);
-  viewer.set_camera(options.auto_camera || scene_cameras == 0 ? view->get_viewer_camera()
-                                                              : std::max(options.camera, 0));
+  // A scene whose only camera is the framing one the converter added starts from the
+  // viewer's own, which starts where the framing camera stands and then turns.
+  const bool framed = std::any_of(conversion.converted.fill_ins.begin(), conversion.converted.fill_ins.end(),
+                                  [](const std::string& line) { return line.rfind("camera:", 0) == 0; });
+  viewer.set_camera(options.auto_camera || scene_cameras == 0 || (framed && !arguments.has("camera"))
+                        ? view->get_viewer_camera()
+                        : std::max(options.camera, 0));
 
   const FrameStepsC& steps = options.steps;
   if (options.render_folder != nullptr) {
@@ -611,23 +634,25 @@ int run_view(const CommandArgumentsC& arguments) {
                            viewer.prepare_frame(static_cast<double>(k) / steps.fps);
                          });
   }
-  return play_view(player, viewer, std::filesystem::path(path).filename().string(), steps.from);
+  return play_view(player, viewer, std::filesystem::path(scene_file).filename().string(), steps.from);
 }
 
 }  // namespace
 
 extern const KorvCommandC korv_command_view = {
     "view",
-    "show a WZR scene file at once: play it, or render its frames with --render DIR",
-    "korv view FILE.wzr [--mode N] [--camera N|auto] [--orbit SECONDS] [--render DIR [--fps N] "
+    "show a scene file at once as a production shows it: play it, or render its frames with --render DIR",
+    "korv view FILE [--mode N] [--camera N|auto] [--orbit SECONDS] [--render DIR [--fps N] "
     "[--size WxH] [--from TIME] [--to TIME] [--frames K,K,...]] [--window WxH | --fullscreen] "
     "[--msaa N]",
     "Builds a document around the scene file: one layer with one \"WZR Player\" effect\n"
     "filling the layout, in drawing mode --mode (3), playing the scene at its own frame\n"
-    "speed for its own length (a scene of one frame plays for the default length). In\n"
-    "memory only, the viewer gives nodes without animated material colours the export's\n"
-    "fixed colours (or their wire colour), adds a light at the eye when the scene has\n"
-    "none, and a camera of its own that frames the scene from a three-quarter view above\n"
+    "speed for its own length (a scene of one frame plays for the default length). A file\n"
+    "that is not a .wzr file is first converted as korv build converts it, with every\n"
+    "fill-in (the export's fixed colours, wire-colour materials, a framing camera and a\n"
+    "light; listed on standard error), so the view is what a production shows. In memory\n"
+    "only, the viewer adds a light at the eye when the scene has none, and a camera of its\n"
+    "own that frames the scene from a three-quarter view above\n"
     "and turns around it once every --orbit seconds. It looks through the scene's first\n"
     "camera, or its own when the scene has none or with --camera auto. Textures are found\n"
     "beside the scene file and in its parent folders, ignoring case and Windows drive\n"

@@ -1,7 +1,8 @@
-// korv wzr: reads a WZR scene file through the scene importer and prints its summary,
-// and with --at every node's, camera's and light's evaluated placement at that tick, so
-// the tracks can be checked from outside. The scene module beside korv reads the file
-// and writes the summary (tools/korv/scene_report_access.h).
+// korv wzr: reads a scene file through the scene importer and prints its summary, and
+// with --at every node's, camera's and light's evaluated placement at that tick, so the
+// tracks can be checked from outside. A file that is not a WZR file is converted first,
+// as korv build converts it (tools/korv/temporary_conversion.h). The scene module beside
+// korv reads the file and writes the summary (tools/korv/scene_report_access.h).
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "tools/korv/command.h"
 #include "tools/korv/playback_setup.h"
 #include "tools/korv/scene_report_access.h"
+#include "tools/korv/temporary_conversion.h"
+#include "tools/convert/scene_read.h"
 #include "tools/korv/toolbox.h"
 
 namespace {
@@ -41,7 +44,26 @@ int run_wzr(const CommandArgumentsC& arguments) {
   if (report == nullptr || importer == nullptr) {
     return korv_fail("wzr", "the WZR scene module (wzr.so beside korv) is not there");
   }
-  const bool read = importer->load_file(path.c_str(), nullptr);
+  // What a production of a plain export imports: the converter's text.
+  TemporaryConversionC conversion;
+  std::string read_path = path;
+  if (scene_form_of_path(path) != SceneFormC::wzr) {
+    std::string error;
+    if (!convert_to_temporary(path, production_options(path), conversion, error)) {
+      return korv_fail("wzr", "cannot read " + error);
+    }
+    for (const std::string& line : conversion.converted.messages) {
+      std::fprintf(stderr, "korv wzr: %s\n", one_line(line).c_str());
+    }
+    for (const std::string& line : conversion.converted.fill_ins) {
+      std::fprintf(stderr, "korv wzr: filled in: %s\n", one_line(line).c_str());
+    }
+    for (const std::string& line : conversion.converted.warnings) {
+      std::fprintf(stderr, "korv wzr: warning: %s\n", one_line(line).c_str());
+    }
+    read_path = conversion.path;
+  }
+  const bool read = importer->load_file(read_path.c_str(), nullptr);
   std::vector<std::string> messages;
   report->get_load_messages(importer.get(), messages);
   if (!read) {
@@ -64,9 +86,12 @@ int run_wzr(const CommandArgumentsC& arguments) {
 
 extern const KorvCommandC korv_command_wzr = {
     "wzr",
-    "read a WZR scene file and print its summary",
+    "read a scene file (WZR, or converted as korv build converts it) and print its summary",
     "korv wzr FILE [--json] [--at TICKS]",
     "Prints root items, nodes, meshes, cameras, lights, materials, timing and totals.\n"
+    "A file that is not a .wzr file (a plain 3ds Max export, or a format assimp reads) is\n"
+    "converted first with every fill-in, as korv build converts it; the fill-ins are\n"
+    "listed on standard error.\n"
     "With --at, also every node's position, rotation (quaternion [x, y, z, w]), scale,\n"
     "scale axis and world position, every camera's position, target and roll, and every\n"
     "light's position at that scene tick.",

@@ -83,6 +83,8 @@ class WzrImporterC : public ImportableBaseC {
   std::int32_t add_material(std::unique_ptr<MaterialC> material);
   std::int32_t add_camera(std::unique_ptr<CameraC> camera);
   std::int32_t add_light(std::unique_ptr<LightC> light);
+  // The scene as read, for code of this module that works on the model itself.
+  WzrSceneC& get_scene() { return *scene_; }
   // What the last load_file found wrong with the file (empty for a clean file).
   const std::vector<std::string>& get_load_messages() const { return load_messages_; }
   // The state of the module the importer belongs to.

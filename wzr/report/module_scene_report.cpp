@@ -33,7 +33,8 @@ class ViewC final : public SceneViewC {
   ViewC(WzrImporterC& importer, WzrPlayerEffectC& effect, float height_over_width)
       : importer_(importer), effect_(effect), height_over_width_(height_over_width),
         scene_cameras_(importer.get_camera_count()), added_(add_view_defaults(importer)),
-        bounds_(scene_bounds(importer, frame_range_samples(importer, 9))) {}
+        bounds_(scene_bounds(importer.get_scene(),
+                                  frame_range_samples(importer.get_scene(), kFramingSamples))) {}
 
   void release() override { delete this; }
   std::int32_t get_scene_camera_count() override { return scene_cameras_; }

@@ -16,6 +16,7 @@
 #include "wzr/scene/mesh.h"
 #include "wzr/scene/scene_item.h"
 #include "wzr/scene/scene_tree.h"
+#include "wzr/view/scene_framing.h"
 
 namespace {
 
@@ -185,6 +186,11 @@ std::string node_fields(const ReportC& report, SceneObjectC* node) {
           .add("rotation", quat_text(item->get_rotation()))
           .add("scale", vector_text(item->get_scale()))
           .add("scale_axis", quat_text(item->get_scale_axis()));
+      // Where the player draws the mesh: through every ancestor's transform.
+      if (const SceneBoundsC drawn = node_world_bounds(report.importer.get_scene(), *item, *report.at);
+          !drawn.empty) {
+        fields.add("world_bounds", "[" + vector_text(drawn.min) + ", " + vector_text(drawn.max) + "]");
+      }
     }
   } else if (node->get_type() == SCENE_TYPE_CAMERA_ITEM) {
     fields.add("camera", std::to_string(static_cast<CameraItemC*>(node)->get_camera_index()));

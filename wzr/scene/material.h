@@ -62,6 +62,15 @@ class MaterialC {
   // Ambient, diffuse, specular.
   const std::array<ColorC, 3>& get_file_colours() const { return file_colours_; }
 
+  // The export's fixed transparency (0 opaque, 1 clear), kept beside the material like
+  // the fixed colours.
+  void set_file_transparency(float transparency) {
+    file_transparency_ = transparency;
+    has_file_transparency_ = true;
+  }
+  bool has_file_transparency() const { return has_file_transparency_; }
+  float get_file_transparency() const { return file_transparency_; }
+
   void set_texture_path(std::string path) { texture_path_ = std::move(path); }
   const std::string& get_texture_path() const { return texture_path_; }
   // Current colours; drawing reads them after evaluate.
@@ -74,6 +83,8 @@ class MaterialC {
   std::string texture_path_;
   std::array<ColorC, 3> file_colours_;
   bool has_file_colours_ = false;
+  float file_transparency_ = 0.0f;
+  bool has_file_transparency_ = false;
   std::unique_ptr<FloatTrackC> opacity_track_;
   std::unique_ptr<Point3TrackC> ambient_track_;
   std::unique_ptr<Point3TrackC> diffuse_track_;

@@ -107,8 +107,10 @@ T word_number(std::string_view word) {
   return value;
 }
 
-Matrix3C node_matrix(const Vector3C& position, const QuatC& rotation, const Vector3C& scale,
-                     const QuatC& scale_axis, float flip) {
+}  // namespace
+
+Matrix3C scene_node_matrix(const Vector3C& position, const QuatC& rotation, const Vector3C& scale,
+                           const QuatC& scale_axis, float flip) {
   Matrix3C axis;
   axis.set_rot(scale_axis);
   Matrix3C scaling;
@@ -121,6 +123,8 @@ Matrix3C node_matrix(const Vector3C& position, const QuatC& rotation, const Vect
   translation.set_trans(position);
   return axis.inverse() * scaling * axis * rotating * mirror * translation;
 }
+
+namespace {
 
 // The decomposed transform of a "*NODE_TM" block.
 struct NodeTransform {
@@ -137,7 +141,7 @@ struct NodeTransform {
 
   QuatC rotation() const { return QuatC::from_axis_angle(rotation_axis, rotation_angle); }
   QuatC axis() const { return QuatC::from_axis_angle(scale_axis, scale_axis_angle); }
-  Matrix3C matrix() const { return node_matrix(position, rotation(), scale, axis(), flip); }
+  Matrix3C matrix() const { return scene_node_matrix(position, rotation(), scale, axis(), flip); }
 };
 
 // UTF-16 text as UTF-8: keywords and numbers are the same bytes as in an 8-bit file,
@@ -351,10 +355,21 @@ NodeNameParts split_node_name(std::string_view quoted_name) {
   return {kind, quoted_name.substr(arrow + 2)};
 }
 
+namespace {
+
+constexpr std::string_view kHelperClasses[] = {"Dummy",      "PointHelper", "Tape",
+                                               "GridHelp",   "Protractor",  "Compass",
+                                               "CylGizmo",   "BoxGyzmo",    "SphereGizmo"};
+
+}  // namespace
+
+std::string_view helper_class_name(std::uint8_t number) {
+  return number >= 1 && number <= std::size(kHelperClasses) ? kHelperClasses[number - 1]
+                                                            : std::string_view();
+}
+
 std::uint8_t helper_class_number(std::string_view class_name) {
-  static constexpr std::string_view kClasses[] = {"Dummy",      "PointHelper", "Tape",
-                                                  "GridHelp",   "Protractor",  "Compass",
-                                                  "CylGizmo",   "BoxGyzmo",    "SphereGizmo"};
+  const auto& kClasses = kHelperClasses;
   for (std::size_t i = 0; i < std::size(kClasses); ++i) {
     if (class_name == kClasses[i]) {
       return static_cast<std::uint8_t>(i + 1);
@@ -515,7 +530,8 @@ void SceneFileC::read_material_list() {
 
 void SceneFileC::read_material(MaterialC& material) {
   std::string texture_path;
-  // Ambient, diffuse, specular: kept beside the material for viewers, never drawn.
+  // Ambient, diffuse, specular (and the transparency): kept beside the material for the
+  // scene converter, never drawn.
   ColorC file_colours[3];
   bool has_file_colours = false;
   auto file_colour = [&](int slot) {
@@ -530,6 +546,8 @@ void SceneFileC::read_material(MaterialC& material) {
       {"*MATERIAL_AMBIENT", file_colour(0)},
       {"*MATERIAL_DIFFUSE", file_colour(1)},
       {"*MATERIAL_SPECULAR", file_colour(2)},
+      {"*MATERIAL_TRANSPARENCY",
+       [&](std::string_view line) { material.set_file_transparency(scan_float(line)); }},
       {"*MATERIAL_SHINE", [&](std::string_view line) { material.set_shine(scan_float(line)); }},
       {"*MATERIAL_SHINESTRENGTH",
        [&](std::string_view line) {
@@ -713,6 +731,13 @@ void SceneFileC::read_camera_animation(CameraC& camera) {
     }
   };
   auto roll = [&](std::string_view) { camera.set_roll_track(read_float_keys(reader_)); };
+  auto rotation = [&](std::string_view) {
+    if (target) {
+      reader_.skip_block();
+    } else {
+      camera.set_rotation_track(read_rotation_keys(reader_));
+    }
+  };
   reader_.read_block({
       {"*NODE_NAME", name},
       {"*CONTROL_POS_TCB", position},
@@ -721,6 +746,9 @@ void SceneFileC::read_camera_animation(CameraC& camera) {
       {"*CONTROL_FLOAT_TCB", roll},
       {"*CONTROL_FLOAT_LINEAR", roll},
       {"*CONTROL_FLOAT_SAMPLE", roll},
+      {"*CONTROL_ROT_TCB", rotation},
+      {"*CONTROL_ROT_LINEAR", rotation},
+      {"*CONTROL_ROT_TRACK", rotation},
   });
 }
 

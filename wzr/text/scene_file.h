@@ -104,6 +104,11 @@ class SceneFileC {
   TimeBaseC attribute_time_;
 };
 
+// The node matrix of a "*NODE_TM" block's values (flip is "*TM_FLIP"), as the reader
+// makes it.
+Matrix3C scene_node_matrix(const Vector3C& position, const QuatC& rotation, const Vector3C& scale,
+                           const QuatC& scale_axis, float flip);
+
 // The item kind named by the text before "->" in a node name, and the name after it.
 struct NodeNameParts {
   std::uint8_t kind;
@@ -112,5 +117,8 @@ struct NodeNameParts {
 NodeNameParts split_node_name(std::string_view quoted_name);
 // The helper class number of a "*HELPER_CLASS" text, 0 when it names none.
 std::uint8_t helper_class_number(std::string_view class_name);
+// The "*HELPER_CLASS" text of a helper class number; empty for HELPER_NONE and numbers
+// no class has.
+std::string_view helper_class_name(std::uint8_t number);
 // The path a "*BITMAP" texture is requested under ("wall!atx.jpg" becomes "wall.atx").
 std::string texture_request_path(const std::string& bitmap_path);

@@ -81,6 +81,17 @@ TEST_F(TextureLookupTest, FindsWhatExportsNameInsideTheChosenFolders) {
       {"folder.png", false, {}},                  // a folder is no texture
       {"maps/..", false, {}},
       {"maps/", false, {}},
+      // Names without an extension, as game exports write shaders: a file of that name
+      // with any extension.
+      {"maps/bark", false, bark},
+      {"LEAF1", false, leaf},
+      {"C:\\art\\maps\\bark", false, bark},
+      {"textures/shared/base03a", true, base},
+      {"textures/shared/base03a", false, {}},
+      {"maps", false, {}},                        // a folder, and no file maps.*
+      {"folder", false, {}},                      // folder.png is a folder
+      {"../../../../../secret", true, {}},
+      {"bark.", false, {}},                       // an empty extension is none
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.written) + (c.with_project ? " (with the project)" : ""));
@@ -96,6 +107,18 @@ TEST_F(TextureLookupTest, FindsWhatExportsNameInsideTheChosenFolders) {
       EXPECT_TRUE(fs::equivalent(*found, c.expected)) << *found;
     }
   }
+}
+
+// A shader name beside a scene file of the same name: only the pictures' extensions
+// complete it.
+TEST_F(TextureLookupTest, NamesWithoutExtensionFindOnlyPicturesWhenTold) {
+  std::ofstream(scene_folder_ / "plant1.ase") << "x";
+  EXPECT_EQ(find_texture("plant1", {scene_folder_}), scene_folder_ / "plant1.ase");
+  EXPECT_FALSE(find_texture("plant1", {scene_folder_}, {"png", "tga"}).has_value());
+  std::ofstream(scene_folder_ / "plant1.tga") << "x";
+  EXPECT_EQ(find_texture("plant1", {scene_folder_}, {"png", "tga"}), scene_folder_ / "plant1.tga");
+  EXPECT_EQ(find_texture("maps/bark", {scene_folder_}, {"png", "tga"}), scene_folder_ / "maps" / "bark.tga");
+  EXPECT_FALSE(find_texture("maps/bark", {scene_folder_}, {"png"}).has_value());
 }
 
 TEST_F(TextureLookupTest, ProjectPathsStayInsideTheProjectFolder) {

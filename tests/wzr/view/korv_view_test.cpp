@@ -203,7 +203,8 @@ TEST_F(KorvViewTest, ShowsPlainExportsInTheirOwnColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path scene = folder_ / "plain.wzr";
+    // A plain export: korv view converts it, as korv build does, with its fill-ins.
+    const fs::path scene = folder_ / "plain.ase";
     std::ofstream(scene) << c.text;
     const fs::path frames = folder_ / c.what;
     for (const char* mode : {"3", "0"}) {

@@ -1,5 +1,5 @@
-// What korv view adds to a scene in memory: colours where the export gives no animated
-// ones, its camera that frames the scene's bounds from every orbit, and its light.
+// What korv view adds to a scene in memory: its camera that frames the scene's bounds
+// from every orbit, and its light.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,8 +12,6 @@
 #include "wzr/importer/wzr_importer.h"
 #include "wzr/scene/camera.h"
 #include "wzr/scene/light.h"
-#include "wzr/scene/material.h"
-#include "wzr/scene/scene_item.h"
 #include "wzr/view/view_scene.h"
 
 namespace {
@@ -28,15 +26,6 @@ ModulePtr<WzrImporterC> import_text(const std::string& text) {
   EXPECT_TRUE(importer->load_file(file.c_str(), nullptr));
   fs::remove(file);
   return importer;
-}
-
-SceneItemC* item_named(WzrImporterC& importer, const std::string& name) {
-  for (const auto& root : *importer.get_scenegraph()) {
-    if (root->get_name() == name) {
-      return dynamic_cast<SceneItemC*>(root.get());
-    }
-  }
-  return nullptr;
 }
 
 // Every corner of the box lies inside the camera's view volume as the player sets it
@@ -112,7 +101,7 @@ TEST(ViewScene, BoundsFollowPlacementAndAnimation) {
   turned.name = "Turned";
   turned.tm = wzrtest::node_tm(-5, 0, 0, 0, 0, 1, 1.5707964f);
   auto importer = import_text(wzrtest::header() + wzrtest::quad(moved) + wzrtest::quad(turned));
-  SceneBoundsC bounds = scene_bounds(*importer, {0});
+  SceneBoundsC bounds = scene_bounds(importer->get_scene(), {0});
   ASSERT_FALSE(bounds.empty);
   EXPECT_NEAR(bounds.min.x, -5, 1e-4);
   EXPECT_NEAR(bounds.max.x, 11, 1e-4);
@@ -127,117 +116,28 @@ TEST(ViewScene, BoundsFollowPlacementAndAnimation) {
       "\t*TM_ANIMATION {\n\t\t*CONTROL_POS_TRACK {\n\t\t\t*CONTROL_POS_SAMPLE 0 0 0 0\n"
       "\t\t\t*CONTROL_POS_SAMPLE 16000 20 0 0\n\t\t}\n\t}\n";
   auto moving = import_text(wzrtest::header(30, 0, 100) + wzrtest::quad(travelling));
-  const std::vector<std::int32_t> times = frame_range_samples(*moving, 9);
+  const std::vector<std::int32_t> times = frame_range_samples(moving->get_scene(), 9);
   ASSERT_EQ(times.size(), 9u);
   EXPECT_EQ(times.front(), 0);
   EXPECT_EQ(times.back(), 16000);
-  bounds = scene_bounds(*moving, times);
+  bounds = scene_bounds(moving->get_scene(), times);
   EXPECT_NEAR(bounds.min.x, -1, 1e-3);
   EXPECT_NEAR(bounds.max.x, 21, 1e-3);
   // A scene without geometry has no bounds, and the camera still gets a view.
   auto empty = import_text(wzrtest::header());
-  EXPECT_TRUE(scene_bounds(*empty, {0}).empty);
+  EXPECT_TRUE(scene_bounds(empty->get_scene(), {0}).empty);
   EXPECT_EQ(SceneBoundsC().radius(), 1.0f);
 }
 
-// A material list whose second material has only the fixed colours of an export.
-std::string fixed_colour_materials() {
-  std::string text = wzrtest::materials({wzrtest::MaterialText{}});
-  const std::string fixed =
-      "\t*MATERIAL 1 {\n\t\t*MATERIAL_AMBIENT 0.1 0.2 0.3\n\t\t*MATERIAL_DIFFUSE 0.4 0.5 "
-      "0.6\n\t\t*MATERIAL_SPECULAR 0.7 0.8 0.9\n\t}\n";
-  text.replace(text.find("*MATERIAL_COUNT 1"), 17, "*MATERIAL_COUNT 2");
-  return text.insert(text.rfind('}'), fixed);
-}
-
-struct NodeColourC {
-  const char* name;
-  int material;  // -1 writes no material reference
-  wzrtest::Rgb wire;
-  ColorC expected;  // diffuse colour drawn
-  bool own_material;
-};
-
-void expect_node_colours(WzrImporterC& importer, const std::vector<NodeColourC>& nodes,
-                         std::int32_t first_added) {
-  for (const NodeColourC& n : nodes) {
-    SCOPED_TRACE(n.name);
-    SceneItemC* item = item_named(importer, n.name);
-    ASSERT_NE(item, nullptr);
-    MaterialC* material = importer.get_material(item->get_material_index());
-    ASSERT_NE(material, nullptr);
-    EXPECT_EQ(item->get_material_index() >= first_added, n.own_material);
-    material->evaluate(0);
-    EXPECT_NEAR(material->diffuse.r, n.expected.r, 1e-4);
-    EXPECT_NEAR(material->diffuse.g, n.expected.g, 1e-4);
-    EXPECT_NEAR(material->diffuse.b, n.expected.b, 1e-4);
-  }
-}
-
-std::string quads(const std::vector<NodeColourC>& nodes) {
-  std::string text;
-  for (const NodeColourC& n : nodes) {
-    wzrtest::QuadText q;
-    q.name = n.name;
-    q.material = n.material;
-    q.wire = n.wire;
-    text += wzrtest::quad(q);
-  }
-  return text;
-}
-
-TEST(ViewScene, NodesTakeAnimatedThenFixedMaterialColours) {
-  // The reader gives a node without a usable material reference the first material.
-  const std::vector<NodeColourC> nodes = {
-      {"Animated", 0, {0, 1, 0}, ColorC(0.8f, 0.2f, 0.2f, 1), false},
-      {"Fixed", 1, {0, 1, 0}, ColorC(0.4f, 0.5f, 0.6f, 1), false},
-      {"Unreferenced", -1, {0.2f, 0.4f, 1.0f}, ColorC(0.8f, 0.2f, 0.2f, 1), false},
-      {"Dangling", 7, {0, 0, 0}, ColorC(0.8f, 0.2f, 0.2f, 1), false},
-  };
-  auto importer = import_text(wzrtest::header() + fixed_colour_materials() + quads(nodes) +
-                              wzrtest::helper("Helper", "", 0, 0, 0));
-  ASSERT_EQ(importer->get_material_count(), 2);
+TEST(ViewScene, TheViewerAddsItsCameraAndALightWhenTheSceneHasNone) {
+  auto importer = import_text(wzrtest::header() + wzrtest::quad({}));
   const ViewAdditionsC added = add_view_defaults(*importer);
-  EXPECT_EQ(added.coloured_materials, 1);
-  EXPECT_EQ(added.added_materials, 0);
-  expect_node_colours(*importer, nodes, 2);
-  MaterialC* fixed = importer->get_material(1);
-  EXPECT_NEAR(fixed->ambient.b, 0.3f, 1e-4);
-  EXPECT_NEAR(fixed->specular.g, 0.8f, 1e-4);
-  // Nodes without geometry are left alone.
-  EXPECT_EQ(item_named(*importer, "Helper")->get_material_index(), 0);
-
   ASSERT_EQ(importer->get_camera_count(), 1);
   EXPECT_EQ(added.camera, 0);
   EXPECT_EQ(importer->get_camera(0)->get_name(), "Viewer");
   ASSERT_EQ(importer->get_light_count(), 1);
   EXPECT_EQ(added.light, importer->get_light(0));
   EXPECT_NE(added.light->get_light_gizmo(), nullptr);
-}
-
-TEST(ViewScene, NodesWithoutMaterialColoursTakeTheirWireColour) {
-  // A material with a texture and no colours at all.
-  const std::string textured =
-      "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n\t*MATERIAL 0 {\n\t\t*MAP_DIFFUSE {\n"
-      "\t\t\t*BITMAP \"wall.tga\"\n\t\t}\n\t}\n}\n";
-  const std::vector<NodeColourC> nodes = {
-      {"Blue", 0, {0.2f, 0.4f, 1.0f}, ColorC(0.2f, 0.4f, 1.0f, 1), true},
-      {"Red", 0, {1, 0, 0}, ColorC(1, 0, 0, 1), true},
-      // Black would vanish on the black background: grey.
-      {"Black", 0, {0, 0, 0}, ColorC(0.7f, 0.7f, 0.7f, 1), true},
-  };
-  for (const bool with_list : {false, true}) {
-    SCOPED_TRACE(with_list ? "a material without colours" : "no material list");
-    auto importer = import_text(wzrtest::header() + (with_list ? textured : "") + quads(nodes));
-    const std::int32_t listed = importer->get_material_count();
-    const ViewAdditionsC added = add_view_defaults(*importer);
-    EXPECT_EQ(added.added_materials, 3);
-    expect_node_colours(*importer, nodes, listed);
-    if (with_list) {
-      EXPECT_EQ(importer->get_material(item_named(*importer, "Red")->get_material_index())->get_texture_path(),
-                "wall.tga");
-    }
-  }
 }
 
 TEST(ViewScene, TheSceneOwnLightsAndCamerasStay) {
@@ -250,7 +150,6 @@ TEST(ViewScene, TheSceneOwnLightsAndCamerasStay) {
   // The viewer's camera comes after the scene's.
   EXPECT_EQ(added.camera, 1);
   EXPECT_EQ(importer->get_camera(0)->get_name(), "Cam");
-  EXPECT_EQ(added.added_materials + added.coloured_materials, 0);
 }
 
 }  // namespace
