@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "animation/device/graphics_device.h"
@@ -58,6 +59,23 @@ void set_segment(TimeSegmentC* segment, std::int32_t from, std::int32_t to) {
   segment->set_offset(from);
   segment->add_key(from);
   segment->add_key(to);
+}
+
+// Whether the offset and every mark stay ticks after moving by delta.
+bool can_shift(TimeSegmentC* segment, std::int32_t delta) {
+  const auto fits = [&](std::int32_t time) {
+    const std::int64_t moved = static_cast<std::int64_t>(time) + delta;
+    return moved >= INT32_MIN && moved <= INT32_MAX;
+  };
+  if (!fits(segment->get_offset())) {
+    return false;
+  }
+  for (std::int32_t i = 0; i < segment->get_key_count(); ++i) {
+    if (!fits(segment->get_key_time(i))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::int32_t segment_start(TimeSegmentC* segment) {
@@ -622,10 +640,13 @@ bool EditSessionC::move_layer(std::int32_t index, std::int32_t delta) {
   if (layer == nullptr || delta == 0) {
     return false;
   }
+  // The offset moves every stretch of the segment with it.
   TimeSegmentC* segment = layer->get_time_segment();
-  const std::int32_t from = segment_start(segment);
-  const std::int32_t to = segment_end(segment, scene().get_length());
-  return trim_layer(index, from + delta, to + delta);
+  if (!can_shift(segment, delta)) {
+    return false;
+  }
+  record_change(undo_, segment, "Move layer", [&] { segment->set_offset(segment->get_offset() + delta); });
+  return true;
 }
 
 bool EditSessionC::trim_layer(std::int32_t index, std::int32_t from, std::int32_t to) {
@@ -643,9 +664,11 @@ bool EditSessionC::move_effect(EffectBaseC* effect, std::int32_t delta) {
     return false;
   }
   TimeSegmentC* segment = effect->get_time_segment();
-  const std::int32_t from = segment_start(segment);
-  const std::int32_t to = segment_end(segment, from + 1);
-  return trim_effect(effect, from + delta, to + delta);
+  if (layer_of(effect) == nullptr || !can_shift(segment, delta)) {
+    return false;
+  }
+  record_change(undo_, segment, "Move effect", [&] { segment->set_offset(segment->get_offset() + delta); });
+  return true;
 }
 
 bool EditSessionC::trim_effect(EffectBaseC* effect, std::int32_t from, std::int32_t to) {

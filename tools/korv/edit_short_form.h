@@ -46,10 +46,12 @@ class ShortFormWriterC {
   struct LayerTextC {
     Json entry;
     Json name, from, to;
+    Json segment;  // offset and marks when learnt
   };
   struct EffectTextC {
     Json entry;
     Json name, from, to;
+    Json segment;
   };
   Json scene_member(SceneC& scene, const std::string& key) const;
   Json layer_entry(LayerC* layer, SceneC& scene);
