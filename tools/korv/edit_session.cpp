@@ -99,7 +99,71 @@ EditSessionC::~EditSessionC() {
   }
 }
 
-SceneC& EditSessionC::scene() { return *document().get_scene(); }
+namespace {
+
+SceneC* nested_scene_of(FileHandleC* handle) {
+  auto* importer = handle != nullptr ? dynamic_cast<SceneImporterC*>(handle->get_importable()) : nullptr;
+  return importer != nullptr ? importer->get_scene() : nullptr;
+}
+
+}  // namespace
+
+SceneC& EditSessionC::scene() {
+  if (FileHandleC* nested = edited_scene()) {
+    return *nested_scene_of(nested);
+  }
+  return *document().get_scene();
+}
+
+std::vector<FileHandleC*> EditSessionC::nested_scenes() {
+  std::vector<FileHandleC*> found;
+  FileListC* files = document().get_file_list();
+  for (std::uint32_t f = 0; f < files->get_file_count(); ++f) {
+    if (nested_scene_of(files->get_file(f)) != nullptr) {
+      found.push_back(files->get_file(f));
+    }
+  }
+  return found;
+}
+
+FileHandleC* EditSessionC::edited_scene() {
+  if (edited_scene_ == nullptr) {
+    return nullptr;
+  }
+  // Removing the file, or undoing its adding, takes the scene away: the production's
+  // scene is edited again.
+  FileListC* files = document().get_file_list();
+  for (std::uint32_t f = 0; f < files->get_file_count(); ++f) {
+    if (files->get_file(f) == edited_scene_ && nested_scene_of(edited_scene_) != nullptr) {
+      edited_scene_index_ = static_cast<std::int32_t>(f);
+      return edited_scene_;
+    }
+  }
+  edited_scene_ = nullptr;
+  edited_scene_index_ = -1;
+  selected_layer_ = -1;
+  selected_effect_ = nullptr;
+  selected_parameter_ = nullptr;
+  return nullptr;
+}
+
+bool EditSessionC::edit_scene(FileHandleC* nested) {
+  if (nested != nullptr && nested_scene_of(nested) == nullptr) {
+    return false;
+  }
+  end_drag();
+  edited_scene_ = nested;
+  edited_scene_index_ = -1;
+  SceneC& edited = scene();
+  timing_ = play_timing(edited);
+  loop_.reset();
+  selected_layer_ = edited.get_layer_count() > 0 ? 0 : -1;
+  selected_effect_ = nullptr;
+  selected_parameter_ = nullptr;
+  status_ = nested != nullptr ? "editing the nested scene " + korv::printable_text(edited.get_name())
+                              : "editing the production";
+  return true;
+}
 
 std::string EditSessionC::project_path() const {
   return is_project_ ? path_ : fs::path(path_).replace_extension(".json").string();
@@ -158,6 +222,7 @@ std::string EditSessionC::load(bool keep_playhead) {
     }
     project = project_build::parse_project_text(text);
     bytes = std::move(build.bytes);
+    file_positions_ = std::move(build.file_positions);
   } else {
     std::string error;
     if (!korv::read_regular_file(path_.c_str(), {kMaxProjectBytes, "a document"}, bytes, error)) {
@@ -182,7 +247,16 @@ std::string EditSessionC::load(bool keep_playhead) {
 
 void EditSessionC::after_load() {
   undo_.clear();
-  writer_.learn(project_, document(), player_.get_class_registry(), fs::path(path_).parent_path().string());
+  writer_.learn(project_, document(), player_.get_class_registry(), fs::path(path_).parent_path().string(),
+                file_positions_);
+  // The nested scene edited before a reload is edited again, found at its place.
+  FileListC* files = document().get_file_list();
+  const std::int32_t index = edited_scene_index_;
+  edited_scene_ = index >= 0 && static_cast<std::uint32_t>(index) < files->get_file_count() &&
+                          nested_scene_of(files->get_file(static_cast<std::uint32_t>(index))) != nullptr
+                      ? files->get_file(static_cast<std::uint32_t>(index))
+                      : nullptr;
+  edited_scene_index_ = edited_scene_ != nullptr ? index : -1;
   timing_ = play_timing(scene());
   loop_.reset();
   selected_layer_ = scene().get_layer_count() > 0 ? 0 : -1;
@@ -845,6 +919,7 @@ std::string EditSessionC::add_nested_scene(const std::string& name, FileHandleC*
   inner.set_layout_size(outer.get_layout_width(), outer.get_layout_height());
   inner.set_tempo(outer.get_beats_per_minute(), outer.get_beat_subdivision());
   inner.set_length(outer.get_length());
+  inner.set_time_settings(outer.get_time_setting_a(), outer.get_time_setting_b());
   FileListC* files = document().get_file_list();
   undo_.begin_record("Add nested scene");
   ImportableBaseC* taken = importer.release();

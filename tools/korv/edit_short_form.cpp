@@ -22,6 +22,7 @@
 #include "engine/document/scene.h"
 #include "engine/files/file_list.h"
 #include "engine/registry/class_registry.h"
+#include "scenes/importers/scene_importer.h"
 #include "tools/korv/edit_values.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +31,11 @@ using Json = project_build::Json;
 namespace {
 
 const Json kAbsent = Json();
+
+SceneC* nested_scene_of(FileHandleC* handle) {
+  auto* importer = handle != nullptr ? dynamic_cast<SceneImporterC*>(handle->get_importable()) : nullptr;
+  return importer != nullptr ? importer->get_scene() : nullptr;
+}
 
 std::int32_t segment_from(TimeSegmentC* segment) {
   return segment != nullptr && segment->get_key_count() > 0 ? segment->get_key_time(0) : 0;
@@ -194,10 +200,12 @@ Json stretches_json(TimeSegmentC* segment, SceneC& scene) {
 
 // Writes the segment's members of a layer or effect entry. known is how the segment
 // read when learnt (null for one the editor made), known_from and known_to its "from"
-// and "to" then; what did not change stays as written.
+// and "to" then. A member written stays as written while it reads the same; one left
+// out is written once the default it stands for (a layer's length, for its effects)
+// is no longer what the segment has.
 void write_segment(Json& entry, TimeSegmentC* segment, std::int32_t default_to, const Json* known,
                    const Json& known_from, const Json& known_to, SceneC& scene) {
-  if (segment == nullptr || (known != nullptr && *known == segment_state(segment))) {
+  if (segment == nullptr) {
     return;
   }
   Json members = Json::object();
@@ -214,13 +222,16 @@ void write_segment(Json& entry, TimeSegmentC* segment, std::int32_t default_to, 
     }
     const Json from = segment_from(segment);
     const Json to = segment_to(segment, default_to);
-    if ((fresh && from != 0) || (!fresh && from != known_from)) {
+    if (members.contains("from") ? fresh || from != known_from : from != 0) {
       members["from"] = time_json(from.get<std::int32_t>(), scene);
     }
-    if ((fresh && to != default_to) || (!fresh && to != known_to)) {
+    if (members.contains("to") ? fresh || to != known_to : to != default_to) {
       members["to"] = time_json(to.get<std::int32_t>(), scene);
     }
   } else {
+    if (known != nullptr && *known == segment_state(segment) && members.contains("stretches")) {
+      return;  // the stretches as written
+    }
     members = Json::object();
     // "from" is the start of its own time, needed only where no stretch starts there.
     const std::int32_t first = segment->get_key_count() > 0 ? segment->get_key_time(0) : 0;
@@ -235,7 +246,7 @@ void write_segment(Json& entry, TimeSegmentC* segment, std::int32_t default_to, 
 }  // namespace
 
 void ShortFormWriterC::learn(const Json& project, DocumentC& document, ClassRegistryC& registry,
-                             const std::string& folder) {
+                             const std::string& folder, const std::vector<std::int32_t>& file_positions) {
   project_ = project.is_object() ? project : Json::object();
   registry_ = &registry;
   folder_ = folder;
@@ -246,6 +257,7 @@ void ShortFormWriterC::learn(const Json& project, DocumentC& document, ClassRegi
   names_.clear();
   added_files_.clear();
   scene_members_.clear();
+  nested_members_.clear();
   SceneC& scene = *document.get_scene();
   // A document opened as it is has no text: everything of it is written, its files by
   // the paths their importers read.
@@ -289,9 +301,37 @@ void ShortFormWriterC::learn(const Json& project, DocumentC& document, ClassRegi
   if (!from_text) {
     return;  // every layer, effect and parameter is written as new
   }
-  const Json* layers = project_build::member(project_, "layers");
+  learn_layers(project_build::member(project_, "layers"), scene);
+  // The nested scenes the text makes, found by the files they made.
+  const Json* entries = project_build::member(project_, "files");
+  for (std::size_t i = 0; entries != nullptr && entries->is_array() && i < entries->size() &&
+                          i < file_positions.size();
+       ++i) {
+    const Json& entry = (*entries)[i];
+    FileHandleC* handle = file_positions[i] >= 0 && static_cast<std::uint32_t>(file_positions[i]) < files->get_file_count()
+                              ? files->get_file(static_cast<std::uint32_t>(file_positions[i]))
+                              : nullptr;
+    SceneC* nested = nested_scene_of(handle);
+    const Json* settings = entry.is_object() ? project_build::member(entry, "scene") : nullptr;
+    if (nested == nullptr || settings == nullptr || !settings->is_object() || nested_members_.count(handle) != 0) {
+      continue;
+    }
+    file_entries_[handle] = i;
+    if (entry.contains("name") && entry["name"].is_string()) {
+      names_[handle] = entry["name"].get<std::string>();
+    }
+    auto& members = nested_members_[handle];
+    for (const char* key : {"name", "size", "tempo", "length", "background", "labels"}) {
+      members[key] = scene_member(*nested, key);
+    }
+    learn_layers(project_build::member(*settings, "layers"), *nested);
+  }
+}
+
+void ShortFormWriterC::learn_layers(const Json* layers, SceneC& scene) {
   const bool matches = layers != nullptr && layers->is_array() &&
                        layers->size() == scene.get_layer_count();
+  std::vector<EffectBaseC*> learnt;
   for (u32 l = 0; l < scene.get_layer_count(); ++l) {
     LayerC* layer = scene.get_layer(l);
     LayerTextC text;
@@ -314,13 +354,14 @@ void ShortFormWriterC::learn(const Json& project, DocumentC& document, ClassRegi
                                   segment_span(layer->get_time_segment(), scene.get_length()));
       effect_text.segment = segment_state(effect->get_time_segment());
       effects_[effect] = effect_text;
+      learnt.push_back(effect);
     }
     layers_[layer] = text;
   }
   if (matches) {
     learn_names(*layers, scene);
   }
-  for (auto& [effect, text] : effects_) {
+  for (EffectBaseC* effect : learnt) {
     for (std::int32_t g = 0; g < effect->get_gizmo_count(); ++g) {
       GizmoBaseC* gizmo = effect->get_gizmo(g);
       for (std::int32_t p = 0; gizmo != nullptr && p < gizmo->get_parameter_count(); ++p) {
@@ -641,20 +682,61 @@ Json ShortFormWriterC::files_json(DocumentC& document) {
       removed.insert(index);
     }
   }
+  std::map<std::size_t, FileHandleC*> nested_at;
+  for (const auto& [handle, index] : file_entries_) {
+    if (nested_members_.count(handle) != 0) {
+      nested_at[index] = handle;
+    }
+  }
   Json out = Json::array();
   if (const Json* entries = project_build::member(project_, "files"); entries && entries->is_array()) {
     for (std::size_t i = 0; i < entries->size(); ++i) {
-      if (removed.count(i) == 0) {
-        out.push_back((*entries)[i]);
+      if (removed.count(i) != 0) {
+        continue;
       }
+      const auto nested = nested_at.find(i);
+      out.push_back(nested != nested_at.end() ? nested_entry((*entries)[i], nested->second) : (*entries)[i]);
     }
   }
   for (const auto& [handle, entry] : added_files_) {
     if (present.count(handle) != 0) {
-      out.push_back(entry);
+      out.push_back(entry.contains("scene") ? nested_entry(entry, handle) : entry);
     }
   }
   return out;
+}
+
+Json ShortFormWriterC::nested_entry(Json entry, FileHandleC* handle) {
+  SceneC* nested = nested_scene_of(handle);
+  if (nested == nullptr || !entry.contains("scene") || !entry["scene"].is_object()) {
+    return entry;
+  }
+  Json& settings = entry["scene"];
+  const auto learnt = nested_members_.find(handle);
+  for (const char* key : {"name", "size", "tempo", "length", "background", "labels"}) {
+    const Json now = scene_member(*nested, key);
+    const bool changed = learnt != nested_members_.end() ? now != learnt->second[key]
+                                                         : !settings.contains(key) || settings[key] != now;
+    // A scene the editor added has no labels until it is given some.
+    if (changed && !(learnt == nested_members_.end() && key == std::string("labels") && now.empty())) {
+      settings[key] = now;
+    }
+  }
+  Json layers = layers_json(*nested);
+  if (!layers.empty() || settings.contains("layers")) {
+    settings["layers"] = std::move(layers);
+  }
+  return entry;
+}
+
+Json ShortFormWriterC::layers_json(SceneC& scene) {
+  Json layers = Json::array();
+  for (u32 l = 0; l < scene.get_layer_count(); ++l) {
+    if (LayerC* layer = scene.get_layer(l)) {
+      layers.push_back(layer_entry(layer, scene));
+    }
+  }
+  return layers;
 }
 
 Json ShortFormWriterC::write(DocumentC& document) {
@@ -670,12 +752,6 @@ Json ShortFormWriterC::write(DocumentC& document) {
   if (!files.empty() || out.contains("files")) {
     out["files"] = std::move(files);
   }
-  Json layers = Json::array();
-  for (u32 l = 0; l < scene.get_layer_count(); ++l) {
-    if (LayerC* layer = scene.get_layer(l)) {
-      layers.push_back(layer_entry(layer, scene));
-    }
-  }
-  out["layers"] = std::move(layers);
+  out["layers"] = layers_json(scene);
   return out;
 }

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "animation/effects/effect_base.h"
 #include "animation/files/file_handle.h"
@@ -27,6 +29,7 @@
 #include "gldevice/opengl_device.h"
 #include "modules/fmod/mp3_decoder.h"
 #include "platform/printable_text.h"
+#include "scenes/importers/scene_importer.h"
 #include "tools/korv/time_text.h"
 
 namespace {
@@ -420,6 +423,35 @@ void EditorWindowC::draw_timeline(float x, float y, float width, float height) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImGuiIO& io = ImGui::GetIO();
   const float top = y + 4.0f;
+
+  // Which scene the timeline shows and edits: the production's or a nested one, chosen
+  // in the corner left of the ruler.
+  ImGui::SetCursorScreenPos(ImVec2(x + 4.0f, top));
+  FileHandleC* edited = session_.edited_scene();
+  const std::string shown_name = edited != nullptr ? printable(scene.get_name()) : std::string("Production");
+  if (ImGui::Button((shown_name + "##scene").c_str(), ImVec2(kTrackLabelWidth - 12.0f, 0.0f))) {
+    ImGui::OpenPopup("scenes");
+  }
+  remember("Scene");
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip("The scene shown and edited: the production or one of its nested scenes");
+  }
+  if (ImGui::BeginPopup("scenes")) {
+    if (ImGui::Selectable("Production", edited == nullptr)) {
+      session_.edit_scene(nullptr);
+    }
+    remember("scene Production");
+    const std::vector<FileHandleC*> nested = session_.nested_scenes();
+    for (std::size_t i = 0; i < nested.size(); ++i) {
+      auto* importer = dynamic_cast<SceneImporterC*>(nested[i]->get_importable());
+      const std::string name = printable(importer != nullptr ? importer->get_scene()->get_name() : "");
+      if (ImGui::Selectable((name + "##nested" + std::to_string(i)).c_str(), nested[i] == edited)) {
+        session_.edit_scene(nested[i]);
+      }
+      remember("scene " + name);
+    }
+    ImGui::EndPopup();
+  }
 
   // The ruler: bars and beats from the tempo, the labels; click or drag to seek.
   ImGui::SetCursorScreenPos(ImVec2(left, top));

@@ -24,6 +24,7 @@
 #include "animation/plugin/class_desc.h"
 #include "engine/document/document_format.h"
 #include "engine/document/layer.h"
+#include "engine/files/file_list.h"
 #include "engine/registry/class_registry.h"
 #include "platform/output_file.h"
 #include "platform/printable_text.h"
@@ -82,6 +83,20 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       }
     }
     read_short_layers(*document().get_scene(), project, "$");
+    // Which file of the document each entry made: the editor finds its nested scenes'
+    // text by it.
+    std::vector<std::int32_t> positions(short_handles_.size(), -1);
+    std::unordered_map<FileHandleC*, std::int32_t> listed;
+    FileListC* files = document().get_file_list();
+    for (std::uint32_t f = 0; f < files->get_file_count(); ++f) {
+      listed.emplace(files->get_file(f), static_cast<std::int32_t>(f));
+    }
+    for (std::size_t i = 0; i < short_handles_.size(); ++i) {
+      if (const auto found = listed.find(short_handles_[i]); found != listed.end()) {
+        positions[i] = found->second;
+      }
+    }
+    assembly_.set_file_positions(std::move(positions));
   }
 
  private:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "animation/effects/effect_base.h"
+#include "animation/files/file_handle.h"
 #include "animation/gizmos/gizmo_base.h"
 #include "animation/keys/controller.h"
 #include "animation/keys/time_segment.h"
@@ -22,6 +23,7 @@
 #include "engine/document/document_writer.h"
 #include "engine/document/layer.h"
 #include "engine/document/scene.h"
+#include "engine/files/file_list.h"
 #include "tests/support/process_run.h"
 #include "tools/korv/edit_session.h"
 
@@ -70,7 +72,42 @@ const char* const kPlain = R"({
 }
 )";
 
+// A nested scene of its own size and length holding a logo, shown through a picture of
+// it on the production's one layer.
+const char* const kNested = R"({
+  "name": "nesting",
+  "size": [640, 480],
+  "tempo": 120,
+  "length": "16b",
+  "files": [
+    {"name": "logo", "path": "pictures/logo.png"},
+    {"name": "inset", "scene": {"name": "inset", "size": [320, 240], "length": "8b", "layers": [
+      {"name": "inner logo", "effects": [
+        {"class": "X-Image", "name": "inner", "params": {
+          "Transform": {"Position": [160, 120], "Size": [128, 64]},
+          "Image": {"Image": "logo"}}}]}]}},
+    {"name": "inset picture", "image_of": "inset"}
+  ],
+  "layers": [
+    {"name": "shown", "effects": [
+      {"class": "X-Image", "name": "picture", "params": {
+        "Transform": {"Position": [320, 240], "Size": [320, 240]},
+        "Image": {"Image": "inset picture"}}}]}
+  ]
+}
+)";
+
 const std::int32_t kBeat = 1024;
+
+// The nested scene of that name, edited from now on.
+bool edit_nested(EditSessionC& session, const std::string& name) {
+  for (FileHandleC* nested : session.nested_scenes()) {
+    if (session.edit_scene(nested) && name == session.scene().get_name()) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -183,6 +220,39 @@ const std::vector<SavedCaseC>& saved_cases() {
                 s.trim_effect(effect_named(s.scene(), "white"), 0, 3 * kBeat);
        },
        {R"("name":"flash","from":"1b","to":"7b")", R"("name":"white","to":"3b")"}, {"stretches"}},
+      {"a nested scene's layers edited", kNested,
+       [](EditSessionC& s) {
+         if (!edit_nested(s, "inset")) return false;
+         EffectBaseC* inner = effect_named(s.scene(), "inner");
+         s.select_effect(inner);
+         ParameterBaseC* position = parameter_named(inner, "Position");
+         s.seek(0);
+         if (!s.set_key(position)) return false;
+         s.seek(3 * kBeat);
+         s.set_keying(true);
+         EditValueC value = read_value(position, 3 * kBeat);
+         value.numbers[0] = 40.0f;
+         if (!s.set_value(position, value) || !s.set_key_tcb(position, 1, 0.25f, 0.0f, 0.0f)) return false;
+         if (!s.trim_layer(0, kBeat, 6 * kBeat) || !s.add_label("turn", 2 * kBeat)) return false;
+         s.select_layer(0);
+         return s.add_effect("X-Image") != nullptr && s.rename_effect(s.selected_effect(), "added inside");
+       },
+       {R"("name":"inner logo","from":"1b","to":"6b","effects":[{"class":"X-Image","name":"added inside"})",
+        R"(["3b",[40,120],"smooth",{"tension":0.25}])", R"("labels":{"turn":"2b"})"},
+       {R"("name":"added inside","class")"}},
+      {"a nested scene added and filled", kNested,
+       [](EditSessionC& s) {
+         FileHandleC* added = nullptr;
+         if (!s.add_nested_scene("second", &added).empty() || !s.edit_scene(added)) return false;
+         if (s.add_effect("X-Image") == nullptr) return false;
+         EffectBaseC* effect = s.selected_effect();
+         EditValueC size = read_value(parameter_named(effect, "Size"), 0);
+         size.numbers = {64.0f, 32.0f, 0.0f, 0.0f};
+         return s.rename_effect(effect, "in the second") && s.set_value(parameter_named(effect, "Size"), size);
+       },
+       {R"({"name":"second","scene":{"name":"second","size":[640,480],"tempo":120,"length":"16b",)",
+        R"("name":"in the second","params":{"Transform":{"Size":[64,32]}})"},
+       {}},
   };
   return cases;
 }
@@ -278,6 +348,71 @@ TEST_F(EditRoundTripTest, DocumentOpenedAsItIsSavesItsShapesAndStretches) {
   const e2e::ProcessResultC rebuilt = korv({"build", "shown.json", "-o", "rebuilt.dmo"});
   ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.err;
   expect_same_documents(folder_ / "shown.dmo", folder_ / "rebuilt.dmo");
+}
+
+// Editing a nested scene is undone as the production's editing is: the text and the
+// scene read as before, and a removed nested scene leaves the production edited.
+TEST_F(EditRoundTripTest, NestedSceneEditsUndoAndTheSceneGoes) {
+  const fs::path project = folder_ / "project.json";
+  write_text(project, kNested);
+  EditSessionC session;
+  ASSERT_EQ(session.open(project.string(), options_), "");
+  const std::string before = session.short_form_text();
+  ASSERT_EQ(session.nested_scenes().size(), 1u);
+  ASSERT_TRUE(edit_nested(session, "inset"));
+  EXPECT_EQ(session.timing().length, 8 * kBeat);
+  ASSERT_EQ(session.scene().get_layer_count(), 1u);
+  EXPECT_STREQ(session.scene().get_layer(0)->get_name(), "inner logo");
+
+  ASSERT_TRUE(session.rename_layer(0, "renamed inside"));
+  ASSERT_TRUE(session.add_layer("another inside"));
+  EXPECT_EQ(session.scene().get_layer_count(), 2u);
+  EXPECT_NE(session.short_form_text().find("renamed inside"), std::string::npos);
+  ASSERT_TRUE(session.undo());
+  ASSERT_TRUE(session.undo());
+  EXPECT_EQ(session.scene().get_layer_count(), 1u);
+  EXPECT_STREQ(session.scene().get_layer(0)->get_name(), "inner logo");
+  EXPECT_EQ(session.short_form_text(), before);
+  ASSERT_TRUE(session.redo());
+  EXPECT_STREQ(session.scene().get_layer(0)->get_name(), "renamed inside");
+
+  // Back to the production: its own layer.
+  ASSERT_TRUE(session.edit_scene(nullptr));
+  EXPECT_EQ(session.edited_scene(), nullptr);
+  EXPECT_STREQ(session.scene().get_layer(0)->get_name(), "shown");
+  EXPECT_FALSE(session.edit_scene(session.document().get_file_list()->get_file(0)));  // a picture
+
+  // A nested scene the editor added, edited, and its adding undone: the production's
+  // scene is edited again.
+  FileHandleC* added = nullptr;
+  ASSERT_EQ(session.add_nested_scene("brief", &added), "");
+  ASSERT_TRUE(session.edit_scene(added));
+  ASSERT_TRUE(session.add_layer("in brief"));
+  ASSERT_TRUE(session.undo());
+  ASSERT_TRUE(session.undo());
+  EXPECT_EQ(session.edited_scene(), nullptr);
+  EXPECT_STREQ(session.scene().get_layer(0)->get_name(), "shown");
+}
+
+// The editor reloads a project changed outside on the nested scene it was editing.
+TEST_F(EditRoundTripTest, ReloadKeepsTheNestedSceneEdited) {
+  const fs::path project = folder_ / "project.json";
+  write_text(project, kNested);
+  EditSessionC session;
+  ASSERT_EQ(session.open(project.string(), options_), "");
+  ASSERT_TRUE(edit_nested(session, "inset"));
+  std::string text = kNested;
+  text.replace(text.find("\"inner logo\""), 12, "\"outer logo\"");
+  write_text(project, text);
+  // The watch counts a change once the files stayed the same for one more look.
+  bool reloaded = false;
+  for (int i = 0; i < 200 && !reloaded; ++i) {
+    usleep(10000);
+    reloaded = session.poll_outside_change();
+  }
+  ASSERT_TRUE(reloaded) << session.reload_error();
+  ASSERT_NE(session.edited_scene(), nullptr);
+  EXPECT_STREQ(session.scene().get_layer(0)->get_name(), "outer logo");
 }
 
 }  // namespace
