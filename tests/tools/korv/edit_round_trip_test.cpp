@@ -415,4 +415,24 @@ TEST_F(EditRoundTripTest, ReloadKeepsTheNestedSceneEdited) {
   EXPECT_STREQ(session.scene().get_layer(0)->get_name(), "outer logo");
 }
 
+// Kelp4's project text, opened and saved unchanged, builds byte for byte the document
+// the build made of it.
+TEST_F(EditRoundTripTest, Kelp4SavedUnchangedBuildsTheSameBytes) {
+  fs::remove_all(folder_);
+  fs::copy(fs::path(KORV_SOURCE_DIR) / "content/kelp4", folder_, fs::copy_options::recursive);
+  const std::string original = read_text(folder_ / "kelp4.json");
+  {
+    EditSessionC session;
+    ASSERT_EQ(session.open((folder_ / "kelp4.json").string(), options_), "");
+    ASSERT_EQ(session.save(), "") << session.status();
+  }
+  EXPECT_EQ(read_text(folder_ / "kelp4.json"), original);
+  const e2e::ProcessResultC built = korv({"build", "kelp4.json", "-o", "again.dmo"});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  const std::string again = read_text(folder_ / "again.dmo");
+  const std::string made = read_text(KELP4_DOCUMENT);
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(again == made) << "the document differs: " << again.size() << " and " << made.size() << " bytes";
+}
+
 }  // namespace
