@@ -23,6 +23,7 @@
 #include "engine/files/file_list.h"
 #include "engine/registry/class_registry.h"
 #include "scenes/importers/scene_importer.h"
+#include "scenes/importers/scene_to_image_importer.h"
 #include "tools/korv/edit_values.h"
 
 namespace fs = std::filesystem;
@@ -381,8 +382,34 @@ Json ShortFormWriterC::document_files(DocumentC& document) {
     FileHandleC* handle = files->get_file(f);
     ImportableBaseC* importer = handle != nullptr ? handle->get_importable() : nullptr;
     const char* path = importer != nullptr ? importer->get_filename() : nullptr;
-    // Nested scenes and scenes drawn to images read no file: the short form cannot
-    // name them from a document, and they are left out.
+    // Nested scenes are written with their settings and layers (at writing), and a
+    // scene drawn to an image by the scene's name; both by the scene's name.
+    if (SceneC* nested = nested_scene_of(handle)) {
+      std::string name = nested->get_name()[0] != '\0' ? std::string(nested->get_name()) : "scene";
+      const std::string stem = name;
+      for (int n = 2; !taken.insert(name).second; ++n) {
+        name = stem + " " + std::to_string(n);
+      }
+      file_entries_[handle] = entries.size();
+      names_[handle] = name;
+      entries.push_back(Json{{"name", name}, {"scene", Json::object()}});
+      continue;
+    }
+    if (auto* picture = dynamic_cast<SceneToImageImporterC*>(importer)) {
+      const auto source = names_.find(picture->get_scene_file());
+      if (source == names_.end()) {
+        continue;  // a picture of no scene the text names
+      }
+      std::string name = source->second + " picture";
+      const std::string stem = name;
+      for (int n = 2; !taken.insert(name).second; ++n) {
+        name = stem + " " + std::to_string(n);
+      }
+      file_entries_[handle] = entries.size();
+      names_[handle] = name;
+      entries.push_back(Json{{"name", name}, {"image_of", source->second}});
+      continue;
+    }
     if (path == nullptr || *path == '\0') {
       continue;
     }
@@ -684,7 +711,7 @@ Json ShortFormWriterC::files_json(DocumentC& document) {
   }
   std::map<std::size_t, FileHandleC*> nested_at;
   for (const auto& [handle, index] : file_entries_) {
-    if (nested_members_.count(handle) != 0) {
+    if (nested_members_.count(handle) != 0 || (present.count(handle) != 0 && nested_scene_of(handle) != nullptr)) {
       nested_at[index] = handle;
     }
   }

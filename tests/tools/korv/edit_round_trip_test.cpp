@@ -350,6 +350,30 @@ TEST_F(EditRoundTripTest, DocumentOpenedAsItIsSavesItsShapesAndStretches) {
   expect_same_documents(folder_ / "shown.dmo", folder_ / "rebuilt.dmo");
 }
 
+// The same for a document with a nested scene and a picture of it: the text makes them
+// again, with the nested scene's layers, and the document they build is the one shown.
+TEST_F(EditRoundTripTest, DocumentOpenedAsItIsSavesItsNestedScenes) {
+  write_text(folder_ / "project.json", kNested);
+  const e2e::ProcessResultC built = korv({"build", "project.json", "-o", "shown.dmo"});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  EditSessionC session;
+  ASSERT_EQ(session.open((folder_ / "shown.dmo").string(), options_), "");
+  ASSERT_TRUE(edit_nested(session, "inset"));
+  ASSERT_TRUE(session.rename_layer(0, "renamed inside")) << session.status();
+  ASSERT_EQ(session.save(), "") << session.status();
+  const std::string compact = project_build::parse_project_text(read_text(folder_ / "shown.json")).dump();
+  EXPECT_NE(compact.find(R"({"name":"inset","scene":{"name":"inset","size":[320,240],"tempo":120,"length":"8b",)"),
+            std::string::npos)
+      << compact;
+  EXPECT_NE(compact.find(R"("layers":[{"name":"renamed inside","effects":[{"class":"X-Image","name":"inner",)"),
+            std::string::npos)
+      << compact;
+  EXPECT_NE(compact.find(R"({"name":"inset picture","image_of":"inset"})"), std::string::npos) << compact;
+  const e2e::ProcessResultC rebuilt = korv({"build", "shown.json", "-o", "rebuilt.dmo"});
+  ASSERT_EQ(rebuilt.exit_code, 0) << rebuilt.err;
+  expect_same_documents(folder_ / "shown.dmo", folder_ / "rebuilt.dmo");
+}
+
 // Editing a nested scene is undone as the production's editing is: the text and the
 // scene read as before, and a removed nested scene leaves the production edited.
 TEST_F(EditRoundTripTest, NestedSceneEditsUndoAndTheSceneGoes) {
