@@ -553,6 +553,29 @@ TEST_F(EditWindowTest, NestedSceneChosenEditedAndSaved) {
   EXPECT_EQ(session.scene().get_layer_count(), 0u);
 }
 
+// Dragging the bar of a layer active in two stretches moves both, by whole beats.
+TEST_F(EditWindowTest, DraggedSegmentMovesEveryStretch) {
+  write_text(project_, R"({"length": "16b", "layers": [{"name": "twice", "stretches": [["0b", "2b"], ["4b", "6b"]]}]})");
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  EditorWindowC window(session);
+  ASSERT_EQ(window.open(), "");
+  window.step();
+  EditRectC bar;
+  ASSERT_TRUE(window.control_rect("layer 0", bar));
+  const float beat = bar.width / 6.0f;
+  drag(window, bar.center_x(), bar.center_y(), bar.center_x() + beat, bar.center_y());
+  TimeSegmentC* segment = session.scene().get_layer(0)->get_time_segment();
+  ASSERT_EQ(segment->get_key_count(), 4);
+  EXPECT_EQ(segment->get_key_time(0), 1 * kBeat);
+  EXPECT_EQ(segment->get_key_time(1), 3 * kBeat);
+  EXPECT_EQ(segment->get_key_time(2), 5 * kBeat);
+  EXPECT_EQ(segment->get_key_time(3), 7 * kBeat);
+  click(window, "Undo");
+  EXPECT_EQ(segment->get_key_time(0), 0);
+  EXPECT_EQ(segment->get_key_time(3), 6 * kBeat);
+}
+
 TEST_F(EditWindowTest, ClosingWithUnsavedChangesAsks) {
   EditSessionC session;
   ASSERT_EQ(session.open(project_.string(), options_), "");
