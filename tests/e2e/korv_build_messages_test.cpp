@@ -172,6 +172,44 @@ TEST_F(KorvBuildMessagesTest, MistakesNameTheirFix) {
   }
 }
 
+// Stretches and key shapes: each mistake names its place.
+TEST_F(KorvBuildMessagesTest, StretchAndKeyShapeMistakesNameTheirPlace) {
+  struct Case {
+    const char* what;
+    std::string layer;
+    std::string message;  // after "korv build: p.json: $.layers[0]"
+  };
+  const std::string opacity = R"("effects": [{"class": "X-Image", "params": {"Color": {"Opacity": )";
+  const Case cases[] = {
+      {"stretches and to", R"({"stretches": [[0, 100]], "to": 200})",
+       ".to: expected either \"to\" or \"stretches\", not both (the stretches say where it ends)"},
+      {"stretches out of order", R"({"stretches": [[0, 100], [50, 200]]})",
+       ".stretches[1][0]: expected the stretches in time order, each after the one before"},
+      {"a stretch ending before it starts", R"({"stretches": [[100, 50]]})",
+       ".stretches[0][1]: expected a time not before the stretch's start"},
+      {"a stretch of three times", R"({"stretches": [[0, 1, 2]]})",
+       ".stretches[0]: expected a stretch [from, to] (or [from] for a lone last mark), found an array of 3"},
+      {"a lone mark before the last stretch", R"({"stretches": [[0], [5, 6]]})",
+       ".stretches[0]: expected a stretch [from, to], found an array of 1"},
+      {"stretches that are no list", R"({"stretches": "0b"})", ".stretches: expected an array, found a string"},
+      {"a misspelt shape member", "{" + opacity + R"({"keys": [[0, 1, "smooth", {"tensoin": 1}]]}}}}]})",
+       ".effects[0].params.Color.Opacity.keys[0][3].tensoin: unknown member (known: tension, continuity, bias, "
+       "ease_in, ease_out)"},
+      {"a shape that is no number", "{" + opacity + R"({"keys": [[0, 1, {"bias": "left"}]]}}}}]})",
+       ".effects[0].params.Color.Opacity.keys[0][2].bias: expected a number, found a string"},
+      {"a kind and a shape the wrong way round", "{" + opacity + R"({"keys": [[0, 1, {"bias": 1}, "smooth"]]}}}}]})",
+       ".effects[0].params.Color.Opacity.keys[0][2]: expected a string, found an object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("p.json", R"({"length": "1s", "layers": [)" + c.layer + "]}");
+    const e2e::ProcessResultC run = korv({"build", "p.json", "-o", "p.dmo"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "korv build: p.json: $.layers[0]" + c.message + "\n");
+    EXPECT_FALSE(fs::exists(folder_ / "p.dmo"));
+  }
+}
+
 // Spellings that are taken as what they plainly mean.
 TEST_F(KorvBuildMessagesTest, LabelsInAnyCaseAndFilesBeforeWhatTheyBring) {
   struct Case {

@@ -99,6 +99,10 @@ class DocumentAssemblyC {
   const std::vector<std::string>& fill_ins() const { return fill_ins_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
   const std::vector<std::string>& inputs() const { return inputs_; }
+  // Per entry of the short form's "files": the index in the file list of the file it
+  // made (-1: none).
+  void set_file_positions(std::vector<std::int32_t> positions) { file_positions_ = std::move(positions); }
+  const std::vector<std::int32_t>& file_positions() const { return file_positions_; }
 
   // The document's bytes: written, loaded as the player loads it and written again.
   std::vector<std::uint8_t> finish();
@@ -120,6 +124,7 @@ class DocumentAssemblyC {
   std::vector<std::string> fill_ins_;
   // Every file looked for, found or not, read or refused: what a watch looks at.
   std::vector<std::string> inputs_;
+  std::vector<std::int32_t> file_positions_;
 };
 
 }  // namespace project_build

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "animation/device/graphics_device.h"
@@ -60,6 +61,23 @@ void set_segment(TimeSegmentC* segment, std::int32_t from, std::int32_t to) {
   segment->add_key(to);
 }
 
+// Whether the offset and every mark stay ticks after moving by delta.
+bool can_shift(TimeSegmentC* segment, std::int32_t delta) {
+  const auto fits = [&](std::int32_t time) {
+    const std::int64_t moved = static_cast<std::int64_t>(time) + delta;
+    return moved >= INT32_MIN && moved <= INT32_MAX;
+  };
+  if (!fits(segment->get_offset())) {
+    return false;
+  }
+  for (std::int32_t i = 0; i < segment->get_key_count(); ++i) {
+    if (!fits(segment->get_key_time(i))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::int32_t segment_start(TimeSegmentC* segment) {
   return segment->get_key_count() > 0 ? segment->get_key_time(0) : segment->get_offset();
 }
@@ -81,7 +99,71 @@ EditSessionC::~EditSessionC() {
   }
 }
 
-SceneC& EditSessionC::scene() { return *document().get_scene(); }
+namespace {
+
+SceneC* nested_scene_of(FileHandleC* handle) {
+  auto* importer = handle != nullptr ? dynamic_cast<SceneImporterC*>(handle->get_importable()) : nullptr;
+  return importer != nullptr ? importer->get_scene() : nullptr;
+}
+
+}  // namespace
+
+SceneC& EditSessionC::scene() {
+  if (FileHandleC* nested = edited_scene()) {
+    return *nested_scene_of(nested);
+  }
+  return *document().get_scene();
+}
+
+std::vector<FileHandleC*> EditSessionC::nested_scenes() {
+  std::vector<FileHandleC*> found;
+  FileListC* files = document().get_file_list();
+  for (std::uint32_t f = 0; f < files->get_file_count(); ++f) {
+    if (nested_scene_of(files->get_file(f)) != nullptr) {
+      found.push_back(files->get_file(f));
+    }
+  }
+  return found;
+}
+
+FileHandleC* EditSessionC::edited_scene() {
+  if (edited_scene_ == nullptr) {
+    return nullptr;
+  }
+  // Removing the file, or undoing its adding, takes the scene away: the production's
+  // scene is edited again.
+  FileListC* files = document().get_file_list();
+  for (std::uint32_t f = 0; f < files->get_file_count(); ++f) {
+    if (files->get_file(f) == edited_scene_ && nested_scene_of(edited_scene_) != nullptr) {
+      edited_scene_index_ = static_cast<std::int32_t>(f);
+      return edited_scene_;
+    }
+  }
+  edited_scene_ = nullptr;
+  edited_scene_index_ = -1;
+  selected_layer_ = -1;
+  selected_effect_ = nullptr;
+  selected_parameter_ = nullptr;
+  return nullptr;
+}
+
+bool EditSessionC::edit_scene(FileHandleC* nested) {
+  if (nested != nullptr && nested_scene_of(nested) == nullptr) {
+    return false;
+  }
+  end_drag();
+  edited_scene_ = nested;
+  edited_scene_index_ = -1;
+  SceneC& edited = scene();
+  timing_ = play_timing(edited);
+  loop_.reset();
+  selected_layer_ = edited.get_layer_count() > 0 ? 0 : -1;
+  selected_effect_ = nullptr;
+  selected_parameter_ = nullptr;
+  status_ = nested != nullptr ? "editing the nested scene " + korv::printable_text(edited.get_name())
+                              : "editing the production";
+  return true;
+}
 
 std::string EditSessionC::project_path() const {
   return is_project_ ? path_ : fs::path(path_).replace_extension(".json").string();
@@ -140,6 +222,7 @@ std::string EditSessionC::load(bool keep_playhead) {
     }
     project = project_build::parse_project_text(text);
     bytes = std::move(build.bytes);
+    file_positions_ = std::move(build.file_positions);
   } else {
     std::string error;
     if (!korv::read_regular_file(path_.c_str(), {kMaxProjectBytes, "a document"}, bytes, error)) {
@@ -164,7 +247,16 @@ std::string EditSessionC::load(bool keep_playhead) {
 
 void EditSessionC::after_load() {
   undo_.clear();
-  writer_.learn(project_, document(), player_.get_class_registry(), fs::path(path_).parent_path().string());
+  writer_.learn(project_, document(), player_.get_class_registry(), fs::path(path_).parent_path().string(),
+                file_positions_);
+  // The nested scene edited before a reload is edited again, found at its place.
+  FileListC* files = document().get_file_list();
+  const std::int32_t index = edited_scene_index_;
+  edited_scene_ = index >= 0 && static_cast<std::uint32_t>(index) < files->get_file_count() &&
+                          nested_scene_of(files->get_file(static_cast<std::uint32_t>(index))) != nullptr
+                      ? files->get_file(static_cast<std::uint32_t>(index))
+                      : nullptr;
+  edited_scene_index_ = edited_scene_ != nullptr ? index : -1;
   timing_ = play_timing(scene());
   loop_.reset();
   selected_layer_ = scene().get_layer_count() > 0 ? 0 : -1;
@@ -622,10 +714,13 @@ bool EditSessionC::move_layer(std::int32_t index, std::int32_t delta) {
   if (layer == nullptr || delta == 0) {
     return false;
   }
+  // The offset moves every stretch of the segment with it.
   TimeSegmentC* segment = layer->get_time_segment();
-  const std::int32_t from = segment_start(segment);
-  const std::int32_t to = segment_end(segment, scene().get_length());
-  return trim_layer(index, from + delta, to + delta);
+  if (!can_shift(segment, delta)) {
+    return false;
+  }
+  record_change(undo_, segment, "Move layer", [&] { segment->set_offset(segment->get_offset() + delta); });
+  return true;
 }
 
 bool EditSessionC::trim_layer(std::int32_t index, std::int32_t from, std::int32_t to) {
@@ -643,9 +738,11 @@ bool EditSessionC::move_effect(EffectBaseC* effect, std::int32_t delta) {
     return false;
   }
   TimeSegmentC* segment = effect->get_time_segment();
-  const std::int32_t from = segment_start(segment);
-  const std::int32_t to = segment_end(segment, from + 1);
-  return trim_effect(effect, from + delta, to + delta);
+  if (layer_of(effect) == nullptr || !can_shift(segment, delta)) {
+    return false;
+  }
+  record_change(undo_, segment, "Move effect", [&] { segment->set_offset(segment->get_offset() + delta); });
+  return true;
 }
 
 bool EditSessionC::trim_effect(EffectBaseC* effect, std::int32_t from, std::int32_t to) {
@@ -822,6 +919,7 @@ std::string EditSessionC::add_nested_scene(const std::string& name, FileHandleC*
   inner.set_layout_size(outer.get_layout_width(), outer.get_layout_height());
   inner.set_tempo(outer.get_beats_per_minute(), outer.get_beat_subdivision());
   inner.set_length(outer.get_length());
+  inner.set_time_settings(outer.get_time_setting_a(), outer.get_time_setting_b());
   FileListC* files = document().get_file_list();
   undo_.begin_record("Add nested scene");
   ImportableBaseC* taken = importer.release();

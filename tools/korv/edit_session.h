@@ -52,7 +52,16 @@ class EditSessionC : private ImportInterfaceC {
   std::string open(const std::string& path, const EditOptionsC& options);
   PlayerC& player() { return player_; }
   DocumentC& document() { return *player_.get_document(); }
+  // The scene edited: the production's, or the nested scene chosen with edit_scene.
+  // The timeline, the preview, the selection and every editing operation work on it.
   SceneC& scene();
+  // The nested scenes ("Scene" files) of the file list, in its order.
+  std::vector<FileHandleC*> nested_scenes();
+  // Edits the nested scene of the handle, or the production's scene for null; false
+  // for a handle that holds no nested scene. The selection starts again.
+  bool edit_scene(FileHandleC* nested);
+  // The nested scene edited, null for the production's (also once its file is gone).
+  FileHandleC* edited_scene();
   const PlayTimingC& timing() const { return timing_; }
   const std::string& path() const { return path_; }
   bool is_project() const { return is_project_; }
@@ -185,6 +194,11 @@ class EditSessionC : private ImportInterfaceC {
   bool is_project_ = false;
   project_build::Json project_;
   ShortFormWriterC writer_;
+  // Per entry of the project text's "files", the file it made (the last build's).
+  std::vector<std::int32_t> file_positions_;
+  FileHandleC* edited_scene_ = nullptr;
+  // Its place in the file list, so a reload edits the same nested scene.
+  std::int32_t edited_scene_index_ = -1;
   ProjectWatchC watch_;
   EditUndoC undo_;
   PlayTimingC timing_;

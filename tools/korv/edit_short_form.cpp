@@ -1,6 +1,8 @@
 #include "tools/korv/edit_short_form.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,8 @@
 #include "engine/document/scene.h"
 #include "engine/files/file_list.h"
 #include "engine/registry/class_registry.h"
+#include "scenes/importers/scene_importer.h"
+#include "scenes/importers/scene_to_image_importer.h"
 #include "tools/korv/edit_values.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +33,11 @@ namespace {
 
 const Json kAbsent = Json();
 
+SceneC* nested_scene_of(FileHandleC* handle) {
+  auto* importer = handle != nullptr ? dynamic_cast<SceneImporterC*>(handle->get_importable()) : nullptr;
+  return importer != nullptr ? importer->get_scene() : nullptr;
+}
+
 std::int32_t segment_from(TimeSegmentC* segment) {
   return segment != nullptr && segment->get_key_count() > 0 ? segment->get_key_time(0) : 0;
 }
@@ -37,6 +46,64 @@ std::int32_t segment_to(TimeSegmentC* segment, std::int32_t fallback) {
   return segment != nullptr && segment->get_key_count() > 1
              ? segment->get_key_time(segment->get_key_count() - 1)
              : fallback;
+}
+
+// Offset and mark times as the segment holds them: what tells a change of it.
+Json segment_state(TimeSegmentC* segment) {
+  Json state = Json::array();
+  if (segment != nullptr) {
+    state.push_back(segment->get_offset());
+    for (std::int32_t i = 0; i < segment->get_key_count(); ++i) {
+      state.push_back(segment->get_key_time(i));
+    }
+  }
+  return state;
+}
+
+// Active once, its own time starting where it turns on: what "from" and "to" say.
+bool one_stretch(TimeSegmentC* segment) {
+  return segment == nullptr ||
+         (segment->get_key_count() == 2 && segment->get_key_time(0) == segment->get_offset());
+}
+
+// From the segment's start to its last mark: the default end of what it holds.
+std::int32_t segment_span(TimeSegmentC* segment, std::int32_t length) {
+  if (segment == nullptr) {
+    return length;
+  }
+  const std::int32_t end =
+      segment->get_key_count() > 0 ? segment->get_key_time(segment->get_key_count() - 1) : length;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      static_cast<std::int64_t>(end) - segment->get_offset(), INT32_MIN, INT32_MAX));
+}
+
+bool is_segment_member(const std::string& key) {
+  return key == "from" || key == "to" || key == "stretches";
+}
+
+// The entry with its segment members replaced by members, where they were written or
+// else before what the entry holds, so that a changed segment stays on its lines.
+void place_segment(Json& entry, const Json& members) {
+  Json placed = Json::object();
+  bool done = false;
+  const auto put = [&] {
+    for (const auto& item : members.items()) {
+      placed[item.key()] = item.value();
+    }
+    done = true;
+  };
+  for (const auto& item : entry.items()) {
+    if (is_segment_member(item.key())) {
+      if (!done) put();
+      continue;
+    }
+    if (!done && (item.key() == "effects" || item.key() == "params")) {
+      put();
+    }
+    placed[item.key()] = item.value();
+  }
+  if (!done) put();
+  entry = std::move(placed);
 }
 
 std::string full_path(const std::string& path, const std::string& folder) {
@@ -116,8 +183,71 @@ Json time_json(std::int32_t ticks, SceneC& scene) {
   return ticks;
 }
 
+namespace {
+
+// The stretches of a segment, as the text writes them: [[from, to], ...], a lone last
+// mark as [from].
+Json stretches_json(TimeSegmentC* segment, SceneC& scene) {
+  Json stretches = Json::array();
+  for (std::int32_t i = 0; i < segment->get_key_count(); i += 2) {
+    Json stretch = Json::array({time_json(segment->get_key_time(i), scene)});
+    if (i + 1 < segment->get_key_count()) {
+      stretch.push_back(time_json(segment->get_key_time(i + 1), scene));
+    }
+    stretches.push_back(std::move(stretch));
+  }
+  return stretches;
+}
+
+// Writes the segment's members of a layer or effect entry. known is how the segment
+// read when learnt (null for one the editor made), known_from and known_to its "from"
+// and "to" then. A member written stays as written while it reads the same; one left
+// out is written once the default it stands for (a layer's length, for its effects)
+// is no longer what the segment has.
+void write_segment(Json& entry, TimeSegmentC* segment, std::int32_t default_to, const Json* known,
+                   const Json& known_from, const Json& known_to, SceneC& scene) {
+  if (segment == nullptr) {
+    return;
+  }
+  Json members = Json::object();
+  for (const auto& item : entry.items()) {
+    if (is_segment_member(item.key())) {
+      members[item.key()] = item.value();
+    }
+  }
+  if (one_stretch(segment)) {
+    // From stretches back to one: written as new.
+    const bool fresh = known == nullptr || members.contains("stretches");
+    if (members.contains("stretches")) {
+      members = Json::object();
+    }
+    const Json from = segment_from(segment);
+    const Json to = segment_to(segment, default_to);
+    if (members.contains("from") ? fresh || from != known_from : from != 0) {
+      members["from"] = time_json(from.get<std::int32_t>(), scene);
+    }
+    if (members.contains("to") ? fresh || to != known_to : to != default_to) {
+      members["to"] = time_json(to.get<std::int32_t>(), scene);
+    }
+  } else {
+    if (known != nullptr && *known == segment_state(segment) && members.contains("stretches")) {
+      return;  // the stretches as written
+    }
+    members = Json::object();
+    // "from" is the start of its own time, needed only where no stretch starts there.
+    const std::int32_t first = segment->get_key_count() > 0 ? segment->get_key_time(0) : 0;
+    if (segment->get_offset() != first) {
+      members["from"] = time_json(segment->get_offset(), scene);
+    }
+    members["stretches"] = stretches_json(segment, scene);
+  }
+  place_segment(entry, members);
+}
+
+}  // namespace
+
 void ShortFormWriterC::learn(const Json& project, DocumentC& document, ClassRegistryC& registry,
-                             const std::string& folder) {
+                             const std::string& folder, const std::vector<std::int32_t>& file_positions) {
   project_ = project.is_object() ? project : Json::object();
   registry_ = &registry;
   folder_ = folder;
@@ -128,6 +258,7 @@ void ShortFormWriterC::learn(const Json& project, DocumentC& document, ClassRegi
   names_.clear();
   added_files_.clear();
   scene_members_.clear();
+  nested_members_.clear();
   SceneC& scene = *document.get_scene();
   // A document opened as it is has no text: everything of it is written, its files by
   // the paths their importers read.
@@ -171,9 +302,37 @@ void ShortFormWriterC::learn(const Json& project, DocumentC& document, ClassRegi
   if (!from_text) {
     return;  // every layer, effect and parameter is written as new
   }
-  const Json* layers = project_build::member(project_, "layers");
+  learn_layers(project_build::member(project_, "layers"), scene);
+  // The nested scenes the text makes, found by the files they made.
+  const Json* entries = project_build::member(project_, "files");
+  for (std::size_t i = 0; entries != nullptr && entries->is_array() && i < entries->size() &&
+                          i < file_positions.size();
+       ++i) {
+    const Json& entry = (*entries)[i];
+    FileHandleC* handle = file_positions[i] >= 0 && static_cast<std::uint32_t>(file_positions[i]) < files->get_file_count()
+                              ? files->get_file(static_cast<std::uint32_t>(file_positions[i]))
+                              : nullptr;
+    SceneC* nested = nested_scene_of(handle);
+    const Json* settings = entry.is_object() ? project_build::member(entry, "scene") : nullptr;
+    if (nested == nullptr || settings == nullptr || !settings->is_object() || nested_members_.count(handle) != 0) {
+      continue;
+    }
+    file_entries_[handle] = i;
+    if (entry.contains("name") && entry["name"].is_string()) {
+      names_[handle] = entry["name"].get<std::string>();
+    }
+    auto& members = nested_members_[handle];
+    for (const char* key : {"name", "size", "tempo", "length", "background", "labels"}) {
+      members[key] = scene_member(*nested, key);
+    }
+    learn_layers(project_build::member(*settings, "layers"), *nested);
+  }
+}
+
+void ShortFormWriterC::learn_layers(const Json* layers, SceneC& scene) {
   const bool matches = layers != nullptr && layers->is_array() &&
                        layers->size() == scene.get_layer_count();
+  std::vector<EffectBaseC*> learnt;
   for (u32 l = 0; l < scene.get_layer_count(); ++l) {
     LayerC* layer = scene.get_layer(l);
     LayerTextC text;
@@ -181,6 +340,7 @@ void ShortFormWriterC::learn(const Json& project, DocumentC& document, ClassRegi
     text.name = layer->get_name();
     text.from = segment_from(layer->get_time_segment());
     text.to = segment_to(layer->get_time_segment(), scene.get_length());
+    text.segment = segment_state(layer->get_time_segment());
     const Json* effects = project_build::member(text.entry, "effects");
     const bool effects_match =
         effects != nullptr && effects->is_array() && effects->size() == layer->get_effect_count();
@@ -191,16 +351,18 @@ void ShortFormWriterC::learn(const Json& project, DocumentC& document, ClassRegi
           effects_match && (*effects)[e].is_object() ? (*effects)[e] : Json::object();
       effect_text.name = effect->get_name();
       effect_text.from = segment_from(effect->get_time_segment());
-      effect_text.to = segment_to(effect->get_time_segment(), text.to.get<std::int32_t>() -
-                                                                  text.from.get<std::int32_t>());
+      effect_text.to = segment_to(effect->get_time_segment(),
+                                  segment_span(layer->get_time_segment(), scene.get_length()));
+      effect_text.segment = segment_state(effect->get_time_segment());
       effects_[effect] = effect_text;
+      learnt.push_back(effect);
     }
     layers_[layer] = text;
   }
   if (matches) {
     learn_names(*layers, scene);
   }
-  for (auto& [effect, text] : effects_) {
+  for (EffectBaseC* effect : learnt) {
     for (std::int32_t g = 0; g < effect->get_gizmo_count(); ++g) {
       GizmoBaseC* gizmo = effect->get_gizmo(g);
       for (std::int32_t p = 0; gizmo != nullptr && p < gizmo->get_parameter_count(); ++p) {
@@ -220,8 +382,34 @@ Json ShortFormWriterC::document_files(DocumentC& document) {
     FileHandleC* handle = files->get_file(f);
     ImportableBaseC* importer = handle != nullptr ? handle->get_importable() : nullptr;
     const char* path = importer != nullptr ? importer->get_filename() : nullptr;
-    // Nested scenes and scenes drawn to images read no file: the short form cannot
-    // name them from a document, and they are left out.
+    // Nested scenes are written with their settings and layers (at writing), and a
+    // scene drawn to an image by the scene's name; both by the scene's name.
+    if (SceneC* nested = nested_scene_of(handle)) {
+      std::string name = nested->get_name()[0] != '\0' ? std::string(nested->get_name()) : "scene";
+      const std::string stem = name;
+      for (int n = 2; !taken.insert(name).second; ++n) {
+        name = stem + " " + std::to_string(n);
+      }
+      file_entries_[handle] = entries.size();
+      names_[handle] = name;
+      entries.push_back(Json{{"name", name}, {"scene", Json::object()}});
+      continue;
+    }
+    if (auto* picture = dynamic_cast<SceneToImageImporterC*>(importer)) {
+      const auto source = names_.find(picture->get_scene_file());
+      if (source == names_.end()) {
+        continue;  // a picture of no scene the text names
+      }
+      std::string name = source->second + " picture";
+      const std::string stem = name;
+      for (int n = 2; !taken.insert(name).second; ++n) {
+        name = stem + " " + std::to_string(n);
+      }
+      file_entries_[handle] = entries.size();
+      names_[handle] = name;
+      entries.push_back(Json{{"name", name}, {"image_of", source->second}});
+      continue;
+    }
     if (path == nullptr || *path == '\0') {
       continue;
     }
@@ -363,8 +551,23 @@ Json ShortFormWriterC::parameter_json(ParameterBaseC* parameter, SceneC& scene) 
     if (value_key->channel_count() < 4 && type == PARAM_TYPE_COLOR) {
       values[3] = 1.0f;
     }
-    keys.push_back(Json::array({time_json(key->get_time(), scene), typed_numbers(parameter, values),
-                                key_kind(key->get_flags())}));
+    Json written = Json::array({time_json(key->get_time(), scene), typed_numbers(parameter, values),
+                                key_kind(key->get_flags())});
+    // The shape only where a key has one, so most keys stay three items long.
+    Json shape = Json::object();
+    const std::pair<const char*, float> fields[] = {
+        {"tension", value_key->get_tension()}, {"continuity", value_key->get_continuity()},
+        {"bias", value_key->get_bias()},       {"ease_in", value_key->get_ease_in()},
+        {"ease_out", value_key->get_ease_out()}};
+    for (const auto& [field, number] : fields) {
+      if (number != 0.0f) {
+        shape[field] = number_json(number);
+      }
+    }
+    if (!shape.empty()) {
+      written.push_back(std::move(shape));
+    }
+    keys.push_back(std::move(written));
   }
   Json result = Json::object();
   result["keys"] = std::move(keys);
@@ -374,6 +577,12 @@ Json ShortFormWriterC::parameter_json(ParameterBaseC* parameter, SceneC& scene) 
   if (controller->get_after_mode() != RANGE_HOLD) {
     result["after"] = range_name(controller->get_after_mode());
   }
+  // The parameter's own value, which the keys hide, read as the dump reads it; the
+  // writer leaves it out where it is the class's default.
+  parameter->remove_flags(PARAM_FLAG_ANIMATED);
+  const EditValueC own = read_value(parameter, 0);
+  parameter->add_flags(PARAM_FLAG_ANIMATED);
+  result["value"] = typed_numbers(parameter, own.numbers.data());
   return result;
 }
 
@@ -425,24 +634,17 @@ const std::map<std::pair<std::string, std::string>, Json>& ShortFormWriterC::def
 Json ShortFormWriterC::effect_entry(EffectBaseC* effect, LayerC* layer, SceneC& scene) {
   const auto known = effects_.find(effect);
   Json entry = known != effects_.end() ? known->second.entry : Json::object();
-  const std::int32_t layer_length = segment_to(layer->get_time_segment(), scene.get_length()) -
-                                    segment_from(layer->get_time_segment());
+  const std::int32_t layer_length = segment_span(layer->get_time_segment(), scene.get_length());
   if (!entry.contains("class")) {
     entry["class"] = project_build::trimmed(effect->get_class_name());
   }
   const Json name = effect->get_name();
-  const Json from = segment_from(effect->get_time_segment());
-  const Json to = segment_to(effect->get_time_segment(), layer_length);
   const bool fresh = known == effects_.end();
   if ((fresh && !name.get<std::string>().empty()) || (!fresh && name != known->second.name)) {
     entry["name"] = name;
   }
-  if ((fresh && from != 0) || (!fresh && from != known->second.from)) {
-    entry["from"] = time_json(from.get<std::int32_t>(), scene);
-  }
-  if ((fresh && to != layer_length) || (!fresh && to != known->second.to)) {
-    entry["to"] = time_json(to.get<std::int32_t>(), scene);
-  }
+  write_segment(entry, effect->get_time_segment(), layer_length, fresh ? nullptr : &known->second.segment,
+                fresh ? kAbsent : known->second.from, fresh ? kAbsent : known->second.to, scene);
   const auto& defaults = defaults_of(effect, scene);
   for (std::int32_t g = 0; g < effect->get_gizmo_count(); ++g) {
     GizmoBaseC* gizmo = effect->get_gizmo(g);
@@ -462,7 +664,12 @@ Json ShortFormWriterC::effect_entry(EffectBaseC* effect, LayerC* layer, SceneC& 
       if (!written && standard != defaults.end() && standard->second == now) {
         continue;
       }
-      entry["params"][gizmo->get_name()][parameter->get_name()] = now;
+      Json shown = now;
+      if (shown.is_object() && shown.contains("value") && standard != defaults.end() &&
+          standard->second == shown["value"]) {
+        shown.erase("value");
+      }
+      entry["params"][gizmo->get_name()][parameter->get_name()] = std::move(shown);
     }
   }
   return entry;
@@ -473,17 +680,11 @@ Json ShortFormWriterC::layer_entry(LayerC* layer, SceneC& scene) {
   Json entry = known != layers_.end() ? known->second.entry : Json::object();
   const bool fresh = known == layers_.end();
   const Json name = layer->get_name();
-  const Json from = segment_from(layer->get_time_segment());
-  const Json to = segment_to(layer->get_time_segment(), scene.get_length());
   if ((fresh && !name.get<std::string>().empty()) || (!fresh && name != known->second.name)) {
     entry["name"] = name;
   }
-  if ((fresh && from != 0) || (!fresh && from != known->second.from)) {
-    entry["from"] = time_json(from.get<std::int32_t>(), scene);
-  }
-  if ((fresh && to != scene.get_length()) || (!fresh && to != known->second.to)) {
-    entry["to"] = time_json(to.get<std::int32_t>(), scene);
-  }
+  write_segment(entry, layer->get_time_segment(), scene.get_length(), fresh ? nullptr : &known->second.segment,
+                fresh ? kAbsent : known->second.from, fresh ? kAbsent : known->second.to, scene);
   Json effects = Json::array();
   for (u32 e = 0; e < layer->get_effect_count(); ++e) {
     if (EffectBaseC* effect = layer->get_effect(e)) {
@@ -508,20 +709,61 @@ Json ShortFormWriterC::files_json(DocumentC& document) {
       removed.insert(index);
     }
   }
+  std::map<std::size_t, FileHandleC*> nested_at;
+  for (const auto& [handle, index] : file_entries_) {
+    if (nested_members_.count(handle) != 0 || (present.count(handle) != 0 && nested_scene_of(handle) != nullptr)) {
+      nested_at[index] = handle;
+    }
+  }
   Json out = Json::array();
   if (const Json* entries = project_build::member(project_, "files"); entries && entries->is_array()) {
     for (std::size_t i = 0; i < entries->size(); ++i) {
-      if (removed.count(i) == 0) {
-        out.push_back((*entries)[i]);
+      if (removed.count(i) != 0) {
+        continue;
       }
+      const auto nested = nested_at.find(i);
+      out.push_back(nested != nested_at.end() ? nested_entry((*entries)[i], nested->second) : (*entries)[i]);
     }
   }
   for (const auto& [handle, entry] : added_files_) {
     if (present.count(handle) != 0) {
-      out.push_back(entry);
+      out.push_back(entry.contains("scene") ? nested_entry(entry, handle) : entry);
     }
   }
   return out;
+}
+
+Json ShortFormWriterC::nested_entry(Json entry, FileHandleC* handle) {
+  SceneC* nested = nested_scene_of(handle);
+  if (nested == nullptr || !entry.contains("scene") || !entry["scene"].is_object()) {
+    return entry;
+  }
+  Json& settings = entry["scene"];
+  const auto learnt = nested_members_.find(handle);
+  for (const char* key : {"name", "size", "tempo", "length", "background", "labels"}) {
+    const Json now = scene_member(*nested, key);
+    const bool changed = learnt != nested_members_.end() ? now != learnt->second[key]
+                                                         : !settings.contains(key) || settings[key] != now;
+    // A scene the editor added has no labels until it is given some.
+    if (changed && !(learnt == nested_members_.end() && key == std::string("labels") && now.empty())) {
+      settings[key] = now;
+    }
+  }
+  Json layers = layers_json(*nested);
+  if (!layers.empty() || settings.contains("layers")) {
+    settings["layers"] = std::move(layers);
+  }
+  return entry;
+}
+
+Json ShortFormWriterC::layers_json(SceneC& scene) {
+  Json layers = Json::array();
+  for (u32 l = 0; l < scene.get_layer_count(); ++l) {
+    if (LayerC* layer = scene.get_layer(l)) {
+      layers.push_back(layer_entry(layer, scene));
+    }
+  }
+  return layers;
 }
 
 Json ShortFormWriterC::write(DocumentC& document) {
@@ -537,12 +779,6 @@ Json ShortFormWriterC::write(DocumentC& document) {
   if (!files.empty() || out.contains("files")) {
     out["files"] = std::move(files);
   }
-  Json layers = Json::array();
-  for (u32 l = 0; l < scene.get_layer_count(); ++l) {
-    if (LayerC* layer = scene.get_layer(l)) {
-      layers.push_back(layer_entry(layer, scene));
-    }
-  }
-  out["layers"] = std::move(layers);
+  out["layers"] = layers_json(scene);
   return out;
 }

@@ -29,8 +29,10 @@ class ShortFormWriterC {
 
   // project is the text the document was built from (an empty object for a document
   // opened as it is); folder is where its relative paths start.
+  // file_positions says, per entry of the text's "files", which file of the document
+  // it made (-1: none): how the nested scenes' layers are found in the text.
   void learn(const Json& project, DocumentC& document, ClassRegistryC& registry,
-             const std::string& folder);
+             const std::string& folder, const std::vector<std::int32_t>& file_positions = {});
   // The project text for the document as it is now.
   Json write(DocumentC& document);
   // How the text names a file the editor added; the name is made unique.
@@ -46,10 +48,12 @@ class ShortFormWriterC {
   struct LayerTextC {
     Json entry;
     Json name, from, to;
+    Json segment;  // offset and marks when learnt
   };
   struct EffectTextC {
     Json entry;
     Json name, from, to;
+    Json segment;
   };
   Json scene_member(SceneC& scene, const std::string& key) const;
   Json layer_entry(LayerC* layer, SceneC& scene);
@@ -61,6 +65,12 @@ class ShortFormWriterC {
   const std::map<std::pair<std::string, std::string>, Json>& defaults_of(EffectBaseC* effect,
                                                                         SceneC& scene);
   void learn_names(const Json& layers, SceneC& scene);
+  // What the text says of the scene's layers (null: nothing), layer by layer.
+  void learn_layers(const Json* layers, SceneC& scene);
+  // The scene's layers as the text is to say them.
+  Json layers_json(SceneC& scene);
+  // A nested scene's entry of "files" with its layers and settings as they are now.
+  Json nested_entry(Json entry, FileHandleC* handle);
 
   Json project_ = Json::object();
   ClassRegistryC* registry_ = nullptr;
@@ -69,6 +79,8 @@ class ShortFormWriterC {
   std::unordered_map<LayerC*, LayerTextC> layers_;
   std::unordered_map<EffectBaseC*, EffectTextC> effects_;
   std::unordered_map<ParameterBaseC*, Json> parameters_;
+  // The settings of each nested scene the text has, as they read when learnt.
+  std::unordered_map<FileHandleC*, std::map<std::string, Json>> nested_members_;
   // Which entry of the text's "files" made the handle.
   std::unordered_map<FileHandleC*, std::size_t> file_entries_;
   std::unordered_map<FileHandleC*, std::string> names_;

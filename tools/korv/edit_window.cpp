@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "animation/effects/effect_base.h"
 #include "animation/files/file_handle.h"
@@ -27,6 +29,7 @@
 #include "gldevice/opengl_device.h"
 #include "modules/fmod/mp3_decoder.h"
 #include "platform/printable_text.h"
+#include "scenes/importers/scene_importer.h"
 #include "tools/korv/time_text.h"
 
 namespace {
@@ -47,6 +50,7 @@ constexpr int kWaveRate = 8000;  // enough to see the beat in the envelope
 const ImU32 kGrid = IM_COL32(60, 60, 66, 255);
 const ImU32 kBar = IM_COL32(95, 95, 105, 255);
 const ImU32 kLayerBar = IM_COL32(70, 90, 120, 255);
+const ImU32 kSegmentGap = IM_COL32(25, 28, 36, 255);
 const ImU32 kEffectBar = IM_COL32(60, 130, 170, 255);
 const ImU32 kSelected = IM_COL32(240, 180, 60, 255);
 const ImU32 kPlayhead = IM_COL32(230, 60, 60, 255);
@@ -421,6 +425,35 @@ void EditorWindowC::draw_timeline(float x, float y, float width, float height) {
   const ImGuiIO& io = ImGui::GetIO();
   const float top = y + 4.0f;
 
+  // Which scene the timeline shows and edits: the production's or a nested one, chosen
+  // in the corner left of the ruler.
+  ImGui::SetCursorScreenPos(ImVec2(x + 4.0f, top));
+  FileHandleC* edited = session_.edited_scene();
+  const std::string shown_name = edited != nullptr ? printable(scene.get_name()) : std::string("Production");
+  if (ImGui::Button((shown_name + "##scene").c_str(), ImVec2(kTrackLabelWidth - 12.0f, 0.0f))) {
+    ImGui::OpenPopup("scenes");
+  }
+  remember("Scene");
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip("The scene shown and edited: the production or one of its nested scenes");
+  }
+  if (ImGui::BeginPopup("scenes")) {
+    if (ImGui::Selectable("Production", edited == nullptr)) {
+      session_.edit_scene(nullptr);
+    }
+    remember("scene Production");
+    const std::vector<FileHandleC*> nested = session_.nested_scenes();
+    for (std::size_t i = 0; i < nested.size(); ++i) {
+      auto* importer = dynamic_cast<SceneImporterC*>(nested[i]->get_importable());
+      const std::string name = printable(importer != nullptr ? importer->get_scene()->get_name() : "");
+      if (ImGui::Selectable((name + "##nested" + std::to_string(i)).c_str(), nested[i] == edited)) {
+        session_.edit_scene(nested[i]);
+      }
+      remember("scene " + name);
+    }
+    ImGui::EndPopup();
+  }
+
   // The ruler: bars and beats from the tempo, the labels; click or drag to seek.
   ImGui::SetCursorScreenPos(ImVec2(left, top));
   ImGui::InvisibleButton("ruler", ImVec2(track_w, kRulerHeight + kWaveHeight));
@@ -488,6 +521,13 @@ void EditorWindowC::draw_timeline(float x, float y, float width, float height) {
       ImGui::InvisibleButton(id.c_str(), ImVec2(x1 - x0, kRowHeight - 2));
       remember(id);
       draw->AddRectFilled(ImVec2(x0, row_y), ImVec2(x1, row_y + kRowHeight - 2), colour, 2.0f);
+      // A segment active in several stretches: the gaps between them shown dark.
+      TimeSegmentC* segment = effect != nullptr ? effect->get_time_segment() : layer->get_time_segment();
+      for (std::int32_t m = 1; segment != nullptr && m + 1 < segment->get_key_count(); m += 2) {
+        draw->AddRectFilled(ImVec2(tick_x(base + segment->get_key_time(m)), row_y + 3.0f),
+                            ImVec2(tick_x(base + segment->get_key_time(m + 1)), row_y + kRowHeight - 5.0f),
+                            kSegmentGap);
+      }
       if (selected) {
         draw->AddRect(ImVec2(x0, row_y), ImVec2(x1, row_y + kRowHeight - 2), kSelected, 2.0f, 0, 2.0f);
       }
@@ -519,7 +559,11 @@ void EditorWindowC::draw_timeline(float x, float y, float width, float height) {
         } else if (drag_ == DragC::segment_to) {
           new_to = std::max(snap(drag_to_ + delta), new_from + 1);
         }
-        if (new_from != from || new_to != to) {
+        // A move keeps every stretch of the segment; a trim makes it the one given.
+        if (drag_ == DragC::segment_move && new_from != from) {
+          effect != nullptr ? session_.move_effect(effect, new_from - from)
+                            : session_.move_layer(static_cast<std::int32_t>(l), new_from - from);
+        } else if (drag_ != DragC::segment_move && (new_from != from || new_to != to)) {
           effect != nullptr ? session_.trim_effect(effect, new_from, new_to)
                             : session_.trim_layer(static_cast<std::int32_t>(l), new_from, new_to);
         }

@@ -93,6 +93,7 @@ ProjectBuildC build_project_text(const std::string& text, const std::string& fol
     result.bytes = build_document(assembly, project);
     result.warnings = assembly.warnings();
     result.fill_ins = assembly.fill_ins();
+    result.file_positions = assembly.file_positions();
   } catch (const project_build::ProjectErrorC& error) {
     result.bytes.clear();
     result.error = source_name + ": " + error.path + ": " + error.message;

@@ -27,6 +27,9 @@ struct ProjectBuildC {
   // (when built from a file), the files it imports and every place a texture was
   // looked for. What korv play --watch looks at.
   std::vector<std::string> inputs;
+  // Short form: per entry of "files", the index in the document's file list of the
+  // file it made (-1: none).
+  std::vector<std::int32_t> file_positions;
 };
 
 // Builds the project at project_path. Relative file paths in a short-form project

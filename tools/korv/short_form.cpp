@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,6 +24,7 @@
 #include "animation/plugin/class_desc.h"
 #include "engine/document/document_format.h"
 #include "engine/document/layer.h"
+#include "engine/files/file_list.h"
 #include "engine/registry/class_registry.h"
 #include "platform/output_file.h"
 #include "platform/printable_text.h"
@@ -81,6 +83,20 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       }
     }
     read_short_layers(*document().get_scene(), project, "$");
+    // Which file of the document each entry made: the editor finds its nested scenes'
+    // text by it.
+    std::vector<std::int32_t> positions(short_handles_.size(), -1);
+    std::unordered_map<FileHandleC*, std::int32_t> listed;
+    FileListC* files = document().get_file_list();
+    for (std::uint32_t f = 0; f < files->get_file_count(); ++f) {
+      listed.emplace(files->get_file(f), static_cast<std::int32_t>(f));
+    }
+    for (std::size_t i = 0; i < short_handles_.size(); ++i) {
+      if (const auto found = listed.find(short_handles_[i]); found != listed.end()) {
+        positions[i] = found->second;
+      }
+    }
+    assembly_.set_file_positions(std::move(positions));
   }
 
  private:
@@ -654,15 +670,13 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     for (std::size_t i = 0; i < layers->size(); ++i) {
       const std::string layer_path = item_path(path + ".layers", i);
       const Json& entry = object_at((*layers)[i], layer_path);
-      check_keys(entry, layer_path, {"name", "from", "to", "effects"});
+      check_keys(entry, layer_path, {"name", "from", "to", "stretches", "effects"});
       LayerC* layer = DocumentAssemblyC::add_layer(scene, layer_path);
       if (const Json* name = member(entry, "name")) {
         layer->set_name(stored_text(*name, layer_path + ".name").c_str());
       }
-      const std::int32_t from = member(entry, "from") != nullptr ? time_at(entry["from"], layer_path + ".from") : 0;
-      const std::int32_t to = member(entry, "to") != nullptr ? time_at(entry["to"], layer_path + ".to")
-                                                             : scene.get_length();
-      short_segment(layer->get_time_segment(), from, to, layer_path);
+      const std::int32_t layer_length =
+          short_segment(layer->get_time_segment(), entry, scene.get_length(), layer_path);
       const Json* effects = member(entry, "effects");
       if (effects == nullptr) {
         continue;
@@ -670,31 +684,81 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       array_at(*effects, layer_path + ".effects");
       for (std::size_t e = effects->size(); e-- > 0;) {
         const std::string effect_path = item_path(layer_path + ".effects", e);
-        layer->add_effect(short_effect((*effects)[e], effect_path, to - from).release());
+        layer->add_effect(short_effect((*effects)[e], effect_path, layer_length).release());
       }
     }
     scene_stack_.pop_back();
   }
 
-  void short_segment(TimeSegmentC* segment, std::int32_t from, std::int32_t to, const std::string& path) {
-    if (to <= from) {
-      fail(path + ".to", "expected a time after \"from\"");
+  // When a layer or an effect is active: "from" and "to" (default: 0 and default_to),
+  // or "stretches", [[from, to], ...], for one active more than once; then "from" is
+  // where its own time starts (default: the first stretch's start). The result is its
+  // length from its start to its last end, the default "to" of what it holds.
+  std::int32_t short_segment(TimeSegmentC* segment, const Json& entry, std::int32_t default_to,
+                             const std::string& path) {
+    const Json* from_text = member(entry, "from");
+    const std::int32_t from = from_text != nullptr ? time_at(*from_text, path + ".from") : 0;
+    const Json* stretches = member(entry, "stretches");
+    if (stretches == nullptr) {
+      const std::int32_t to = member(entry, "to") != nullptr ? time_at(entry["to"], path + ".to") : default_to;
+      if (to <= from) {
+        fail(path + ".to", "expected a time after \"from\"");
+      }
+      assembly_.set_segment(segment, from, {0, to - from}, path);
+      return to - from;
     }
-    assembly_.set_segment(segment, from, {0, to - from}, path);
+    if (member(entry, "to") != nullptr) {
+      fail(path + ".to", "expected either \"to\" or \"stretches\", not both (the stretches say where it ends)");
+    }
+    const std::string list_path = path + ".stretches";
+    array_at(*stretches, list_path);
+    if (stretches->size() > kMaxKeys / 2) {
+      fail(list_path, "too many stretches");
+    }
+    // A stored segment may end on a lone mark, which turns nothing on: [from] as the
+    // last stretch keeps it.
+    std::vector<std::int32_t> marks;
+    for (std::size_t i = 0; i < stretches->size(); ++i) {
+      const std::string stretch_path = item_path(list_path, i);
+      const Json& stretch = (*stretches)[i];
+      const bool last = i + 1 == stretches->size();
+      expect(stretch.is_array() && (stretch.size() == 2 || (last && stretch.size() == 1)), stretch,
+             stretch_path, last ? "a stretch [from, to] (or [from] for a lone last mark)" : "a stretch [from, to]");
+      for (std::size_t m = 0; m < stretch.size(); ++m) {
+        const std::string mark_path = stretch_path + "[" + std::to_string(m) + "]";
+        const std::int32_t time = time_at(stretch[m], mark_path);
+        if (!marks.empty() && time < marks.back()) {
+          fail(mark_path, m == 0 ? "expected the stretches in time order, each after the one before"
+                                 : "expected a time not before the stretch's start");
+        }
+        marks.push_back(time);
+      }
+    }
+    const std::int32_t offset = from_text != nullptr ? from : (marks.empty() ? 0 : marks.front());
+    std::vector<std::int32_t> relative;
+    relative.reserve(marks.size());
+    for (std::int32_t mark : marks) {
+      const std::int64_t shifted = static_cast<std::int64_t>(mark) - offset;
+      if (shifted < INT32_MIN || shifted > INT32_MAX) {
+        fail(list_path, "the stretches lie too far from \"from\"");
+      }
+      relative.push_back(static_cast<std::int32_t>(shifted));
+    }
+    assembly_.set_segment(segment, offset, relative, list_path);
+    const std::int64_t length = static_cast<std::int64_t>(marks.empty() ? default_to : marks.back()) - offset;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(length, INT32_MIN, INT32_MAX));
   }
 
   // Effect times are relative to the layer's start; key times to the effect's start.
   ModulePtr<EffectBaseC> short_effect(const Json& entry, const std::string& path, std::int32_t layer_length) {
     object_at(entry, path);
-    check_keys(entry, path, {"class", "name", "from", "to", "params"});
+    check_keys(entry, path, {"class", "name", "from", "to", "stretches", "params"});
     ModulePtr<EffectBaseC> effect = create_class<EffectBaseC>(
         text_at(required(entry, "class", path), path + ".class"), CLASS_TYPE_EFFECT, path + ".class");
     if (const Json* name = member(entry, "name")) {
       effect->set_name(stored_text(*name, path + ".name").c_str());
     }
-    const std::int32_t from = member(entry, "from") != nullptr ? time_at(entry["from"], path + ".from") : 0;
-    const std::int32_t to = member(entry, "to") != nullptr ? time_at(entry["to"], path + ".to") : layer_length;
-    short_segment(effect->get_time_segment(), from, to, path);
+    short_segment(effect->get_time_segment(), entry, layer_length, path);
     if (const Json* params = member(entry, "params")) {
       object_at(*params, path + ".params");
       // Files first: a file can bring gizmos and change the others' ranges and labels
@@ -767,7 +831,8 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
                    name_choices(name, names, "it has"));
   }
 
-  // A value, or {"keys": [[time, value, "linear"|"smooth"|"hold"], ...], "before", "after"}.
+  // A value, or {"keys": [[time, value, "linear"|"smooth"|"hold", {SHAPE}], ...], "before",
+  // "after", "value"}.
   void short_parameter(ParameterBaseC* parameter, const Json& value, const std::string& path) {
     if (!value.is_object()) {
       parameter->remove_flags(PARAM_FLAG_ANIMATED);
@@ -778,11 +843,16 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       }
       return;
     }
-    check_keys(value, path, {"keys", "before", "after"});
+    check_keys(value, path, {"keys", "before", "after", "value"});
     if (controller_type_of(parameter->get_type()) == CONTROLLER_NONE ||
         parameter->get_type() == PARAM_TYPE_FILE) {
       fail(path, std::string("the ") + parameter_type_name(parameter->get_type()) +
                      " parameter cannot have keys here");
+    }
+    // Its own value, which the keys hide: what it reads once its keys are taken away.
+    if (const Json* own = member(value, "value")) {
+      parameter->remove_flags(PARAM_FLAG_ANIMATED);
+      assembly_.set_value(parameter, *own, path + ".value", *this);
     }
     ControllerC* controller = assembly_.ensure_controller(parameter, path);
     controller->set_before_mode(range_mode(member(value, "before"), path + ".before"));
@@ -797,8 +867,8 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const std::string key_path = item_path(path + ".keys", i);
       const Json& key = keys[i];
-      expect(key.is_array() && (key.size() == 2 || key.size() == 3), key, key_path,
-             "a key [time, value] or [time, value, \"linear\"|\"smooth\"|\"hold\"]");
+      expect(key.is_array() && key.size() >= 2 && key.size() <= 4, key, key_path,
+             "a key [time, value], [time, value, \"linear\"|\"smooth\"|\"hold\"] or [time, value, KIND, {SHAPE}]");
       const std::int32_t time = time_at(key[0], key_path + "[0]");
       if (time <= previous) {
         fail(key_path + "[0]", "expected the keys in increasing time order");
@@ -807,7 +877,9 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       std::vector<float> values = key_values(parameter, key[1], key_path + "[1]", channels);
       note_value(assembly_, parameter, values, key_path + "[1]", "reads as");
       u32 flags = parameter->get_type() == PARAM_TYPE_INT ? KEY_HOLD : KEY_SMOOTH;
-      if (key.size() == 3) {
+      // The shape may follow the kind or stand in its place.
+      const Json* shape = key.size() == 4 ? &key[3] : key.size() == 3 && key[2].is_object() ? &key[2] : nullptr;
+      if (key.size() == 4 || (key.size() == 3 && shape == nullptr)) {
         const std::string interpolation = text_at(key[2], key_path + "[2]");
         if (interpolation == "linear") {
           flags = KEY_LINEAR;
@@ -825,9 +897,28 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
       }
       value_key->set_value(values.data());
       value_key->set_flags(flags);
+      if (shape != nullptr) {
+        key_shape(value_key, *shape, key_path + "[" + std::to_string(key.size() - 1) + "]");
+      }
     }
     controller->update_tangents();
     parameter->add_flags(PARAM_FLAG_ANIMATED);
+  }
+
+  // {"tension", "continuity", "bias", "ease_in", "ease_out"}: the Kochanek-Bartels
+  // shape of a smooth key and its easing, each 0 when left out.
+  static void key_shape(ValueKeyC* key, const Json& shape, const std::string& path) {
+    object_at(shape, path);
+    check_keys(shape, path, {"tension", "continuity", "bias", "ease_in", "ease_out"});
+    const auto field = [&](const char* name) {
+      const Json* value = member(shape, name);
+      return value != nullptr ? float_at(*value, member_path(path, name)) : 0.0f;
+    };
+    key->set_tension(field("tension"));
+    key->set_continuity(field("continuity"));
+    key->set_bias(field("bias"));
+    key->set_ease_in(field("ease_in"));
+    key->set_ease_out(field("ease_out"));
   }
 
   std::vector<float> key_values(ParameterBaseC* parameter, const Json& value, const std::string& path,

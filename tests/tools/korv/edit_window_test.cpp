@@ -507,6 +507,75 @@ TEST_F(EditWindowTest, UndoneEffectIsNoLongerSelected) {
   EXPECT_EQ(session.scene().get_layer_count(), 0u);
 }
 
+// The scene chooser beside the ruler: a nested scene's layers are shown, edited, undone
+// and saved like the production's.
+TEST_F(EditWindowTest, NestedSceneChosenEditedAndSaved) {
+  write_text(project_, R"({
+  "name": "Made",
+  "size": [640, 480],
+  "tempo": 120,
+  "length": "16b",
+  "files": [{"name": "white", "path": "white.png"},
+            {"name": "inset", "scene": {"name": "inset", "length": "8b", "layers": [{"name": "inside"}]}}]
+}
+)");
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  EditorWindowC window(session);
+  ASSERT_EQ(window.open(), "");
+  window.step();
+  EditRectC rect;
+  EXPECT_FALSE(window.control_rect("layer 0 name", rect));  // the production has no layers
+
+  click(window, "Scene");
+  click(window, "scene inset");
+  ASSERT_NE(session.edited_scene(), nullptr);
+  window.step();
+  EXPECT_TRUE(window.control_rect("layer 0 name", rect));
+  EXPECT_EQ(session.timing().length, 8 * kBeat);
+
+  click(window, "Add layer");
+  EXPECT_EQ(session.scene().get_layer_count(), 2u);
+  click(window, "Undo");
+  EXPECT_EQ(session.scene().get_layer_count(), 1u);
+  click(window, "Redo");
+  ASSERT_EQ(session.scene().get_layer_count(), 2u);
+  click(window, "Save");
+  EXPECT_FALSE(session.has_unsaved_changes()) << session.status();
+  const Json saved = project_build::parse_project_text(read_text(project_));
+  ASSERT_EQ(saved["files"][1]["scene"]["layers"].size(), 2u);
+  EXPECT_EQ(saved["files"][1]["scene"]["layers"][1]["name"], "inside");  // added in front
+  EXPECT_TRUE(saved["layers"].empty());
+
+  click(window, "Scene");
+  click(window, "scene Production");
+  EXPECT_EQ(session.edited_scene(), nullptr);
+  EXPECT_EQ(session.scene().get_layer_count(), 0u);
+}
+
+// Dragging the bar of a layer active in two stretches moves both, by whole beats.
+TEST_F(EditWindowTest, DraggedSegmentMovesEveryStretch) {
+  write_text(project_, R"({"length": "16b", "layers": [{"name": "twice", "stretches": [["0b", "2b"], ["4b", "6b"]]}]})");
+  EditSessionC session;
+  ASSERT_EQ(session.open(project_.string(), options_), "");
+  EditorWindowC window(session);
+  ASSERT_EQ(window.open(), "");
+  window.step();
+  EditRectC bar;
+  ASSERT_TRUE(window.control_rect("layer 0", bar));
+  const float beat = bar.width / 6.0f;
+  drag(window, bar.center_x(), bar.center_y(), bar.center_x() + beat, bar.center_y());
+  TimeSegmentC* segment = session.scene().get_layer(0)->get_time_segment();
+  ASSERT_EQ(segment->get_key_count(), 4);
+  EXPECT_EQ(segment->get_key_time(0), 1 * kBeat);
+  EXPECT_EQ(segment->get_key_time(1), 3 * kBeat);
+  EXPECT_EQ(segment->get_key_time(2), 5 * kBeat);
+  EXPECT_EQ(segment->get_key_time(3), 7 * kBeat);
+  click(window, "Undo");
+  EXPECT_EQ(segment->get_key_time(0), 0);
+  EXPECT_EQ(segment->get_key_time(3), 6 * kBeat);
+}
+
 TEST_F(EditWindowTest, ClosingWithUnsavedChangesAsks) {
   EditSessionC session;
   ASSERT_EQ(session.open(project_.string(), options_), "");
