@@ -42,6 +42,12 @@ function(korv_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(KORV_SANITIZE)
+    # SDL's offscreen driver unloads libEGL when it quits, and Mesa's driver with it, so
+    # the memory Mesa keeps for the process (suppressed by library name in lsan.supp)
+    # would be reported as an unknown module's. Holding libEGL keeps the names.
+    target_link_options(${name} PRIVATE -Wl,--no-as-needed -lEGL -Wl,--as-needed)
+  endif()
   target_compile_definitions(${name} PRIVATE
     KORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORV_BIN_DIR="${KORV_BIN_DIR}")
   set(lock)
