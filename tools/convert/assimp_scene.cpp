@@ -1213,11 +1213,19 @@ void BuilderC::build_cameras() {
       world = axis_;
     }
     aiVector3D look = source->mLookAt;
+    aiVector3D eye_local = finite(source->mPosition) ? source->mPosition : aiVector3D();
+    aiVector3D up_local = finite(source->mUp) ? source->mUp : aiVector3D(0.0f, 1.0f, 0.0f);
+    if (gltf_ != nullptr) {
+      // A glTF camera sits at its node's origin looking down the node's -Z with +Y up;
+      // assimp also copies the node's translation into the camera, which would count it
+      // twice.
+      eye_local = aiVector3D();
+      look = aiVector3D(0.0f, 0.0f, -1.0f);
+      up_local = aiVector3D(0.0f, 1.0f, 0.0f);
+    }
     if (look.Length() < 1e-6f || !finite(look)) {
       look = aiVector3D(0.0f, 0.0f, -1.0f);
     }
-    const aiVector3D eye_local = finite(source->mPosition) ? source->mPosition : aiVector3D();
-    const aiVector3D up_local = finite(source->mUp) ? source->mUp : aiVector3D(0.0f, 1.0f, 0.0f);
     // The target goes as far along the view as the scene's middle lies, so that tools
     // that show it find it near the model.
     const aiVector3D eye_world = world * eye_local;
