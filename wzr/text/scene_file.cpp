@@ -351,10 +351,21 @@ NodeNameParts split_node_name(std::string_view quoted_name) {
   return {kind, quoted_name.substr(arrow + 2)};
 }
 
+namespace {
+
+constexpr std::string_view kHelperClasses[] = {"Dummy",      "PointHelper", "Tape",
+                                               "GridHelp",   "Protractor",  "Compass",
+                                               "CylGizmo",   "BoxGyzmo",    "SphereGizmo"};
+
+}  // namespace
+
+std::string_view helper_class_name(std::uint8_t number) {
+  return number >= 1 && number <= std::size(kHelperClasses) ? kHelperClasses[number - 1]
+                                                            : std::string_view();
+}
+
 std::uint8_t helper_class_number(std::string_view class_name) {
-  static constexpr std::string_view kClasses[] = {"Dummy",      "PointHelper", "Tape",
-                                                  "GridHelp",   "Protractor",  "Compass",
-                                                  "CylGizmo",   "BoxGyzmo",    "SphereGizmo"};
+  const auto& kClasses = kHelperClasses;
   for (std::size_t i = 0; i < std::size(kClasses); ++i) {
     if (class_name == kClasses[i]) {
       return static_cast<std::uint8_t>(i + 1);

@@ -107,5 +107,8 @@ struct NodeNameParts {
 NodeNameParts split_node_name(std::string_view quoted_name);
 // The helper class number of a "*HELPER_CLASS" text, 0 when it names none.
 std::uint8_t helper_class_number(std::string_view class_name);
+// The "*HELPER_CLASS" text of a helper class number; empty for HELPER_NONE and numbers
+// no class has.
+std::string_view helper_class_name(std::uint8_t number);
 // The path a "*BITMAP" texture is requested under ("wall!atx.jpg" becomes "wall.atx").
 std::string texture_request_path(const std::string& bitmap_path);
