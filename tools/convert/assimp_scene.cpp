@@ -1484,6 +1484,9 @@ std::unique_ptr<WzrSceneC> read_assimp_scene(const std::string& path,
   const std::string extension = lower(std::filesystem::path(path).extension().string());
   const std::string stem = std::filesystem::path(path).stem().string();
 
+  if (!announced_counts_fit(file.bytes(), extension, error)) {
+    return nullptr;
+  }
   GltfExtrasC gltf;
   bool have_gltf = false;
   const bool binary_gltf = file.bytes().substr(0, 4) == "glTF";

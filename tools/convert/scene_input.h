@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/regular_file.h"
 
@@ -22,3 +23,10 @@ bool inside_folder(const std::filesystem::path& folder, const std::string& path)
 // with error set (naming the file) otherwise.
 bool read_input_file(const std::filesystem::path& folder, const std::string& path,
                      std::string& bytes, std::string& error);
+
+// Some of assimp's readers size their lists by the counts a file announces before they
+// look at the rest (OFF, PLY): a few bytes then ask for gigabytes. False with error set
+// when bytes (the whole file; extension lower case with its dot) announce more elements
+// than they can hold.
+bool announced_counts_fit(std::string_view bytes, const std::string& extension,
+                          std::string& error);
