@@ -650,7 +650,12 @@ void BuilderC::set_transform(SceneItemC& item, const aiMatrix4x4& local) const {
   aiVector3D position;
   local.Decompose(scaling, rotation, position);
   item.set_position(to_vector(position));
-  item.set_rotation(to_quat(rotation.Normalize()));
+  // Scene text keeps a rotation as axis and angle: the quaternion those give, so that the
+  // text reads back to this very model.
+  Vector3C axis;
+  float angle = 0.0f;
+  to_quat(rotation.Normalize()).to_axis_angle(axis, angle);
+  item.set_rotation(QuatC::from_axis_angle(axis, angle));
   item.set_scale(to_vector(scaling));
   Matrix3C scale;
   scale.set_scale(to_vector(scaling));
@@ -963,6 +968,17 @@ bool BuilderC::build_animation(std::string& error) {
         return false;
       }
       item.set_scale_track(point3_track(samples));
+      // Scale keys come with keys of the axes they scale along (here the node's own), as
+      // scene text writes them on one line.
+      auto axis = std::make_unique<RotationTrackC>();
+      axis->set_interpolation(TRACK_LINEAR);
+      for (const std::int32_t tick : samples.ticks) {
+        RotationKeyC& key = axis->new_key();
+        key.time = tick;
+        key.axis = Vector3C(0.0f, 0.0f, 0.0f);
+      }
+      axis->prepare(true);
+      item.set_scale_axis_track(std::move(axis));
     }
   }
   for (unsigned c = 0; c < animation.mNumMorphMeshChannels; ++c) {
@@ -1261,7 +1277,16 @@ void BuilderC::build_cameras() {
     place(drawing, eye, target, up);
     camera->set_position(eye);
     camera->set_target_position(target);
-    camera->set_roll(camera_roll(eye, target, up));
+    // Scene text keeps a camera's roll only as a track: a rolled camera gets one key.
+    const float roll = camera_roll(eye, target, up);
+    if (std::fabs(roll) > 1e-5f) {
+      auto roll_track = std::make_unique<FloatTrackC>();
+      roll_track->set_interpolation(TRACK_LINEAR);
+      roll_track->new_key().value = roll;
+      roll_track->prepare();
+      camera->set_roll_track(std::move(roll_track));
+      camera->set_roll(roll);
+    }
     if (node != nullptr && node_moves(node)) {
       auto eye_track = std::make_unique<Point3TrackC>();
       auto target_track = std::make_unique<Point3TrackC>();
