@@ -1357,10 +1357,17 @@ void BuilderC::build_lights() {
     light->set_diffuse(ColorC(std::max(colour.r, 0.0f), std::max(colour.g, 0.0f),
                               std::max(colour.b, 0.0f), 1.0f));
     aiVector3D local = finite(source->mPosition) ? source->mPosition : aiVector3D();
+    aiVector3D shining = source->mDirection;
+    if (gltf_ != nullptr) {
+      // glTF lights sit at their node's origin shining down its -Z; assimp's copy of the
+      // place would count it twice, as with cameras.
+      local = aiVector3D();
+      shining = aiVector3D(0.0f, 0.0f, -1.0f);
+    }
     if (source->mType == aiLightSource_DIRECTIONAL) {
       // Lights of the scene model are points: one far away against the light's direction.
       warn("directional lights are drawn as point lights far away");
-      aiVector3D direction = aiMatrix3x3(world) * source->mDirection;
+      aiVector3D direction = aiMatrix3x3(world) * shining;
       if (direction.Length() < 1e-6f || !finite(direction)) {
         direction = aiVector3D(0.0f, 0.0f, -1.0f);
       }

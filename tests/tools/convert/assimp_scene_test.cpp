@@ -364,6 +364,83 @@ TEST(AssimpSceneMadeFiles, BuffersOutsideTheFolderAreNotRead) {
   EXPECT_EQ(r.error.find('\n'), std::string::npos);
 }
 
+
+TEST(AssimpSceneModels, FbxTexturesStoredInTheFileBecomePictures) {
+  SKIP_WITHOUT_MODELS();
+  const ReadC r = read(kModels / "FBX/embedded_ascii/box_embedded_texture_fragmented.fbx");
+  ASSERT_NE(r.scene, nullptr) << r.error;
+  ASSERT_EQ(r.result.pictures.size(), 1u);
+  const EmbeddedPictureC& picture = r.result.pictures[0];
+  EXPECT_EQ(picture.name, "box_embedded_texture_fragmented_texture0.png");
+  EXPECT_EQ(picture.bytes.substr(0, 4), "\x89PNG");
+  int naming = 0;
+  for (const auto& material : r.scene->materials) {
+    naming += material->get_texture_path() == picture.name ? 1 : 0;
+  }
+  EXPECT_EQ(naming, 1);
+}
+
+TEST(AssimpSceneModels, WhatTheFormCannotHoldIsSaidOncePerKind) {
+  SKIP_WITHOUT_MODELS();
+  struct CaseC {
+    const char* file;
+    const char* warning;
+  };
+  const CaseC cases[] = {
+      {"FBX/huesitos.fbx", "skinned meshes are drawn in their bind pose"},
+      {"glTF2/simple_skin/simple_skin.gltf", "skinned meshes are drawn in their bind pose"},
+      {"Collada/cube_with_2UVs.DAE", "second texture coordinate sets"},
+      {"glTF2/cameras/Cameras.gltf", "orthographic cameras"},
+  };
+  for (const CaseC& c : cases) {
+    if (!fs::exists(kModels / c.file)) {
+      continue;
+    }
+    const ReadC r = read(kModels / c.file);
+    ASSERT_NE(r.scene, nullptr) << c.file << ": " << r.error;
+    int said = 0;
+    for (const std::string& w : r.result.warnings) {
+      said += w.find(c.warning) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(said, 1) << c.file;
+  }
+}
+
+// Point, spot and directional lights of a glTF file (KHR_lights_punctual) become the
+// scene's point lights.
+TEST(AssimpSceneMadeFiles, LightsBecomePointLights) {
+  std::string json = make_gltf(AnimatedFileC{}, "LINEAR");
+  json.replace(json.find(R"("nodes":[{"name":"Parent")"), std::string(R"("nodes":[{"name":"Parent")").size(),
+               R"("extensionsUsed":["KHR_lights_punctual"],
+"extensions":{"KHR_lights_punctual":{"lights":[
+  {"type":"point","color":[1,0.5,0.25],"intensity":1},
+  {"type":"spot","color":[1,1,1],"intensity":1,"spot":{}},
+  {"type":"directional","color":[0,1,0],"intensity":1}]}},
+"nodes":[{"name":"Parent")");
+  json.replace(json.find(R"({"name":"Child","mesh":0})"), std::string(R"({"name":"Child","mesh":0})").size(),
+               R"({"name":"Child","mesh":0,"children":[2,3,4]},
+  {"name":"Bulb","translation":[0,4,0],"extensions":{"KHR_lights_punctual":{"light":0}}},
+  {"name":"Spot","translation":[1,0,0],"extensions":{"KHR_lights_punctual":{"light":1}}},
+  {"name":"Sun","extensions":{"KHR_lights_punctual":{"light":2}}})");
+  const ReadC r = read(write_file(temp_folder("lights") / "lights.gltf", json), "Still");
+  ASSERT_NE(r.scene, nullptr) << r.error;
+  ASSERT_EQ(r.scene->lights.size(), 3u);
+  const LightC& bulb = *r.scene->lights[0];
+  // Parent at (1, 2, 3), the child moved by "Still" to (1, 2, 3) at time 0, the bulb 4
+  // up: (2, 8, 6) in the file, and moving with the child.
+  expect_near(bulb.get_position(), z_up({2.0f, 8.0f, 6.0f}), 1e-4f, "bulb");
+  ASSERT_NE(bulb.get_position_track(), nullptr);
+  expect_near(bulb.get_position_track()->evaluate(4800), z_up({4.0f, 12.0f, 6.0f}), 1e-4f, "bulb at 1 s");
+  EXPECT_NEAR(bulb.get_diffuse().g, 0.5f, 1e-5f);
+  EXPECT_NEAR(bulb.get_diffuse().b, 0.25f, 1e-5f);
+  // The sun shines down the file's -Z from far away: it stands far out along +Z there.
+  const Vector3C sun = r.scene->lights[2]->get_position();
+  const Vector3C far = z_up({0.0f, 0.0f, 1.0f});
+  EXPECT_GT(sun.x * far.x + sun.y * far.y + sun.z * far.z, 10.0f);
+  EXPECT_TRUE(has_warning(r.result, "spot lights"));
+  EXPECT_TRUE(has_warning(r.result, "directional lights"));
+}
+
 // ---- real files ----
 
 TEST(AssimpSceneModels, AnimatedMorphCubeMorphsAsItsKeysSay) {
