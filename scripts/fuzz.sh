@@ -88,6 +88,10 @@ gather_seeds() {
     sound)
       add_seeds "$seeds" "$root/tests/fixtures/sound" '*.mp3'
       add_seeds "$seeds" "$corpus_root/mp3" '*.mp3' '*.bit' ;;
+    outside_scene)
+      # Debian's assimp test models (package assimp-testmodels), read in place.
+      add_seeds "$seeds" /usr/share/assimp/models/glTF2 '*.gltf' '*.glb'
+      add_seeds "$seeds" /usr/share/assimp/models/OBJ '*.obj' ;;
   esac
   local regressions=$root/tests/fuzz-regressions/$target
   [ -d "$regressions" ] && add_seeds "$seeds" "$regressions" '*'
@@ -97,7 +101,7 @@ gather_seeds() {
 max_len_of() {
   case "$1" in
     chunk|document|wzr_stored) echo 262144 ;;
-    wzr_text|png|jpg) echo 131072 ;;
+    wzr_text|png|jpg|outside_scene) echo 131072 ;;
     *) echo 65536 ;;
   esac
 }
