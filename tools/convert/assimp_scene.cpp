@@ -323,8 +323,9 @@ struct NodeInfoC {
 class BuilderC {
  public:
   BuilderC(const aiScene& scene, WzrSceneC& out, OutsideReadResultC& result,
-           const GltfExtrasC* gltf, std::string stem)
-      : scene_(scene), out_(out), result_(result), gltf_(gltf), stem_(std::move(stem)) {}
+           const GltfExtrasC* gltf, std::string stem, std::string extension)
+      : scene_(scene), out_(out), result_(result), gltf_(gltf), stem_(std::move(stem)),
+        extension_(std::move(extension)) {}
 
   bool build(const OutsideReadOptionsC& options, std::string& error);
 
@@ -359,6 +360,7 @@ class BuilderC {
   OutsideReadResultC& result_;
   const GltfExtrasC* gltf_;
   std::string stem_;
+  std::string extension_;  // lower case, with its dot
   std::set<std::string> warned_;
   std::unordered_map<std::string, int> names_;
   std::unordered_map<const aiNode*, NodeInfoC> nodes_;
@@ -406,8 +408,13 @@ std::string BuilderC::unique_name(const std::string& wanted) {
 }
 
 aiMatrix4x4 BuilderC::up_axis() const {
-  // assimp brings most formats to Y up (Collada, 3DS and Blender files included);
-  // FBX files keep their own axes and say which is up.
+  // assimp brings most formats to Y up (Collada, 3DS, MD2, IFC files included); Blender
+  // files and the printing formats (3MF, AMF, STL) keep their Z up; FBX files keep their
+  // own axes and say which is up.
+  if (extension_ == ".blend" || extension_ == ".3mf" || extension_ == ".amf" ||
+      extension_ == ".stl") {
+    return aiMatrix4x4();
+  }
   aiVector3D up(0.0f, 1.0f, 0.0f);
   aiString format;
   int axis = 1;
@@ -1571,7 +1578,7 @@ std::unique_ptr<WzrSceneC> read_assimp_scene(const std::string& path,
     return nullptr;
   }
   auto out = std::make_unique<WzrSceneC>();
-  BuilderC builder(*scene, *out, result, have_gltf ? &gltf : nullptr, stem);
+  BuilderC builder(*scene, *out, result, have_gltf ? &gltf : nullptr, stem, extension);
   if (!builder.build(options, error)) {
     error = one_line(error);
     return nullptr;

@@ -560,8 +560,8 @@ TEST(AssimpSceneModels, TexturedBoxInEveryGltfForm) {
 }
 
 // The bounds assimp itself gives the file's meshes in their places, brought from its Y
-// up to Z up.
-BoundsC assimp_bounds(const fs::path& path) {
+// up to Z up unless the file stands on Z already.
+BoundsC assimp_bounds(const fs::path& path, bool z_up_already) {
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFile(path.string(), aiProcess_Triangulate);
   BoundsC bounds;
@@ -576,7 +576,7 @@ BoundsC assimp_bounds(const fs::path& path) {
       const aiMesh* mesh = scene->mMeshes[node->mMeshes[m]];
       for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
         const aiVector3D p = world * mesh->mVertices[v];
-        const Vector3C q = z_up({p.x, p.y, p.z});
+        const Vector3C q = z_up_already ? Vector3C(p.x, p.y, p.z) : z_up({p.x, p.y, p.z});
         bounds.min = {std::min(bounds.min.x, q.x), std::min(bounds.min.y, q.y), std::min(bounds.min.z, q.z)};
         bounds.max = {std::max(bounds.max.x, q.x), std::max(bounds.max.y, q.y), std::max(bounds.max.z, q.z)};
         ++bounds.points;
@@ -594,6 +594,7 @@ TEST(AssimpSceneModels, OtherFormatsStandWhereAssimpPutsThem) {
   struct CaseC {
     const char* file;
     bool textured;
+    bool z_up = false;  // assimp leaves it standing on Z
   };
   const CaseC cases[] = {
       {"OBJ/box.obj", false},
@@ -601,8 +602,10 @@ TEST(AssimpSceneModels, OtherFormatsStandWhereAssimpPutsThem) {
       {"FBX/box.fbx", false},
       {"FBX/phong_cube.fbx", false},
       {"Collada/duck.dae", true},
+      {"Collada/kwxport_test_vcolors.dae", true},  // written Z up
       {"3DS/cube_with_diffuse_texture.3DS", true},
-      {"BLEND/box.blend", false},
+      {"BLEND/box.blend", false, true},
+      {"3MF/box.3mf", false, true},
   };
   for (const CaseC& c : cases) {
     if (!fs::exists(kModels / c.file)) {
@@ -611,7 +614,7 @@ TEST(AssimpSceneModels, OtherFormatsStandWhereAssimpPutsThem) {
     const ReadC r = read(kModels / c.file);
     ASSERT_NE(r.scene, nullptr) << c.file << ": " << r.error;
     const BoundsC ours = world_bounds(*r.scene);
-    const BoundsC theirs = assimp_bounds(kModels / c.file);
+    const BoundsC theirs = assimp_bounds(kModels / c.file, c.z_up);
     ASSERT_GT(theirs.points, 0) << c.file;
     const float size = (theirs.max - theirs.min).length();
     expect_near(ours.min, theirs.min, 1e-4f * size, c.file);
@@ -626,6 +629,17 @@ TEST(AssimpSceneModels, OtherFormatsStandWhereAssimpPutsThem) {
       EXPECT_TRUE(material->has_file_colours()) << c.file;
     }
   }
+}
+
+// Blender's default scene: its camera stands where Blender shows it, Z up.
+TEST(AssimpSceneModels, BlenderFilesKeepTheirZUp) {
+  SKIP_WITHOUT_MODELS();
+  const ReadC r = read(kModels / "BLEND/BlenderDefault_276.blend");
+  ASSERT_NE(r.scene, nullptr) << r.error;
+  ASSERT_EQ(r.scene->cameras.size(), 1u);
+  expect_near(r.scene->cameras[0]->get_position(), {7.48113f, -6.50764f, 5.34367f}, 1e-4f, "camera");
+  ASSERT_EQ(r.scene->lights.size(), 1u);
+  expect_near(r.scene->lights[0]->get_position(), {4.07625f, 1.00545f, 5.90386f}, 1e-4f, "lamp");
 }
 
 TEST(AssimpSceneModels, ObjMaterialFileGivesColours) {
