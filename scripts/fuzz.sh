@@ -66,9 +66,10 @@ gather_seeds() {
         break
       done
       for dir in "$root"/build*/content; do add_seeds "$seeds" "$dir" '*.dmo'; done ;;
-    wzr_text)
+    wzr_text|convert)
       add_seeds "$seeds" "$root/content" '*.wzr'
-      add_seeds "$seeds" "$corpus_root/ase" '*.ase' ;;
+      add_seeds "$seeds" "$corpus_root/ase" '*.ase'
+      add_seeds "$seeds" "$root/fuzz/seeds/convert" '*' ;;
     wzr_stored)
       local texts=$build/seeds/wzr_stored_texts
       gather_seeds wzr_text "$texts"
@@ -101,7 +102,7 @@ gather_seeds() {
 max_len_of() {
   case "$1" in
     chunk|document|wzr_stored) echo 262144 ;;
-    wzr_text|png|jpg|outside_scene) echo 131072 ;;
+    wzr_text|convert|png|jpg|outside_scene) echo 131072 ;;
     *) echo 65536 ;;
   esac
 }
@@ -109,6 +110,7 @@ max_len_of() {
 dict_of() {
   case "$1" in
     chunk|document|wzr_stored) echo document ;;
+    convert) echo wzr_text ;;
     *) echo "$1" ;;
   esac
 }

@@ -105,6 +105,9 @@ inline std::string dump_scene_model(WzrSceneC& scene) {
     out << "camera \"" << camera->get_name() << "\" position " << bits(camera->get_position())
         << " target " << bits(camera->get_target_position()) << "\n  record " << record_of(*camera)
         << "\n";
+    if (camera->get_rotation_track() != nullptr) {
+      out << "  rotation track " << record_of(*camera->get_rotation_track()) << "\n";
+    }
   }
   for (const auto& light : scene.lights) {
     out << "light \"" << light->get_name() << "\" position " << bits(light->get_position())

@@ -3,6 +3,7 @@
 #include "tools/convert/fill_ins.h"
 #include "tools/convert/scene_read.h"
 #include "tools/convert/wzr_form.h"
+#include "wzr/effect/player_time.h"
 #include "wzr/text/scene_writer.h"
 
 bool convert_scene_file(const std::string& path, const ConvertOptionsC& options,
@@ -18,6 +19,7 @@ bool convert_scene_file(const std::string& path, const ConvertOptionsC& options,
     return false;
   }
   apply_fill_ins(*scene, options.fill, out.fill_ins);
-  out.text = write_scene_text(*scene);
+  PlayerTimeC time;
+  out.text = write_scene_text(*scene, time.get_time_base(), &out.warnings);
   return true;
 }

@@ -5,6 +5,7 @@
 #define KORV_COMMAND_LIST(X) \
   X(build)                   \
   X(classes)                 \
+  X(convert)                 \
   X(dump)                    \
   X(eval)                    \
   X(image)                   \

@@ -11,6 +11,7 @@
 #include "wzr/scene/scene_object.h"
 #include "wzr/tracks/float_track.h"
 #include "wzr/tracks/point3_track.h"
+#include "wzr/tracks/rotation_track.h"
 
 class CameraC : public SceneObjectC {
  public:
@@ -40,6 +41,10 @@ class CameraC : public SceneObjectC {
   Point3TrackC* get_target_track() const { return target_track_.get(); }
   void set_roll_track(std::unique_ptr<FloatTrackC> track) { roll_track_ = std::move(track); }
   FloatTrackC* get_roll_track() const { return roll_track_.get(); }
+  // The camera's own rotation track as an ASCII export gives it. Neither drawn nor
+  // stored: the scene converter turns it into the roll track.
+  void set_rotation_track(std::unique_ptr<RotationTrackC> track) { rotation_track_ = std::move(track); }
+  RotationTrackC* get_rotation_track() const { return rotation_track_.get(); }
   void set_target_matrix(const Matrix3C& matrix) { target_matrix_ = matrix; }
   const Matrix3C& get_target_matrix() const { return target_matrix_; }
 
@@ -53,5 +58,6 @@ class CameraC : public SceneObjectC {
   std::unique_ptr<Point3TrackC> position_track_;
   std::unique_ptr<Point3TrackC> target_track_;
   std::unique_ptr<FloatTrackC> roll_track_;
+  std::unique_ptr<RotationTrackC> rotation_track_;
   Matrix3C target_matrix_;
 };

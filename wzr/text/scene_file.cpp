@@ -719,6 +719,13 @@ void SceneFileC::read_camera_animation(CameraC& camera) {
     }
   };
   auto roll = [&](std::string_view) { camera.set_roll_track(read_float_keys(reader_)); };
+  auto rotation = [&](std::string_view) {
+    if (target) {
+      reader_.skip_block();
+    } else {
+      camera.set_rotation_track(read_rotation_keys(reader_));
+    }
+  };
   reader_.read_block({
       {"*NODE_NAME", name},
       {"*CONTROL_POS_TCB", position},
@@ -727,6 +734,9 @@ void SceneFileC::read_camera_animation(CameraC& camera) {
       {"*CONTROL_FLOAT_TCB", roll},
       {"*CONTROL_FLOAT_LINEAR", roll},
       {"*CONTROL_FLOAT_SAMPLE", roll},
+      {"*CONTROL_ROT_TCB", rotation},
+      {"*CONTROL_ROT_LINEAR", rotation},
+      {"*CONTROL_ROT_TRACK", rotation},
   });
 }
 

@@ -44,6 +44,7 @@ class SceneTextWriterC {
       : time_base_(time_base), losses_(losses) {}
 
   std::string take() { return std::move(out_); }
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
   // Opens a line at the current depth with its keyword.
   SceneTextWriterC& line(std::string_view keyword) {
@@ -149,8 +150,9 @@ float stepped(float start, int step) {
 // The axis component that, times s, gives target; false when none near target / s does.
 bool exact_component(float target, float s, float& out) {
   if (s == 0.0f || target == 0.0f) {
-    // x * 0 keeps x's sign; a zero part keeps the sign of the zero.
-    out = std::copysign(s == 0.0f ? 1.0f : 0.0f, target);
+    // A zero part is a zero of the same sign (times any s); without a sine no other
+    // part can be made.
+    out = std::copysign(0.0f, target);
     return s == 0.0f ? target == 0.0f : true;
   }
   const float direct = target / s;
@@ -181,6 +183,9 @@ void exact_axis_angle(const QuatC& q, Vector3C& axis, float& angle) {
     Vector3C found;
     const bool exact = exact_component(q.x, s, found.x) & exact_component(q.y, s, found.y) &
                        exact_component(q.z, s, found.z);
+    if (s == 0.0f && found.z == 0.0f && !std::signbit(found.z)) {
+      found.z = 1.0f;  // no turn: about z reads better than about nothing
+    }
     if (exact || !have_fallback) {
       axis = found;
       angle = candidate;
@@ -748,6 +753,16 @@ class SceneWriterC {
         timing_{scene.frame_speed, scene.ticks_per_frame, scene.first_frame} {}
 
   std::string write() {
+    // Room for the lists, which make up nearly all of a large scene's text.
+    std::size_t estimate = 4096;
+    for (const auto& mesh : scene_.meshes) {
+      estimate += 48 * static_cast<std::size_t>(mesh->get_vertex_count() + mesh->get_colour_count()) +
+                  40 * static_cast<std::size_t>(mesh->get_texture_vertex_count()) +
+                  20 * static_cast<std::size_t>(mesh->get_face_index_count() +
+                                                mesh->get_texture_face_index_count() +
+                                                mesh->get_colour_face_index_count());
+    }
+    w_.reserve(estimate);
     w_.line("*3DSMAX_ASCIIEXPORT").number(std::int32_t{200});
     w_.line("*SCENE").open();
     w_.line("*SCENE_FIRSTFRAME").number(scene_.first_frame);
@@ -902,7 +917,8 @@ class SceneWriterC {
     w_.line("*CAMERA_FOV").number(camera.get_field_of_view());
     w_.close();
     write_custom_attributes(w_, camera, timing_);
-    if (camera.get_position_track() != nullptr || camera.get_roll_track() != nullptr) {
+    if (camera.get_position_track() != nullptr || camera.get_roll_track() != nullptr ||
+        camera.get_rotation_track() != nullptr) {
       w_.line("*TM_ANIMATION").open();
       w_.line("*NODE_NAME").quoted(name);
       if (camera.get_position_track() != nullptr) {
@@ -910,6 +926,9 @@ class SceneWriterC {
       }
       if (camera.get_roll_track() != nullptr) {
         write_float_track(w_, "*CONTROL_FLOAT_TCB", *camera.get_roll_track());
+      }
+      if (camera.get_rotation_track() != nullptr) {
+        write_rotation_track(w_, *camera.get_rotation_track());
       }
       w_.close();
     }
@@ -1014,9 +1033,12 @@ class SceneWriterC {
     Vector3C scale_axis;
     float scale_axis_angle = 0.0f;
     exact_axis_angle(item.get_scale_axis(), scale_axis, scale_axis_angle);
-    // The mirror factor lives only in the node matrix: a matrix that turns space
-    // inside out came with a flip of -1.
-    const float flip = item.get_node_matrix().determinant() < 0.0f ? -1.0f : 1.0f;
+    // The mirror factor lives only in the node matrix: a matrix that turns space inside
+    // out when the scale alone does not (or the reverse) came with a flip of -1.
+    const Vector3C& scale = item.get_scale();
+    const bool matrix_mirrors = item.get_node_matrix().determinant() < 0.0f;
+    const bool scale_mirrors = scale.x * scale.y * scale.z < 0.0f;
+    const float flip = matrix_mirrors != scale_mirrors ? -1.0f : 1.0f;
     w_.line("*NODE_TM").open();
     w_.line("*NODE_NAME").quoted(name);
     w_.line("*TM_POS").vector(item.get_position());
