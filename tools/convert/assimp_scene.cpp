@@ -40,8 +40,8 @@ constexpr double kTicksPerSecond =
 // tick far inside 32 bits.
 constexpr double kMaxSeconds = 24.0 * 3600.0;
 // Sampled tracks (cubic splines, cameras and lights that inherit motion) take at most one
-// key a frame and at most this many keys.
-constexpr std::size_t kMaxSamples = 1'000'000;
+// key a frame, and all of a scene's together at most this many keys.
+constexpr std::size_t kMaxSamples = 2'000'000;
 // assimp gets this long for one file; a loader that runs longer is stopped at its next
 // progress report.
 constexpr std::chrono::seconds kReadTimeLimit{120};
@@ -195,7 +195,8 @@ bool to_tick(double seconds, std::int32_t& tick) {
 // held until one tick before the next key, cubic splines at every frame between keys.
 // Keys that fall on the same tick keep the last. False when a time is out of range.
 bool sample_keys(const std::vector<double>& times, const std::vector<float>& values,
-                 std::size_t components, KeyKindC kind, bool rotation, SamplesC& out) {
+                 std::size_t components, KeyKindC kind, bool rotation, SamplesC& out,
+                 std::size_t& budget) {
   const std::size_t n = times.size();
   const std::size_t per_key = kind == KeyKindC::cubic ? 3 * components : components;
   if (values.size() < n * per_key) {
@@ -237,9 +238,10 @@ bool sample_keys(const std::vector<double>& times, const std::vector<float>& val
       const float* v1 = &values[(k + 1) * per_key + components];
       for (std::int32_t tick = (ticks[k] / kOutsideTicksPerFrame + 1) * kOutsideTicksPerFrame;
            tick < ticks[k + 1]; tick += kOutsideTicksPerFrame) {
-        if (out.ticks.size() >= kMaxSamples) {
+        if (budget == 0) {
           return false;
         }
+        --budget;
         const double s = (tick / kTicksPerSecond - times[k]) / span;
         const double s2 = s * s;
         const double s3 = s2 * s;
@@ -369,6 +371,9 @@ class BuilderC {
   const aiAnimation* animation_ = nullptr;
   const GltfAnimationC* gltf_animation_ = nullptr;
   std::int32_t last_tick_ = 0;
+  // What sampling may still add to the scene's tracks (mutable: the channel reader is
+  // const otherwise).
+  mutable std::size_t samples_left_ = kMaxSamples;
   aiVector3D bounds_min_{0, 0, 0};
   aiVector3D bounds_max_{0, 0, 0};
 };
@@ -387,6 +392,15 @@ std::string BuilderC::unique_name(const std::string& wanted) {
       ++i;
     } else {
       name += c;
+    }
+  }
+  if (name.size() >= kMaxNameLength) {
+    // Cut at a character's start, not inside one.
+    while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) {
+      name.pop_back();
+    }
+    if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) {
+      name.pop_back();
     }
   }
   if (name.empty()) {
@@ -848,9 +862,9 @@ bool BuilderC::channel_samples(const std::string& node_name, GltfPathC path,
                               : channel.interpolation == GltfInterpolationC::cubic ? KeyKindC::cubic
                                                                                     : KeyKindC::linear;
         if (!sample_keys(channel.times, channel.values, channel.components, kind,
-                         path == GltfPathC::rotation, out)) {
+                         path == GltfPathC::rotation, out, samples_left_)) {
           error = "animation " + in_quotes(animation_->mName.C_Str()) + ": the keys of node " +
-                  in_quotes(node_name) + " have times out of order or out of range";
+                  in_quotes(node_name) + " have times out of order or out of range, or more frames to sample than a scene may hold";
           return false;
         }
         if (path == GltfPathC::rotation) {
@@ -877,9 +891,10 @@ bool BuilderC::channel_samples(const std::string& node_name, GltfPathC path,
       values.insert(values.end(), {v.x, v.y, v.z});
     }
   }
-  if (!sample_keys(times, values, qkeys != nullptr ? 4 : 3, KeyKindC::linear, false, out)) {
+  if (!sample_keys(times, values, qkeys != nullptr ? 4 : 3, KeyKindC::linear, false, out,
+                   samples_left_)) {
     error = "animation " + in_quotes(animation_->mName.C_Str()) + ": the keys of node " +
-            in_quotes(node_name) + " have times out of order or out of range";
+            in_quotes(node_name) + " have times out of order or out of range, or more frames to sample than a scene may hold";
     return false;
   }
   return true;
@@ -1037,9 +1052,10 @@ bool BuilderC::build_morph(const aiMeshMorphAnim& channel, double tps, std::stri
           const KeyKindC kind = gltf.interpolation == GltfInterpolationC::step    ? KeyKindC::step
                                 : gltf.interpolation == GltfInterpolationC::cubic ? KeyKindC::cubic
                                                                                    : KeyKindC::linear;
-          if (!sample_keys(gltf.times, gltf.values, gltf.components, kind, false, samples)) {
+          if (!sample_keys(gltf.times, gltf.values, gltf.components, kind, false, samples,
+                           samples_left_)) {
             error = "animation " + in_quotes(animation_->mName.C_Str()) + ": the morph keys of node " +
-                    in_quotes(node_name) + " have times out of order or out of range";
+                    in_quotes(node_name) + " have times out of order or out of range, or more frames to sample than a scene may hold";
             return false;
           }
           from_gltf = true;
@@ -1070,9 +1086,9 @@ bool BuilderC::build_morph(const aiMeshMorphAnim& channel, double tps, std::stri
         }
         values.insert(values.end(), row.begin(), row.end());
       }
-      if (!sample_keys(times, values, targets, KeyKindC::linear, false, samples)) {
+      if (!sample_keys(times, values, targets, KeyKindC::linear, false, samples, samples_left_)) {
         error = "animation " + in_quotes(animation_->mName.C_Str()) + ": the morph keys of node " +
-                in_quotes(node_name) + " have times out of order or out of range";
+                in_quotes(node_name) + " have times out of order or out of range, or more frames to sample than a scene may hold";
         return false;
       }
     }
@@ -1313,9 +1329,10 @@ void BuilderC::build_cameras() {
         auto& r = roll_track->new_key();
         r.time = at;
         r.value = camera_roll(eye, target, up);
-        if (at >= last_tick_ || eye_track->get_key_count() >= static_cast<int>(kMaxSamples)) {
+        if (at >= last_tick_ || samples_left_ == 0) {
           break;
         }
+        --samples_left_;
       }
       eye_track->prepare();
       target_track->prepare();
@@ -1395,9 +1412,10 @@ void BuilderC::build_lights() {
           auto& key = track->new_key();
           key.time = at;
           key.value = to_vector(local) * item_world_at(node, at);
-          if (at >= last_tick_ || track->get_key_count() >= static_cast<int>(kMaxSamples)) {
+          if (at >= last_tick_ || samples_left_ == 0) {
             break;
           }
+          --samples_left_;
         }
         track->prepare();
         light->set_position_track(std::move(track));
@@ -1530,12 +1548,18 @@ std::unique_ptr<WzrSceneC> read_assimp_scene(const std::string& path,
   bool have_gltf = false;
   const bool binary_gltf = file.bytes().substr(0, 4) == "glTF";
   if (extension == ".gltf" || extension == ".glb" || binary_gltf) {
+    // Without them assimp's own reading still gives the scene, every key taken as linear.
     std::string problem;
-    if (!read_gltf_extras(file.bytes(), binary_gltf, folder, gltf, problem)) {
-      error = one_line(problem);
-      return nullptr;
+    try {
+      have_gltf = read_gltf_extras(file.bytes(), binary_gltf, folder, gltf, problem);
+    } catch (const std::exception& e) {
+      problem = e.what();
     }
-    have_gltf = true;
+    if (!have_gltf) {
+      gltf = GltfExtrasC();
+      result.messages.push_back("the file's animation samplers cannot be read (" + one_line(problem) +
+                                "): its keys are taken as linear");
+    }
   }
 
   Assimp::Importer importer;
