@@ -82,7 +82,7 @@ const CaseC kPackageCases[] = {
     {"glTF2/IndexOutOfRange/AllIndicesOutOfRange.gltf", OutcomeC::refused, "no faces"},
     {"glTF2/RecursiveNodes/RecursiveNodes.gltf", OutcomeC::refused, "recursive"},
     {"glTF2/MissingBin/BoxTextured.gltf", OutcomeC::refused, "BoxTextured0.bin"},
-    {"glTF2/SchemaFailures/sceneWrongType.gltf", OutcomeC::refused, "BoxTextured0.bin"},
+    {"glTF2/SchemaFailures/sceneWrongType.gltf", OutcomeC::refused, "\"scene\""},
     {"glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", OutcomeC::refused, "not a finite point"},
     {"glTF2/IncorrectVertexArrays/Cube.gltf", OutcomeC::read, ""},
     {"glTF2/TestNoRootNode/NoScene.gltf", OutcomeC::refused, "No scene"},
