@@ -193,7 +193,8 @@ bool to_tick(double seconds, std::int32_t& tick) {
 // Keys at times (seconds) with values (components each, or three times that for cubic
 // splines) into samples a linear track reproduces: linear keys as they are, step keys
 // held until one tick before the next key, cubic splines at every frame between keys.
-// Keys that fall on the same tick keep the last. False when a time is out of range.
+// Keys that fall on the same tick keep the last. False when a time is out of range or
+// the sampling would exceed budget.
 bool sample_keys(const std::vector<double>& times, const std::vector<float>& values,
                  std::size_t components, KeyKindC kind, bool rotation, SamplesC& out,
                  std::size_t& budget) {
@@ -217,9 +218,30 @@ bool sample_keys(const std::vector<double>& times, const std::vector<float>& val
     out.ticks.push_back(tick);
     out.values.push_back(std::move(row));
   };
+  if (!std::is_sorted(times.begin(), times.end())) {
+    // Some readers hand over keys out of order (LightWave's repeating motions): taken in
+    // the order of their times, equal times in the file's order.
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      order[k] = k;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+    std::vector<double> sorted_times(n);
+    std::vector<float> sorted_values(n * per_key);
+    for (std::size_t k = 0; k < n; ++k) {
+      sorted_times[k] = times[order[k]];
+      std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(order[k] * per_key), per_key,
+                  sorted_values.begin() + static_cast<std::ptrdiff_t>(k * per_key));
+    }
+    if (!std::is_sorted(sorted_times.begin(), sorted_times.end())) {
+      return false;  // a time that is not a number
+    }
+    return sample_keys(sorted_times, sorted_values, components, kind, rotation, out, budget);
+  }
   std::vector<std::int32_t> ticks(n);
   for (std::size_t k = 0; k < n; ++k) {
-    if (!to_tick(times[k], ticks[k]) || (k > 0 && times[k] < times[k - 1])) {
+    if (!to_tick(times[k], ticks[k])) {
       return false;
     }
   }

@@ -642,6 +642,33 @@ TEST(AssimpSceneModels, BlenderFilesKeepTheirZUp) {
   expect_near(r.scene->lights[0]->get_position(), {4.07625f, 1.00545f, 5.90386f}, 1e-4f, "lamp");
 }
 
+// LightWave's repeating motions come from assimp with keys out of order: they are taken
+// in the order of their times.
+TEST(AssimpSceneModels, KeysOutOfOrderAreTakenInTheOrderOfTheirTimes) {
+  SKIP_WITHOUT_MODELS();
+  const fs::path path = kModels / "LWS/move_y_pre_ofrep_post_osc.lws";
+  if (!fs::exists(path)) {
+    GTEST_SKIP() << path << " is not there";
+  }
+  const ReadC r = read(path);
+  ASSERT_NE(r.scene, nullptr) << r.error;
+  int tracks = 0;
+  for_each_node(r.scene->roots, [&](SceneObjectC* node) {
+    if (node->get_type() != SCENE_TYPE_ITEM) {
+      return;
+    }
+    const Point3TrackC* track = static_cast<SceneItemC*>(node)->get_position_track();
+    if (track == nullptr || track->get_key_count() < 2) {
+      return;
+    }
+    ++tracks;
+    for (std::int32_t k = 1; k < track->get_key_count(); ++k) {
+      EXPECT_LT(track->get_key(k - 1)->time, track->get_key(k)->time) << node->get_name();
+    }
+  });
+  EXPECT_GT(tracks, 0);
+}
+
 TEST(AssimpSceneModels, ObjMaterialFileGivesColours) {
   SKIP_WITHOUT_MODELS();
   const ReadC r = read(kModels / "OBJ/concave_polygon.obj");
