@@ -283,7 +283,15 @@ class WzrFormC {
     for (SceneObjectC* node : nodes_) {
       if (node->get_type() == SCENE_TYPE_ITEM) {
         const Affine world = world_of_item(static_cast<SceneItemC&>(*node));
-        if (!(std::fabs(world.determinant()) > 1e-30) || !std::isfinite(world.determinant())) {
+        // Singular up to the rounding of the float values it is made of.
+        double size = 0.0;
+        for (const auto& row : world.m) {
+          for (const double v : row) {
+            size = std::max(size, std::fabs(v));
+          }
+        }
+        const double det = world.determinant();
+        if (!std::isfinite(det) || !std::isfinite(size) || !(std::fabs(det) > 1e-7 * size * size * size)) {
           error = node_error(*node, "its transform is singular (a scale of 0) or not finite, so its "
                                     "vertices cannot be put into its own space");
           return false;
@@ -325,30 +333,65 @@ class WzrFormC {
     return true;
   }
 
-  // A node the export lists before its parent was put at the root: it goes under it.
+  // A node the export lists before its parent was put at the root: it goes under it,
+  // unless that would nest the tree deeper than the reader takes it.
   bool attach_orphans(std::string&) {
+    std::unordered_map<const SceneObjectC*, SceneObjectC*> parent_of;
+    std::unordered_map<std::string, SceneObjectC*> first_named;
+    std::vector<std::pair<SceneObjectC*, SceneObjectC*>> stack;  // node, parent
+    for (auto it = scene_.roots.rbegin(); it != scene_.roots.rend(); ++it) {
+      stack.emplace_back(it->get(), nullptr);
+    }
+    while (!stack.empty()) {
+      auto [node, parent] = stack.back();
+      stack.pop_back();
+      parent_of[node] = parent;
+      first_named.try_emplace(node->get_name(), node);
+      const SceneObjectList& children = node->get_children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        stack.emplace_back(it->get(), node);
+      }
+    }
+    auto depth = [&](const SceneObjectC* node) {
+      int levels = 0;
+      for (; node != nullptr; node = parent_of.at(node)) {
+        ++levels;
+      }
+      return levels;
+    };
     for (std::size_t i = 0; i < scene_.roots.size();) {
       SceneObjectC* node = scene_.roots[i].get();
-      SceneObjectC* parent =
-          node->get_parent_name().empty() ? nullptr : find_node_by_name(scene_.roots, node->get_parent_name());
-      if (parent == nullptr || parent == node || is_inside(*node, parent)) {
+      const auto named = node->get_parent_name().empty() ? first_named.end()
+                                                         : first_named.find(node->get_parent_name());
+      SceneObjectC* parent = named == first_named.end() ? nullptr : named->second;
+      bool inside = false;
+      for (const SceneObjectC* up = parent; up != nullptr && !inside; up = parent_of.at(up)) {
+        inside = up == node;
+      }
+      if (parent == nullptr || inside || depth(parent) + subtree_height(*node) > kMaxTreeDepth) {
         ++i;
         continue;
       }
       std::unique_ptr<SceneObjectC> moved = std::move(scene_.roots[i]);
       scene_.roots.erase(scene_.roots.begin() + static_cast<std::ptrdiff_t>(i));
+      parent_of[node] = parent;
       parent->add_child(std::move(moved));
     }
     return true;
   }
 
-  static bool is_inside(const SceneObjectC& root, const SceneObjectC* node) {
-    for (const auto& child : root.get_children()) {
-      if (child.get() == node || is_inside(*child, node)) {
-        return true;
+  static int subtree_height(const SceneObjectC& root) {
+    int height = 0;
+    std::vector<std::pair<const SceneObjectC*, int>> stack{{&root, 1}};
+    while (!stack.empty()) {
+      const auto [node, level] = stack.back();
+      stack.pop_back();
+      height = std::max(height, level);
+      for (const auto& child : node->get_children()) {
+        stack.emplace_back(child.get(), level + 1);
       }
     }
-    return false;
+    return height;
   }
 
   // Each item's transform becomes relative to the nearest item above it (camera nodes

@@ -107,8 +107,10 @@ T word_number(std::string_view word) {
   return value;
 }
 
-Matrix3C node_matrix(const Vector3C& position, const QuatC& rotation, const Vector3C& scale,
-                     const QuatC& scale_axis, float flip) {
+}  // namespace
+
+Matrix3C scene_node_matrix(const Vector3C& position, const QuatC& rotation, const Vector3C& scale,
+                           const QuatC& scale_axis, float flip) {
   Matrix3C axis;
   axis.set_rot(scale_axis);
   Matrix3C scaling;
@@ -121,6 +123,8 @@ Matrix3C node_matrix(const Vector3C& position, const QuatC& rotation, const Vect
   translation.set_trans(position);
   return axis.inverse() * scaling * axis * rotating * mirror * translation;
 }
+
+namespace {
 
 // The decomposed transform of a "*NODE_TM" block.
 struct NodeTransform {
@@ -137,7 +141,7 @@ struct NodeTransform {
 
   QuatC rotation() const { return QuatC::from_axis_angle(rotation_axis, rotation_angle); }
   QuatC axis() const { return QuatC::from_axis_angle(scale_axis, scale_axis_angle); }
-  Matrix3C matrix() const { return node_matrix(position, rotation(), scale, axis(), flip); }
+  Matrix3C matrix() const { return scene_node_matrix(position, rotation(), scale, axis(), flip); }
 };
 
 // UTF-16 text as UTF-8: keywords and numbers are the same bytes as in an 8-bit file,

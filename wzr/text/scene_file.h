@@ -99,6 +99,11 @@ class SceneFileC {
   std::string last_full_name_;
 };
 
+// The node matrix of a "*NODE_TM" block's values (flip is "*TM_FLIP"), as the reader
+// makes it.
+Matrix3C scene_node_matrix(const Vector3C& position, const QuatC& rotation, const Vector3C& scale,
+                           const QuatC& scale_axis, float flip);
+
 // The item kind named by the text before "->" in a node name, and the name after it.
 struct NodeNameParts {
   std::uint8_t kind;

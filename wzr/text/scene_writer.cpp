@@ -206,7 +206,7 @@ void exact_axis_angle(const QuatC& q, Vector3C& axis, float& angle) {
 
 // The angle to write for a rotation key whose reader split off turns whole turns: the
 // float the reader reduces to angle again, when one near the sum does.
-float angle_with_turns(float angle, std::int32_t turns) {
+float angle_with_turns(SceneTextWriterC& w, float angle, std::int32_t turns) {
   if (turns == 0) {
     return angle;
   }
@@ -224,6 +224,7 @@ float angle_with_turns(float angle, std::int32_t turns) {
       }
     }
   }
+  w.lose("rotation keys of whole turns whose rest no written angle gives back exactly");
   return direct;
 }
 
@@ -307,7 +308,7 @@ void write_rotation_track(SceneTextWriterC& w, const RotationTrackC& track) {
   for (std::int32_t i = 0; i < track.get_key_count(); ++i) {
     const RotationKeyC& key = *track.get_key(i);
     w.line("*CONTROL_TCB_ROT_KEY").number(key.time).vector(key.axis);
-    w.number(i == 0 ? key.angle : angle_with_turns(key.angle, key.turns));
+    w.number(i == 0 ? key.angle : angle_with_turns(w, key.angle, key.turns));
     write_tcb(w, key, i != short_key);
   }
   w.close();
@@ -339,7 +340,7 @@ void write_scale_tracks(SceneTextWriterC& w, const Point3TrackC& scale,
     const RotationKeyC* axis_key = matched ? axis->get_key(i) : nullptr;
     if (axis_key != nullptr) {
       w.vector(axis_key->axis);
-      w.number(i == 0 ? axis_key->angle : angle_with_turns(axis_key->angle, axis_key->turns));
+      w.number(i == 0 ? axis_key->angle : angle_with_turns(w, axis_key->angle, axis_key->turns));
     } else {
       w.vector(Vector3C(0.0f, 0.0f, 0.0f)).number(0.0f);
     }
@@ -867,10 +868,11 @@ class SceneWriterC {
   }
 
   void write_light(const LightC& light) {
+    // The transform and animation blocks go without the name: a name holding ".Target"
+    // there would make them the target's, which a light does not have.
     w_.line("*LIGHTOBJECT").open();
     w_.line("*NODE_NAME").quoted(light.get_name());
     w_.line("*NODE_TM").open();
-    w_.line("*NODE_NAME").quoted(light.get_name());
     w_.line("*TM_POS").vector(light.get_position());
     w_.close();
     w_.line("*LIGHT_SETTINGS").open();
@@ -880,7 +882,6 @@ class SceneWriterC {
     w_.close();
     if (light.get_position_track() != nullptr) {
       w_.line("*TM_ANIMATION").open();
-      w_.line("*NODE_NAME").quoted(light.get_name());
       write_point3_track(w_, "*CONTROL_POS_TCB", "*CONTROL_TCB_POS_KEY", *light.get_position_track());
       w_.close();
     }
@@ -894,17 +895,15 @@ class SceneWriterC {
     if (camera.get_roll() != 0.0f) {
       w_.lose("a camera's roll without a roll track");
     }
+    // The camera's own transform and animation blocks go without a name, the target's
+    // with one holding ".Target", which is what tells them apart.
     const std::string& name = camera.get_name();
-    if (name.find(".Target") != std::string::npos) {
-      w_.lose("cameras whose name holds \".Target\"");
-    }
     w_.line("*CAMERAOBJECT").open();
     w_.line("*NODE_NAME").quoted(name);
     if (!camera.get_parent_name().empty()) {
       w_.line("*NODE_PARENT").quoted(camera.get_parent_name());
     }
     w_.line("*NODE_TM").open();
-    w_.line("*NODE_NAME").quoted(name);
     w_.line("*TM_POS").vector(camera.get_position());
     w_.close();
     w_.line("*NODE_TM").open();
@@ -920,7 +919,6 @@ class SceneWriterC {
     if (camera.get_position_track() != nullptr || camera.get_roll_track() != nullptr ||
         camera.get_rotation_track() != nullptr) {
       w_.line("*TM_ANIMATION").open();
-      w_.line("*NODE_NAME").quoted(name);
       if (camera.get_position_track() != nullptr) {
         write_point3_track(w_, "*CONTROL_POS_TCB", "*CONTROL_TCB_POS_KEY", *camera.get_position_track());
       }
@@ -1033,12 +1031,19 @@ class SceneWriterC {
     Vector3C scale_axis;
     float scale_axis_angle = 0.0f;
     exact_axis_angle(item.get_scale_axis(), scale_axis, scale_axis_angle);
-    // The mirror factor lives only in the node matrix: a matrix that turns space inside
-    // out when the scale alone does not (or the reverse) came with a flip of -1.
-    const Vector3C& scale = item.get_scale();
-    const bool matrix_mirrors = item.get_node_matrix().determinant() < 0.0f;
-    const bool scale_mirrors = scale.x * scale.y * scale.z < 0.0f;
-    const float flip = matrix_mirrors != scale_mirrors ? -1.0f : 1.0f;
+    // The mirror factor lives only in the node matrix: the one of the two the reader
+    // would rebuild it with that is nearer (exact for a matrix the reader made).
+    auto distance = [&](float flip) {
+      const Matrix3C rebuilt = scene_node_matrix(item.get_position(), item.get_rotation(),
+                                                 item.get_scale(), item.get_scale_axis(), flip);
+      double sum = 0.0;
+      for (int r = 0; r < 4; ++r) {
+        const Vector3C d = rebuilt.m[r] - item.get_node_matrix().m[r];
+        sum += std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z);
+      }
+      return std::isnan(sum) ? std::numeric_limits<double>::infinity() : sum;
+    };
+    const float flip = distance(-1.0f) < distance(1.0f) ? -1.0f : 1.0f;
     w_.line("*NODE_TM").open();
     w_.line("*NODE_NAME").quoted(name);
     w_.line("*TM_POS").vector(item.get_position());

@@ -310,8 +310,72 @@ TEST(WzrForm, CameraRotationBecomesRoll) {
     most = std::max(most, std::fabs(roll->get_key(k)->value));
   }
   EXPECT_GT(most, 0.5f);
+  // The player looks from the eye to the target with z up, turned by the roll about the
+  // view (look_at in the player effect): its up is then the camera's own up.
+  CameraC& camera = *form->cameras[0];
+  const RotationTrackC& turns = *plain->cameras[0]->get_rotation_track();
+  for (std::int32_t k = 0; k < turns.get_key_count(); k += 10) {
+    const std::int32_t time = turns.get_key(k)->time;
+    camera.evaluate(time, 0);
+    Matrix3C own;
+    own.set_rot(turns.evaluate(time).normalize());
+    const Vector3C f = (camera.get_position() - camera.get_target_position()).normalize();
+    const Vector3C side = Vector3C(0, 0, 1).cross(f).normalize();
+    const Vector3C level = f.cross(side).normalize();
+    const float r = camera.get_roll();
+    const Vector3C rolled = level * std::cos(r) + f.cross(level) * std::sin(r);
+    EXPECT_GT(rolled.dot(own.m[1].normalize()), 0.99f) << "at " << time;
+  }
   // Without a parent the eye and target stay where the export has them.
   expect_near(form->cameras[0]->get_position(), plain->cameras[0]->get_position(), 1e-5f, "eye");
+}
+
+// Nodes each listed before its parent stay at the root when read; the conversion puts
+// them under their parents, but never deeper than the reader nests a tree.
+TEST(WzrForm, OrphansGoUnderTheirParentsWithinTheReadersDepth) {
+  std::string text = "*3DSMAX_ASCIIEXPORT 200\n";
+  constexpr int kNodes = 1500;
+  for (int i = 0; i < kNodes; ++i) {
+    text += "*HELPEROBJECT {\n*NODE_NAME \"n" + std::to_string(i) + "\"\n*NODE_PARENT \"n" +
+            std::to_string(i + 1) + "\"\n*HELPER_CLASS \"Dummy\"\n*NODE_TM {\n*TM_POS " +
+            std::to_string(i) + " 0 0\n*TM_SCALE 1 1 1\n}\n}\n";
+  }
+  const fs::path path = fs::path(std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp") /
+                        "orphan_chain.ase";
+  std::ofstream(path) << text;
+  ASSERT_EQ(read_path(path)->roots.size(), static_cast<std::size_t>(kNodes));
+  ConvertOptionsC options;
+  ConvertedSceneC out;
+  std::string error;
+  ASSERT_TRUE(convert_scene_file(path.string(), options, out, error)) << error;
+  SceneFileC again;
+  ASSERT_TRUE(again.read_text(out.text, nullptr));
+  EXPECT_TRUE(again.get_messages().empty()) << again.get_messages().front();
+  int nodes = 0;
+  int deepest = 0;
+  std::function<void(const SceneObjectList&, int)> walk = [&](const SceneObjectList& list, int depth) {
+    for (const auto& node : list) {
+      ++nodes;
+      deepest = std::max(deepest, depth);
+      walk(node->get_children(), depth + 1);
+    }
+  };
+  walk(again.get_scene().roots, 1);
+  EXPECT_EQ(nodes, kNodes);
+  EXPECT_EQ(deepest, kMaxTreeDepth);
+  // Drawn, each node is where the export put it: n0 at x = 0 under a thousand parents.
+  std::unique_ptr<WzrSceneC> form = read_scene(out.text);
+  Gl4 placed;
+  std::vector<SceneItemC*> chain;
+  for (const SceneObjectC* node = form->roots.front().get(); node != nullptr;
+       node = node->get_children().empty() ? nullptr : node->get_children().front().get()) {
+    chain.push_back(const_cast<SceneItemC*>(static_cast<const SceneItemC*>(node)));
+  }
+  for (SceneItemC* item : chain) {
+    placed = placed * drawing_transform(*item);
+  }
+  const float expected = std::stof(chain.back()->get_name().substr(1));
+  EXPECT_NEAR(placed.apply({0, 0, 0}).x, expected, 1e-2f);
 }
 
 struct BrokenCase {

@@ -142,7 +142,8 @@ TEST(SceneWriterRoundTrip, Features) {
                 "*CONTROL_TCB_FLOAT_KEY 0 0.25 0 0 0 0 0\n}\n}\n*TM_ANIMATION {\n"
                 "*NODE_NAME \"cam.Target\"\n*CONTROL_POS_TCB {\n*CONTROL_TCB_POS_KEY 0 9 9 9 0 0 0 0 0\n"
                 "}\n}\n}\n"
-                "*CAMERAOBJECT {\n*NODE_NAME \"cam2\"\n}\n"
+                "*CAMERAOBJECT {\n*NODE_NAME \"cam2.Target\"\n*NODE_TM {\n*TM_POS 4 4 4\n}\n}\n"
+                "*LIGHTOBJECT {\n*NODE_NAME \"lamp.Target\"\n*NODE_TM {\n*TM_POS 3 2 1\n}\n}\n"
                 "*LIGHTOBJECT {\n*NODE_NAME \"sun\"\n*NODE_TM {\n*NODE_NAME \"sun\"\n*TM_POS 5 6 7\n}\n"
                 "*LIGHT_SETTINGS {\n*LIGHT_COLOR 1 0.5 0.25\n*LIGHT_INTENS 2\n}\n*TM_ANIMATION {\n"
                 "*NODE_NAME \"sun\"\n*CONTROL_POS_LINEAR {\n*CONTROL_POS_KEY 0 1 1 1\n}\n}\n}\n"},
