@@ -165,6 +165,23 @@ Vector3C to_vector(const aiVector3D& v) { return {v.x, v.y, v.z}; }
 // is the conjugate (Matrix3C::set_rot(q) turns a row vector as assimp's q* does).
 QuatC to_quat(const aiQuaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
 
+// Axis and angle of a unit quaternion, precise for the smallest turns too (the angle from
+// its cosine alone loses a turn of a thousandth of a radian to rounding).
+void axis_angle(const QuatC& q, Vector3C& axis, float& angle) {
+  const double x = q.x;
+  const double y = q.y;
+  const double z = q.z;
+  const double length = std::sqrt(x * x + y * y + z * z);
+  if (length < 1e-30) {
+    axis = Vector3C(0.0f, 0.0f, 1.0f);
+    angle = 0.0f;
+    return;
+  }
+  angle = static_cast<float>(2.0 * std::atan2(length, static_cast<double>(q.w)));
+  axis = Vector3C(static_cast<float>(x / length), static_cast<float>(y / length),
+                  static_cast<float>(z / length));
+}
+
 aiMatrix4x4 rotation_matrix(const aiVector3D& axis, float angle) {
   aiMatrix4x4 m;
   aiMatrix4x4::Rotation(angle, axis, m);
@@ -317,7 +334,7 @@ std::unique_ptr<RotationTrackC> rotation_track(const std::vector<QuatC>& values,
     }
     RotationKeyC& key = track->new_key();
     key.time = ticks[i];
-    turn.to_axis_angle(key.axis, key.angle);
+    axis_angle(turn, key.axis, key.angle);
     rebuilt = i == 0 ? QuatC::from_axis_angle(key.axis, key.angle)
                      : rebuilt * QuatC::from_axis_angle(key.axis, key.angle);
   }
@@ -697,7 +714,11 @@ void BuilderC::set_transform(SceneItemC& item, const aiMatrix4x4& local) const {
   // text reads back to this very model.
   Vector3C axis;
   float angle = 0.0f;
-  to_quat(rotation.Normalize()).to_axis_angle(axis, angle);
+  QuatC orientation = to_quat(rotation.Normalize());
+  if (orientation.w < 0.0f) {
+    orientation = -orientation;
+  }
+  axis_angle(orientation, axis, angle);
   item.set_rotation(QuatC::from_axis_angle(axis, angle));
   item.set_scale(to_vector(scaling));
   Matrix3C scale;

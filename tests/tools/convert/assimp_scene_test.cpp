@@ -722,6 +722,24 @@ TEST(AssimpSceneModels, RotatingCubeTurnsThroughItsKeys) {
       expect_near(turn(box->get_rotation(), {axis.x, axis.y, axis.z}),
                   {expected.x, expected.y, expected.z}, 1e-4f, "key " + std::to_string(k));
     }
+    // Half way to the next key: the two keys' spherical blend, as the file's keys give it.
+    if (k + 1 < channel.mNumRotationKeys) {
+      const aiQuatKey& next = channel.mRotationKeys[k + 1];
+      const double half = (key.mTime + next.mTime) / 2;
+      const double ticks = half / 25.0 * 4800;
+      if (ticks != std::floor(ticks)) {
+        continue;
+      }
+      aiQuaternion blend;
+      aiQuaternion::Interpolate(blend, key.mValue, next.mValue, 0.5f);
+      box->evaluate(static_cast<std::int32_t>(ticks), 0);
+      const aiMatrix3x3 b = blend.Normalize().GetMatrix();
+      for (const aiVector3D& axis : {aiVector3D(1, 0, 0), aiVector3D(0, 1, 0), aiVector3D(0, 0, 1)}) {
+        const aiVector3D expected = b * axis;
+        expect_near(turn(box->get_rotation(), {axis.x, axis.y, axis.z}),
+                    {expected.x, expected.y, expected.z}, 1e-4f, "between keys " + std::to_string(k));
+      }
+    }
   }
 }
 
