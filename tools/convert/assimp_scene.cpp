@@ -910,6 +910,15 @@ bool BuilderC::channel_samples(const std::string& node_name, GltfPathC path,
                   in_quotes(node_name) + " have times out of order or out of range, or more frames to sample than a scene may hold";
           return false;
         }
+        const std::size_t wanted = path == GltfPathC::rotation ? 4 : 3;
+        for (const auto& row : out.values) {
+          if (row.size() != wanted) {
+            error = "animation " + in_quotes(animation_->mName.C_Str()) + ": the keys of node " +
+                    in_quotes(node_name) + " have " + std::to_string(row.size()) +
+                    " numbers each, not " + std::to_string(wanted);
+            return false;
+          }
+        }
         if (path == GltfPathC::rotation) {
           // glTF keeps (x, y, z, w); assimp's keys are read as (w, x, y, z) below.
           for (auto& row : out.values) {
@@ -1593,10 +1602,15 @@ std::unique_ptr<WzrSceneC> read_assimp_scene(const std::string& path,
   if (extension == ".gltf" || extension == ".glb" || binary_gltf) {
     // Without them assimp's own reading still gives the scene, every key taken as linear.
     std::string problem;
+    bool parsed = false;
     try {
-      have_gltf = read_gltf_extras(file.bytes(), binary_gltf, folder, gltf, problem);
+      have_gltf = read_gltf_extras(file.bytes(), binary_gltf, folder, gltf, parsed, problem);
     } catch (const std::exception& e) {
       problem = e.what();
+    }
+    if (!have_gltf && parsed) {
+      error = one_line(problem);
+      return nullptr;
     }
     if (!have_gltf) {
       gltf = GltfExtrasC();

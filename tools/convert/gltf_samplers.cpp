@@ -153,7 +153,8 @@ std::string gltf_node_name(const std::string& own_name, std::size_t index) {
 }
 
 bool read_gltf_extras(std::string_view bytes, bool binary, const std::filesystem::path& folder,
-                      GltfExtrasC& out, std::string& error) {
+                      GltfExtrasC& out, bool& parsed, std::string& error) {
+  parsed = false;
   tinygltf::TinyGLTF loader;
   loader.SetImageLoader(skip_image, nullptr);
   std::filesystem::path base = folder;
@@ -174,6 +175,7 @@ bool read_gltf_extras(std::string_view bytes, bool binary, const std::filesystem
     }
     return false;
   }
+  parsed = true;
   auto node_name = [&](int node) -> std::string {
     if (node < 0 || static_cast<std::size_t>(node) >= model.nodes.size()) {
       return {};
@@ -237,7 +239,10 @@ bool read_gltf_extras(std::string_view bytes, bool binary, const std::filesystem
         return false;
       }
       result.components = values.size() / (keys * per_key);
-      if (result.components == 0 ||
+      const std::size_t wanted = result.path == GltfPathC::rotation ? 4
+                                 : result.path == GltfPathC::weights ? result.components
+                                                                     : 3;
+      if (result.components == 0 || result.components != wanted ||
           (result.path != GltfPathC::weights && result.components != value_components)) {
         error = "animation \"" + animation.name + "\": a sampler's values have the wrong type";
         return false;

@@ -42,9 +42,9 @@ struct GltfExtrasC {
 
 // bytes are the whole file (JSON text, or binary glTF when binary is true); folder is
 // where its external buffers may be. False with error set when tinygltf refuses the file
-// or a sampler's accessors do not fit their buffers.
+// (parsed false) or a sampler's accessors do not hold together (parsed true).
 bool read_gltf_extras(std::string_view bytes, bool binary, const std::filesystem::path& folder,
-                      GltfExtrasC& out, std::string& error);
+                      GltfExtrasC& out, bool& parsed, std::string& error);
 
 // The name assimp gives the node at index in a glTF file's node list.
 std::string gltf_node_name(const std::string& own_name, std::size_t index);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tools/convert/assimp_scene.h"
 #include "tools/convert/scene_convert.h"
@@ -196,7 +197,14 @@ TEST(AssimpBadInput, MadeFiles) {
       {"noise.obj", std::string("f 1 2 3\nf -5 99999999 4\nv nan nan nan\n"), ""},
       {"cut.glb", truncated_glb, ""},
   };
-  for (const MadeC& c : cases) {
+  // Rotation keys of three numbers each (a fuzzing find): refused, never read past.
+  std::string three = triangle_gltf(good_node, "2", "1");
+  three.replace(three.find(R"("path":"translation")"), std::string(R"("path":"translation")").size(),
+                R"("path":"rotation")");
+  const MadeC late_cases[] = {{"three.gltf", three, "wrong type"}};
+  std::vector<MadeC> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(late_cases), std::end(late_cases));
+  for (const MadeC& c : all) {
     if (c.bytes.empty()) {
       continue;
     }
