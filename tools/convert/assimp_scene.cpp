@@ -709,6 +709,13 @@ void BuilderC::set_transform(SceneItemC& item, const aiMatrix4x4& local) const {
   aiQuaternion rotation;
   aiVector3D position;
   local.Decompose(scaling, rotation, position);
+  if (!std::isfinite(rotation.x) || !std::isfinite(rotation.y) || !std::isfinite(rotation.z) ||
+      !std::isfinite(rotation.w) || rotation.x * rotation.x + rotation.y * rotation.y +
+                                            rotation.z * rotation.z + rotation.w * rotation.w <
+                                        1e-12f) {
+    // A node scaled to nothing (a way to hide it) has no rotation to take apart.
+    rotation = aiQuaternion();
+  }
   item.set_position(to_vector(position));
   // Scene text keeps a rotation as axis and angle: the quaternion those give, so that the
   // text reads back to this very model.
@@ -1178,12 +1185,15 @@ bool BuilderC::node_moves(const aiNode* node) const {
   if (animation_ == nullptr) {
     return false;
   }
-  for (const aiNode* n = node; n != nullptr; n = n->mParent) {
+  // Up the tree as it was built (never assimp's own parent links, which nothing checked).
+  for (const aiNode* n = node; n != nullptr;) {
     for (unsigned c = 0; c < animation_->mNumChannels; ++c) {
       if (animation_->mChannels[c] != nullptr && animation_->mChannels[c]->mNodeName == n->mName) {
         return true;
       }
     }
+    const auto it = nodes_.find(n);
+    n = it == nodes_.end() ? nullptr : it->second.parent;
   }
   return false;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -39,6 +40,12 @@ void expect_sound(const WzrSceneC& scene, const std::string& what) {
       return;
     }
     const auto* item = static_cast<SceneItemC*>(node);
+    const QuatC& q = item->get_rotation();
+    const Vector3C& p = item->get_position();
+    const Vector3C& s = item->get_scale();
+    for (float v : {q.x, q.y, q.z, q.w, p.x, p.y, p.z, s.x, s.y, s.z}) {
+      ASSERT_TRUE(std::isfinite(v)) << what << ": " << item->get_name();
+    }
     ASSERT_GE(item->get_mesh_index(), 0) << what;
     ASSERT_LT(static_cast<std::size_t>(item->get_mesh_index()), scene.meshes.size()) << what;
     ASSERT_LT(static_cast<std::size_t>(item->get_material_index()), scene.materials.size()) << what;
@@ -177,7 +184,7 @@ TEST(AssimpBadInput, MadeFiles) {
   struct MadeC {
     const char* name;
     std::string bytes;
-    const char* says;  // empty: the file reads
+    const char* says;  // a part of the error line (empty: any); null: the file reads
   };
   std::string truncated_glb;
   if (fs::exists(kModels / "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb")) {
@@ -185,8 +192,15 @@ TEST(AssimpBadInput, MadeFiles) {
     truncated_glb.assign(std::istreambuf_iterator<char>(in), {});
     truncated_glb.resize(truncated_glb.size() / 2);
   }
+  // Rotation keys of three numbers each (a fuzzing find).
+  std::string three = triangle_gltf(good_node, "2", "1");
+  three.replace(three.find(R"("path":"translation")"), std::string(R"("path":"translation")").size(),
+                R"("path":"rotation")");
   const MadeC cases[] = {
-      {"good.gltf", triangle_gltf(good_node, "2", "1"), ""},
+      {"good.gltf", triangle_gltf(good_node, "2", "1"), nullptr},
+      // A node scaled to nothing (hidden) reads, with no rotation to take apart.
+      {"hidden.gltf", triangle_gltf(R"({"name":"Tri","mesh":0,"scale":[0,0,0]})", "2", "1"), nullptr},
+      {"three.gltf", three, "wrong type"},
       // assimp drops the face itself; the model checks every index all the same.
       {"vertex.gltf", triangle_gltf(good_node, "9", "1"), "no faces"},
       {"infinite.gltf", triangle_gltf(R"({"name":"Tri","mesh":0,"translation":[1e39,0,0]})", "2", "1"),
@@ -197,14 +211,7 @@ TEST(AssimpBadInput, MadeFiles) {
       {"noise.obj", std::string("f 1 2 3\nf -5 99999999 4\nv nan nan nan\n"), ""},
       {"cut.glb", truncated_glb, ""},
   };
-  // Rotation keys of three numbers each (a fuzzing find): refused, never read past.
-  std::string three = triangle_gltf(good_node, "2", "1");
-  three.replace(three.find(R"("path":"translation")"), std::string(R"("path":"translation")").size(),
-                R"("path":"rotation")");
-  const MadeC late_cases[] = {{"three.gltf", three, "wrong type"}};
-  std::vector<MadeC> all(std::begin(cases), std::end(cases));
-  all.insert(all.end(), std::begin(late_cases), std::end(late_cases));
-  for (const MadeC& c : all) {
+  for (const MadeC& c : cases) {
     if (c.bytes.empty()) {
       continue;
     }
@@ -212,7 +219,7 @@ TEST(AssimpBadInput, MadeFiles) {
     OutsideReadResultC result;
     std::string error;
     const auto scene = read_assimp_scene(path.string(), {}, result, error);
-    if (std::string(c.name) == "good.gltf") {
+    if (c.says == nullptr) {
       ASSERT_NE(scene, nullptr) << error;
       expect_sound(*scene, c.name);
       continue;
