@@ -22,7 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kEngine = "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
+const fs::path kEngine =
+    "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
 
 // A grid of side x side quads (two triangles each) as one binary glTF mesh.
 std::string grid_glb(int side) {
@@ -48,22 +49,23 @@ std::string grid_glb(int side) {
   }
   const std::size_t vertices = static_cast<std::size_t>(points) * points;
   const std::size_t indices = static_cast<std::size_t>(side) * side * 6;
-  std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"Grid","mesh":0}],"meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],"accessors":[{"bufferView":0,"componentType":5126,"count":)" +
-                     std::to_string(vertices) + R"(,"type":"VEC3","min":[0,0,0],"max":[)" +
-                     std::to_string(side) + ",0.4," + std::to_string(side) +
-                     R"(]},{"bufferView":1,"componentType":5125,"count":)" + std::to_string(indices) +
-                     R"(,"type":"SCALAR"}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" +
-                     std::to_string(index_offset) + R"(},{"buffer":0,"byteOffset":)" +
-                     std::to_string(index_offset) + R"(,"byteLength":)" +
-                     std::to_string(bin.size() - index_offset) + R"(}],"buffers":[{"byteLength":)" +
-                     std::to_string(bin.size()) + "}]}";
+  std::string json =
+      R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"Grid","mesh":0}],"meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],"accessors":[{"bufferView":0,"componentType":5126,"count":)" +
+      std::to_string(vertices) + R"(,"type":"VEC3","min":[0,0,0],"max":[)" + std::to_string(side) +
+      ",0.4," + std::to_string(side) + R"(]},{"bufferView":1,"componentType":5125,"count":)" +
+      std::to_string(indices) +
+      R"(,"type":"SCALAR"}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" +
+      std::to_string(index_offset) + R"(},{"buffer":0,"byteOffset":)" +
+      std::to_string(index_offset) + R"(,"byteLength":)" +
+      std::to_string(bin.size() - index_offset) + R"(}],"buffers":[{"byteLength":)" +
+      std::to_string(bin.size()) + "}]}";
   while (json.size() % 4 != 0) {
     json += ' ';
   }
   auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
   const std::uint32_t total = static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size());
-  return "glTF" + u32(2) + u32(total) + u32(static_cast<std::uint32_t>(json.size())) + "JSON" + json +
-         u32(static_cast<std::uint32_t>(bin.size())) + std::string("BIN\0", 4) + bin;
+  return "glTF" + u32(2) + u32(total) + u32(static_cast<std::uint32_t>(json.size())) + "JSON" +
+         json + u32(static_cast<std::uint32_t>(bin.size())) + std::string("BIN\0", 4) + bin;
 }
 
 const fs::path& million_triangles() {
@@ -132,8 +134,12 @@ void assimp_alone(benchmark::State& state, const fs::path& path) {
 void BM_EngineAssimpAlone(benchmark::State& state) { assimp_alone(state, kEngine); }
 void BM_EngineIntoModel(benchmark::State& state) { model_only(state, kEngine); }
 void BM_EngineConverted(benchmark::State& state) { convert(state, kEngine); }
-void BM_MillionTrianglesAssimpAlone(benchmark::State& state) { assimp_alone(state, million_triangles()); }
-void BM_MillionTrianglesIntoModel(benchmark::State& state) { model_only(state, million_triangles()); }
+void BM_MillionTrianglesAssimpAlone(benchmark::State& state) {
+  assimp_alone(state, million_triangles());
+}
+void BM_MillionTrianglesIntoModel(benchmark::State& state) {
+  model_only(state, million_triangles());
+}
 void BM_MillionTrianglesConverted(benchmark::State& state) { convert(state, million_triangles()); }
 
 BENCHMARK(BM_EngineAssimpAlone)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,6 @@
 #include "tools/convert/assimp_scene.h"
 
-#include <assimp/IOStream.hpp>
-#include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
-#include <assimp/ProgressHandler.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -12,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <limits>
-#include <map>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -22,7 +17,9 @@
 #include "animation/math/quat.h"
 #include "platform/file_bytes.h"
 #include "platform/printable_text.h"
+#include "tools/convert/assimp_files.h"
 #include "tools/convert/gltf_samplers.h"
+#include "tools/convert/key_sampling.h"
 #include "tools/convert/scene_input.h"
 #include "wzr/scene/camera_item.h"
 #include "wzr/scene/scene_item.h"
@@ -34,116 +31,8 @@
 
 namespace {
 
-constexpr double kTicksPerSecond =
-    static_cast<double>(kOutsideFrameSpeed) * static_cast<double>(kOutsideTicksPerFrame);
-// Animations longer than a day are damaged files, not productions; this also keeps every
-// tick far inside 32 bits.
-constexpr double kMaxSeconds = 24.0 * 3600.0;
-// Sampled tracks (cubic splines, cameras and lights that inherit motion) take at most one
-// key a frame, and all of a scene's together at most this many keys.
-constexpr std::size_t kMaxSamples = 2'000'000;
-// assimp gets this long for one file; a loader that runs longer is stopped at its next
-// progress report.
-constexpr std::chrono::seconds kReadTimeLimit{120};
 // Names are stored with a 16-bit length and read back as quoted text.
 constexpr std::size_t kMaxNameLength = 200;
-
-// ---- the file system assimp sees: the scene file's folder only, each file bounded ----
-
-class MemoryStreamC : public Assimp::IOStream {
- public:
-  explicit MemoryStreamC(std::string bytes) : bytes_(std::move(bytes)) {}
-  size_t Read(void* buffer, size_t size, size_t count) override {
-    if (size == 0 || position_ >= bytes_.size()) {
-      return 0;
-    }
-    const size_t available = (bytes_.size() - position_) / size;
-    const size_t n = std::min(count, available);
-    std::memcpy(buffer, bytes_.data() + position_, n * size);
-    position_ += n * size;
-    return n;
-  }
-  size_t Write(const void*, size_t, size_t) override { return 0; }
-  aiReturn Seek(size_t offset, aiOrigin origin) override {
-    size_t target = 0;
-    switch (origin) {
-      case aiOrigin_SET: target = offset; break;
-      case aiOrigin_CUR: target = position_ + offset; break;
-      case aiOrigin_END: target = bytes_.size() - std::min(offset, bytes_.size()); break;
-      default: return aiReturn_FAILURE;
-    }
-    if (target > bytes_.size()) {
-      return aiReturn_FAILURE;
-    }
-    position_ = target;
-    return aiReturn_SUCCESS;
-  }
-  size_t Tell() const override { return position_; }
-  size_t FileSize() const override { return bytes_.size(); }
-  void Flush() override {}
-
- private:
-  std::string bytes_;
-  size_t position_ = 0;
-};
-
-class FolderFilesC : public Assimp::IOSystem {
- public:
-  FolderFilesC(std::filesystem::path folder, std::string main_path, std::string main_bytes)
-      : folder_(std::move(folder)), main_path_(std::move(main_path)),
-        main_bytes_(std::move(main_bytes)) {}
-  bool Exists(const char* path) const override {
-    if (path == nullptr) {
-      return false;
-    }
-    if (main_path_ == path) {
-      return true;
-    }
-    std::error_code ec;
-    return inside_folder(folder_, path) && std::filesystem::is_regular_file(path, ec);
-  }
-  char getOsSeparator() const override { return '/'; }
-  Assimp::IOStream* Open(const char* path, const char* mode) override {
-    if (path == nullptr || mode == nullptr || std::strchr(mode, 'w') != nullptr ||
-        std::strchr(mode, 'a') != nullptr) {
-      return nullptr;
-    }
-    std::string bytes;
-    if (main_path_ == path) {
-      bytes = main_bytes_;
-    } else {
-      std::string problem;
-      if (!read_input_file(folder_, path, bytes, problem)) {
-        refused_.push_back(problem);
-        return nullptr;
-      }
-    }
-    // assimp takes the stream and gives it back to Close, which frees it.
-    return std::make_unique<MemoryStreamC>(std::move(bytes)).release();
-  }
-  void Close(Assimp::IOStream* stream) override { std::unique_ptr<Assimp::IOStream> owned(stream); }
-  const std::vector<std::string>& refused() const { return refused_; }
-
- private:
-  std::filesystem::path folder_;
-  std::string main_path_;
-  std::string main_bytes_;
-  std::vector<std::string> refused_;
-};
-
-class DeadlineC : public Assimp::ProgressHandler {
- public:
-  DeadlineC() : end_(std::chrono::steady_clock::now() + kReadTimeLimit) {}
-  bool Update(float) override {
-    expired_ = expired_ || std::chrono::steady_clock::now() > end_;
-    return !expired_;
-  }
-  bool expired() const { return expired_; }
-
- private:
-  std::chrono::steady_clock::time_point end_;
-  bool expired_ = false;
-};
 
 // ---- values ----
 
@@ -165,23 +54,6 @@ Vector3C to_vector(const aiVector3D& v) { return {v.x, v.y, v.z}; }
 // is the conjugate (Matrix3C::set_rot(q) turns a row vector as assimp's q* does).
 QuatC to_quat(const aiQuaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
 
-// Axis and angle of a unit quaternion, precise for the smallest turns too (the angle from
-// its cosine alone loses a turn of a thousandth of a radian to rounding).
-void axis_angle(const QuatC& q, Vector3C& axis, float& angle) {
-  const double x = q.x;
-  const double y = q.y;
-  const double z = q.z;
-  const double length = std::sqrt(x * x + y * y + z * z);
-  if (length < 1e-30) {
-    axis = Vector3C(0.0f, 0.0f, 1.0f);
-    angle = 0.0f;
-    return;
-  }
-  angle = static_cast<float>(2.0 * std::atan2(length, static_cast<double>(q.w)));
-  axis = Vector3C(static_cast<float>(x / length), static_cast<float>(y / length),
-                  static_cast<float>(z / length));
-}
-
 aiMatrix4x4 rotation_matrix(const aiVector3D& axis, float angle) {
   aiMatrix4x4 m;
   aiMatrix4x4::Rotation(angle, axis, m);
@@ -189,168 +61,6 @@ aiMatrix4x4 rotation_matrix(const aiVector3D& axis, float angle) {
 }
 
 std::string in_quotes(const std::string& text) { return "\"" + korv::printable_text(text) + "\""; }
-
-// ---- sampled values of one channel: ticks and equal-length value rows ----
-
-struct SamplesC {
-  std::vector<std::int32_t> ticks;
-  std::vector<std::vector<float>> values;
-};
-
-enum class KeyKindC { linear, step, cubic };
-
-bool to_tick(double seconds, std::int32_t& tick) {
-  if (!std::isfinite(seconds) || seconds < -kMaxSeconds || seconds > kMaxSeconds) {
-    return false;
-  }
-  tick = static_cast<std::int32_t>(std::llround(seconds * kTicksPerSecond));
-  return true;
-}
-
-// Keys at times (seconds) with values (components each, or three times that for cubic
-// splines) into samples a linear track reproduces: linear keys as they are, step keys
-// held until one tick before the next key, cubic splines at every frame between keys.
-// Keys that fall on the same tick keep the last. False when a time is out of range or
-// the sampling would exceed budget.
-bool sample_keys(const std::vector<double>& times, const std::vector<float>& values,
-                 std::size_t components, KeyKindC kind, bool rotation, SamplesC& out,
-                 std::size_t& budget) {
-  const std::size_t n = times.size();
-  const std::size_t per_key = kind == KeyKindC::cubic ? 3 * components : components;
-  if (values.size() < n * per_key) {
-    return false;
-  }
-  auto value_of = [&](std::size_t key) {
-    const std::size_t offset = key * per_key + (kind == KeyKindC::cubic ? components : 0);
-    return std::vector<float>(values.begin() + static_cast<std::ptrdiff_t>(offset),
-                              values.begin() + static_cast<std::ptrdiff_t>(offset + components));
-  };
-  auto push = [&](std::int32_t tick, std::vector<float> row) {
-    if (!out.ticks.empty() && out.ticks.back() >= tick) {
-      if (out.ticks.back() == tick) {
-        out.values.back() = std::move(row);
-      }
-      return;
-    }
-    out.ticks.push_back(tick);
-    out.values.push_back(std::move(row));
-  };
-  if (!std::is_sorted(times.begin(), times.end())) {
-    // Some readers hand over keys out of order (LightWave's repeating motions): taken in
-    // the order of their times, equal times in the file's order.
-    std::vector<std::size_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) {
-      order[k] = k;
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
-    std::vector<double> sorted_times(n);
-    std::vector<float> sorted_values(n * per_key);
-    for (std::size_t k = 0; k < n; ++k) {
-      sorted_times[k] = times[order[k]];
-      std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(order[k] * per_key), per_key,
-                  sorted_values.begin() + static_cast<std::ptrdiff_t>(k * per_key));
-    }
-    if (!std::is_sorted(sorted_times.begin(), sorted_times.end())) {
-      return false;  // a time that is not a number
-    }
-    return sample_keys(sorted_times, sorted_values, components, kind, rotation, out, budget);
-  }
-  std::vector<std::int32_t> ticks(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (!to_tick(times[k], ticks[k])) {
-      return false;
-    }
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    push(ticks[k], value_of(k));
-    if (k + 1 == n) {
-      break;
-    }
-    if (kind == KeyKindC::step && ticks[k + 1] - 1 > ticks[k]) {
-      push(ticks[k + 1] - 1, value_of(k));
-    } else if (kind == KeyKindC::cubic) {
-      const double span = times[k + 1] - times[k];
-      const float* v0 = &values[k * per_key + components];
-      const float* b0 = &values[k * per_key + 2 * components];
-      const float* a1 = &values[(k + 1) * per_key];
-      const float* v1 = &values[(k + 1) * per_key + components];
-      for (std::int32_t tick = (ticks[k] / kOutsideTicksPerFrame + 1) * kOutsideTicksPerFrame;
-           tick < ticks[k + 1]; tick += kOutsideTicksPerFrame) {
-        if (budget == 0) {
-          return false;
-        }
-        --budget;
-        const double s = (tick / kTicksPerSecond - times[k]) / span;
-        const double s2 = s * s;
-        const double s3 = s2 * s;
-        const double h1 = 2 * s3 - 3 * s2 + 1;
-        const double h2 = s3 - 2 * s2 + s;
-        const double h3 = -2 * s3 + 3 * s2;
-        const double h4 = s3 - s2;
-        std::vector<float> row(components);
-        double length = 0.0;
-        for (std::size_t c = 0; c < components; ++c) {
-          const double v = h1 * v0[c] + h2 * span * b0[c] + h3 * v1[c] + h4 * span * a1[c];
-          row[c] = static_cast<float>(v);
-          length += v * v;
-        }
-        if (rotation && length > 0.0) {
-          for (float& c : row) {
-            c = static_cast<float>(c / std::sqrt(length));
-          }
-        }
-        push(tick, std::move(row));
-      }
-    }
-  }
-  return true;
-}
-
-std::unique_ptr<Point3TrackC> point3_track(const SamplesC& samples) {
-  auto track = std::make_unique<Point3TrackC>();
-  track->set_interpolation(TRACK_LINEAR);
-  for (std::size_t i = 0; i < samples.ticks.size(); ++i) {
-    Point3KeyC& key = track->new_key();
-    key.time = samples.ticks[i];
-    key.value = {samples.values[i][0], samples.values[i][1], samples.values[i][2]};
-  }
-  track->prepare();
-  return track;
-}
-
-// Rotation keys hold each key's turn from the key before; the values at the keys are
-// rebuilt by the track as products, so each turn is taken from the value the track will
-// have rebuilt, not from the file's previous key, and no error adds up.
-std::unique_ptr<RotationTrackC> rotation_track(const std::vector<QuatC>& values,
-                                               const std::vector<std::int32_t>& ticks) {
-  auto track = std::make_unique<RotationTrackC>();
-  track->set_interpolation(TRACK_LINEAR);
-  QuatC rebuilt;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    QuatC turn = (i == 0 ? values[i] : rebuilt.conjugate() * values[i]).normalize();
-    if (turn.w < 0.0f) {
-      turn = -turn;
-    }
-    RotationKeyC& key = track->new_key();
-    key.time = ticks[i];
-    axis_angle(turn, key.axis, key.angle);
-    rebuilt = i == 0 ? QuatC::from_axis_angle(key.axis, key.angle)
-                     : rebuilt * QuatC::from_axis_angle(key.axis, key.angle);
-  }
-  track->prepare(true);
-  return track;
-}
-
-// Keys whose weights blend linearly: the morph spline with these tangent weights makes
-// each key's tangents the differences of its own segment.
-void make_linear(MorphKeyC& key) {
-  key.tension = 0.0f;
-  key.in_weight_incoming = 1.0f;
-  key.in_weight_outgoing = 0.0f;
-  key.out_weight_incoming = 0.0f;
-  key.out_weight_outgoing = 1.0f;
-}
 
 // ---- building ----
 
@@ -365,7 +75,11 @@ class BuilderC {
  public:
   BuilderC(const aiScene& scene, WzrSceneC& out, OutsideReadResultC& result,
            const GltfExtrasC* gltf, std::string stem, std::string extension)
-      : scene_(scene), out_(out), result_(result), gltf_(gltf), stem_(std::move(stem)),
+      : scene_(scene),
+        out_(out),
+        result_(result),
+        gltf_(gltf),
+        stem_(std::move(stem)),
         extension_(std::move(extension)) {}
 
   bool build(const OutsideReadOptionsC& options, std::string& error);
@@ -421,7 +135,7 @@ std::string BuilderC::unique_name(const std::string& wanted) {
   std::string name;
   for (std::size_t i = 0; i < wanted.size() && name.size() < kMaxNameLength; ++i) {
     const char c = wanted[i];
-    if (c == '"' ) {
+    if (c == '"') {
       name += '\'';
     } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
       name += '_';
@@ -710,9 +424,10 @@ void BuilderC::set_transform(SceneItemC& item, const aiMatrix4x4& local) const {
   aiVector3D position;
   local.Decompose(scaling, rotation, position);
   if (!std::isfinite(rotation.x) || !std::isfinite(rotation.y) || !std::isfinite(rotation.z) ||
-      !std::isfinite(rotation.w) || rotation.x * rotation.x + rotation.y * rotation.y +
-                                            rotation.z * rotation.z + rotation.w * rotation.w <
-                                        1e-12f) {
+      !std::isfinite(rotation.w) ||
+      rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
+              rotation.w * rotation.w <
+          1e-12f) {
     // A node scaled to nothing (a way to hide it) has no rotation to take apart.
     rotation = aiQuaternion();
   }
@@ -807,9 +522,8 @@ bool BuilderC::build_node(const aiNode* node, const aiNode* parent, SceneItemC* 
       item->add_child(std::move(extra));
     }
     target->set_mesh_index(static_cast<std::int32_t>(mesh) + 1);
-    target->set_material_index(static_cast<std::int32_t>(
-        std::min(scene_.mMeshes[mesh]->mMaterialIndex,
-                 static_cast<unsigned>(out_.materials.size() - 1))));
+    target->set_material_index(static_cast<std::int32_t>(std::min(
+        scene_.mMeshes[mesh]->mMaterialIndex, static_cast<unsigned>(out_.materials.size() - 1))));
   }
   if (parent_item != nullptr) {
     parent_item->add_child(std::move(owned));
@@ -862,7 +576,8 @@ bool BuilderC::choose_animation(const OutsideReadOptionsC& options, std::string&
     chosen = 0;
   } else {
     for (unsigned a = 0; a < scene_.mNumAnimations; ++a) {
-      if (scene_.mAnimations[a] != nullptr && options.animation == scene_.mAnimations[a]->mName.C_Str()) {
+      if (scene_.mAnimations[a] != nullptr &&
+          options.animation == scene_.mAnimations[a]->mName.C_Str()) {
         chosen = a;
         break;
       }
@@ -878,10 +593,12 @@ bool BuilderC::choose_animation(const OutsideReadOptionsC& options, std::string&
     if (chosen == scene_.mNumAnimations) {
       std::string names;
       for (unsigned a = 0; a < scene_.mNumAnimations && a < 20; ++a) {
-        names += (a == 0 ? "" : ", ") + std::to_string(a) + " " +
-                 in_quotes(scene_.mAnimations[a] != nullptr ? scene_.mAnimations[a]->mName.C_Str() : "");
+        names +=
+            (a == 0 ? "" : ", ") + std::to_string(a) + " " +
+            in_quotes(scene_.mAnimations[a] != nullptr ? scene_.mAnimations[a]->mName.C_Str() : "");
       }
-      error = "the file has no animation " + in_quotes(options.animation) + " (it has " + names + ")";
+      error =
+          "the file has no animation " + in_quotes(options.animation) + " (it has " + names + ")";
       return false;
     }
   }
@@ -908,13 +625,16 @@ bool BuilderC::channel_samples(const std::string& node_name, GltfPathC path,
   if (gltf_animation_ != nullptr) {
     for (const GltfChannelC& channel : gltf_animation_->channels) {
       if (channel.node_name == node_name && channel.path == path) {
-        const KeyKindC kind = channel.interpolation == GltfInterpolationC::step    ? KeyKindC::step
-                              : channel.interpolation == GltfInterpolationC::cubic ? KeyKindC::cubic
-                                                                                    : KeyKindC::linear;
+        const KeyKindC kind = channel.interpolation == GltfInterpolationC::step ? KeyKindC::step
+                              : channel.interpolation == GltfInterpolationC::cubic
+                                  ? KeyKindC::cubic
+                                  : KeyKindC::linear;
         if (!sample_keys(channel.times, channel.values, channel.components, kind,
                          path == GltfPathC::rotation, out, samples_left_)) {
           error = "animation " + in_quotes(animation_->mName.C_Str()) + ": the keys of node " +
-                  in_quotes(node_name) + " have times out of order or out of range, or more frames to sample than a scene may hold";
+                  in_quotes(node_name) +
+                  " have times out of order or out of range, or more frames to sample than a scene "
+                  "may hold";
           return false;
         }
         const std::size_t wanted = path == GltfPathC::rotation ? 4 : 3;
@@ -952,8 +672,10 @@ bool BuilderC::channel_samples(const std::string& node_name, GltfPathC path,
   }
   if (!sample_keys(times, values, qkeys != nullptr ? 4 : 3, KeyKindC::linear, false, out,
                    samples_left_)) {
-    error = "animation " + in_quotes(animation_->mName.C_Str()) + ": the keys of node " +
-            in_quotes(node_name) + " have times out of order or out of range, or more frames to sample than a scene may hold";
+    error =
+        "animation " + in_quotes(animation_->mName.C_Str()) + ": the keys of node " +
+        in_quotes(node_name) +
+        " have times out of order or out of range, or more frames to sample than a scene may hold";
     return false;
   }
   return true;
@@ -998,8 +720,8 @@ bool BuilderC::build_animation(std::string& error) {
     auto finite_rows = [&](const SamplesC& samples) {
       for (const auto& row : samples.values) {
         if (!std::all_of(row.begin(), row.end(), [](float v) { return std::isfinite(v); })) {
-          error = "animation " + in_quotes(animation.mName.C_Str()) + ": node " + in_quotes(node_name) +
-                  " has a key that is not a finite number";
+          error = "animation " + in_quotes(animation.mName.C_Str()) + ": node " +
+                  in_quotes(node_name) + " has a key that is not a finite number";
           return false;
         }
       }
@@ -1108,13 +830,16 @@ bool BuilderC::build_morph(const aiMeshMorphAnim& channel, double tps, std::stri
     if (gltf_animation_ != nullptr) {
       for (const GltfChannelC& gltf : gltf_animation_->channels) {
         if (gltf.node_name == node_name && gltf.path == GltfPathC::weights) {
-          const KeyKindC kind = gltf.interpolation == GltfInterpolationC::step    ? KeyKindC::step
-                                : gltf.interpolation == GltfInterpolationC::cubic ? KeyKindC::cubic
-                                                                                   : KeyKindC::linear;
+          const KeyKindC kind = gltf.interpolation == GltfInterpolationC::step ? KeyKindC::step
+                                : gltf.interpolation == GltfInterpolationC::cubic
+                                    ? KeyKindC::cubic
+                                    : KeyKindC::linear;
           if (!sample_keys(gltf.times, gltf.values, gltf.components, kind, false, samples,
                            samples_left_)) {
-            error = "animation " + in_quotes(animation_->mName.C_Str()) + ": the morph keys of node " +
-                    in_quotes(node_name) + " have times out of order or out of range, or more frames to sample than a scene may hold";
+            error = "animation " + in_quotes(animation_->mName.C_Str()) +
+                    ": the morph keys of node " + in_quotes(node_name) +
+                    " have times out of order or out of range, or more frames to sample than a "
+                    "scene may hold";
             return false;
           }
           from_gltf = true;
@@ -1128,8 +853,8 @@ bool BuilderC::build_morph(const aiMeshMorphAnim& channel, double tps, std::stri
       for (unsigned k = 0; k < channel.mNumKeys; ++k) {
         const aiMeshMorphKey& key = channel.mKeys[k];
         if (key.mNumValuesAndWeights > 0 && (key.mValues == nullptr || key.mWeights == nullptr)) {
-          error = "animation " + in_quotes(animation_->mName.C_Str()) + ": node " + in_quotes(node_name) +
-                  " has a morph key without weights";
+          error = "animation " + in_quotes(animation_->mName.C_Str()) + ": node " +
+                  in_quotes(node_name) + " has a morph key without weights";
           return false;
         }
         times.push_back(key.mTime / tps);
@@ -1137,8 +862,8 @@ bool BuilderC::build_morph(const aiMeshMorphAnim& channel, double tps, std::stri
         for (unsigned j = 0; j < key.mNumValuesAndWeights; ++j) {
           if (key.mValues[j] >= targets) {
             error = "animation " + in_quotes(animation_->mName.C_Str()) + ": node " +
-                    in_quotes(node_name) + " weighs morph target " + std::to_string(key.mValues[j]) +
-                    " of " + std::to_string(targets);
+                    in_quotes(node_name) + " weighs morph target " +
+                    std::to_string(key.mValues[j]) + " of " + std::to_string(targets);
             return false;
           }
           row[key.mValues[j]] = static_cast<float>(key.mWeights[j]);
@@ -1147,7 +872,9 @@ bool BuilderC::build_morph(const aiMeshMorphAnim& channel, double tps, std::stri
       }
       if (!sample_keys(times, values, targets, KeyKindC::linear, false, samples, samples_left_)) {
         error = "animation " + in_quotes(animation_->mName.C_Str()) + ": the morph keys of node " +
-                in_quotes(node_name) + " have times out of order or out of range, or more frames to sample than a scene may hold";
+                in_quotes(node_name) +
+                " have times out of order or out of range, or more frames to sample than a scene "
+                "may hold";
         return false;
       }
     }
@@ -1163,8 +890,8 @@ bool BuilderC::build_morph(const aiMeshMorphAnim& channel, double tps, std::stri
       for (std::size_t t = 0; t < targets && t < samples.values[i].size(); ++t) {
         const float w = samples.values[i][t];
         if (!std::isfinite(w)) {
-          error = "animation " + in_quotes(animation_->mName.C_Str()) + ": node " + in_quotes(node_name) +
-                  " has a morph weight that is not a finite number";
+          error = "animation " + in_quotes(animation_->mName.C_Str()) + ": node " +
+                  in_quotes(node_name) + " has a morph weight that is not a finite number";
           return false;
         }
         key.weights[t + 1] = w;
@@ -1209,12 +936,15 @@ Matrix3C BuilderC::item_world_at(const aiNode* node, std::int32_t tick) const {
       break;
     }
     const SceneItemC& item = *it->second.item;
-    const Vector3C position =
-        item.get_position_track() != nullptr ? item.get_position_track()->evaluate(tick) : item.get_position();
-    const QuatC rotation =
-        item.get_rotation_track() != nullptr ? item.get_rotation_track()->evaluate(tick) : item.get_rotation();
-    const Vector3C scale =
-        item.get_scale_track() != nullptr ? item.get_scale_track()->evaluate(tick) : item.get_scale();
+    const Vector3C position = item.get_position_track() != nullptr
+                                  ? item.get_position_track()->evaluate(tick)
+                                  : item.get_position();
+    const QuatC rotation = item.get_rotation_track() != nullptr
+                               ? item.get_rotation_track()->evaluate(tick)
+                               : item.get_rotation();
+    const Vector3C scale = item.get_scale_track() != nullptr
+                               ? item.get_scale_track()->evaluate(tick)
+                               : item.get_scale();
     Matrix3C s;
     s.set_scale(scale);
     Matrix3C r;
@@ -1440,8 +1170,8 @@ void BuilderC::build_lights() {
       colour = aiColor3D(colour.r / brightest, colour.g / brightest, colour.b / brightest);
       warn("light intensities above full brightness are drawn at full brightness");
     }
-    light->set_diffuse(ColorC(std::max(colour.r, 0.0f), std::max(colour.g, 0.0f),
-                              std::max(colour.b, 0.0f), 1.0f));
+    light->set_diffuse(
+        ColorC(std::max(colour.r, 0.0f), std::max(colour.g, 0.0f), std::max(colour.b, 0.0f), 1.0f));
     aiVector3D local = finite(source->mPosition) ? source->mPosition : aiVector3D();
     aiVector3D shining = source->mDirection;
     if (gltf_ != nullptr) {
@@ -1531,8 +1261,8 @@ bool BuilderC::build(const OutsideReadOptionsC& options, std::string& error) {
         points.reserve(mesh->mNumVertices);
         for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
           if (!finite(target->mVertices[v])) {
-            error = "mesh " + in_quotes(mesh->mName.C_Str()) + ": morph target " + std::to_string(a) +
-                    " has a point that is not finite";
+            error = "mesh " + in_quotes(mesh->mName.C_Str()) + ": morph target " +
+                    std::to_string(a) + " has a point that is not finite";
             return false;
           }
           points.push_back(to_vector(target->mVertices[v]));
@@ -1624,8 +1354,8 @@ std::unique_ptr<WzrSceneC> read_assimp_scene(const std::string& path,
     }
     if (!have_gltf) {
       gltf = GltfExtrasC();
-      result.messages.push_back("the file's animation samplers cannot be read (" + one_line(problem) +
-                                "): its keys are taken as linear");
+      result.messages.push_back("the file's animation samplers cannot be read (" +
+                                one_line(problem) + "): its keys are taken as linear");
     }
   }
 
@@ -1638,7 +1368,8 @@ std::unique_ptr<WzrSceneC> read_assimp_scene(const std::string& path,
   auto deadline = std::make_unique<DeadlineC>();
   DeadlineC* deadline_seen = deadline.get();
   importer.SetProgressHandler(deadline.release());
-  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
+                              aiPrimitiveType_POINT | aiPrimitiveType_LINE);
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
   importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
   const unsigned steps = aiProcess_Triangulate | aiProcess_GenSmoothNormals |

@@ -54,22 +54,31 @@ bool write_whole_file(std::string* err, const std::string&, const std::vector<un
 
 std::size_t component_count(int type) {
   switch (type) {
-    case TINYGLTF_TYPE_SCALAR: return 1;
-    case TINYGLTF_TYPE_VEC2: return 2;
-    case TINYGLTF_TYPE_VEC3: return 3;
-    case TINYGLTF_TYPE_VEC4: return 4;
-    default: return 0;
+    case TINYGLTF_TYPE_SCALAR:
+      return 1;
+    case TINYGLTF_TYPE_VEC2:
+      return 2;
+    case TINYGLTF_TYPE_VEC3:
+      return 3;
+    case TINYGLTF_TYPE_VEC4:
+      return 4;
+    default:
+      return 0;
   }
 }
 
 std::size_t component_size(int component_type) {
   switch (component_type) {
     case TINYGLTF_COMPONENT_TYPE_BYTE:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+      return 1;
     case TINYGLTF_COMPONENT_TYPE_SHORT:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
-    case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
-    default: return 0;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+      return 2;
+    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -84,7 +93,8 @@ float component_value(const unsigned char* p, int component_type) {
     }
     case TINYGLTF_COMPONENT_TYPE_BYTE:
       return std::max(static_cast<float>(static_cast<std::int8_t>(*p)) / 127.0f, -1.0f);
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return static_cast<float>(*p) / 255.0f;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+      return static_cast<float>(*p) / 255.0f;
     case TINYGLTF_COMPONENT_TYPE_SHORT: {
       std::int16_t s;
       std::memcpy(&s, p, 2);
@@ -95,7 +105,8 @@ float component_value(const unsigned char* p, int component_type) {
       std::memcpy(&s, p, 2);
       return static_cast<float>(s) / 65535.0f;
     }
-    default: return 0.0f;
+    default:
+      return 0.0f;
   }
 }
 
@@ -118,12 +129,14 @@ bool read_accessor(const tinygltf::Model& model, int index, std::vector<float>& 
     error = "accessor " + std::to_string(index) + " has no buffer view";
     return false;
   }
-  const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
+  const tinygltf::BufferView& view =
+      model.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
   if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model.buffers.size()) {
     error = "buffer view " + std::to_string(accessor.bufferView) + " names no buffer";
     return false;
   }
-  const std::vector<unsigned char>& data = model.buffers[static_cast<std::size_t>(view.buffer)].data;
+  const std::vector<unsigned char>& data =
+      model.buffers[static_cast<std::size_t>(view.buffer)].data;
   const std::size_t element = components * size;
   const std::size_t stride = view.byteStride != 0 ? view.byteStride : element;
   const std::size_t count = accessor.count;
@@ -188,14 +201,16 @@ bool read_gltf_extras(std::string_view bytes, bool binary, const std::filesystem
     if (camera >= 0 && static_cast<std::size_t>(camera) < model.cameras.size() &&
         model.cameras[static_cast<std::size_t>(camera)].type == "perspective") {
       const auto& perspective = model.cameras[static_cast<std::size_t>(camera)].perspective;
-      out.cameras.push_back({node_name(static_cast<int>(n)), perspective.yfov, perspective.aspectRatio});
+      out.cameras.push_back(
+          {node_name(static_cast<int>(n)), perspective.yfov, perspective.aspectRatio});
     }
   }
   for (const tinygltf::Animation& animation : model.animations) {
     GltfAnimationC& converted = out.animations.emplace_back();
     converted.name = animation.name;
     for (const tinygltf::AnimationChannel& channel : animation.channels) {
-      if (channel.sampler < 0 || static_cast<std::size_t>(channel.sampler) >= animation.samplers.size()) {
+      if (channel.sampler < 0 ||
+          static_cast<std::size_t>(channel.sampler) >= animation.samplers.size()) {
         error = "animation \"" + animation.name + "\" names sampler " +
                 std::to_string(channel.sampler) + ", which is not there";
         return false;
@@ -239,7 +254,7 @@ bool read_gltf_extras(std::string_view bytes, bool binary, const std::filesystem
         return false;
       }
       result.components = values.size() / (keys * per_key);
-      const std::size_t wanted = result.path == GltfPathC::rotation ? 4
+      const std::size_t wanted = result.path == GltfPathC::rotation  ? 4
                                  : result.path == GltfPathC::weights ? result.components
                                                                      : 3;
       if (result.components == 0 || result.components != wanted ||

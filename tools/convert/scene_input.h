@@ -12,8 +12,7 @@
 
 // Scene files of outside formats, and every file they bring along, larger than this are
 // refused before a byte is parsed.
-inline constexpr korv::FileLimitC kOutsideSceneLimit{std::uint64_t{512} << 20,
-                                                     "a scene file"};
+inline constexpr korv::FileLimitC kOutsideSceneLimit{std::uint64_t{512} << 20, "a scene file"};
 
 // True when path (relative to the current folder, symbolic links followed) lies inside
 // folder.
@@ -28,5 +27,4 @@ bool read_input_file(const std::filesystem::path& folder, const std::string& pat
 // look at the rest (OFF, PLY): a few bytes then ask for gigabytes. False with error set
 // when bytes (the whole file; extension lower case with its dot) announce more elements
 // than they can hold.
-bool announced_counts_fit(std::string_view bytes, const std::string& extension,
-                          std::string& error);
+bool announced_counts_fit(std::string_view bytes, const std::string& extension, std::string& error);

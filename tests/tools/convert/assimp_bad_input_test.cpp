@@ -91,7 +91,8 @@ const CaseC kPackageCases[] = {
     {"glTF2/RecursiveNodes/RecursiveNodes.gltf", OutcomeC::refused, "recursive"},
     {"glTF2/MissingBin/BoxTextured.gltf", OutcomeC::refused, "BoxTextured0.bin"},
     {"glTF2/SchemaFailures/sceneWrongType.gltf", OutcomeC::refused, "\"scene\""},
-    {"glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", OutcomeC::refused, "not a finite point"},
+    {"glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", OutcomeC::refused,
+     "not a finite point"},
     {"glTF2/IncorrectVertexArrays/Cube.gltf", OutcomeC::read, ""},
     {"glTF2/TestNoRootNode/NoScene.gltf", OutcomeC::refused, "No scene"},
     {"glTF2/TestNoRootNode/SceneWithoutNodes.gltf", OutcomeC::refused, "no meshes"},
@@ -141,7 +142,8 @@ fs::path write_file(const fs::path& path, const std::string& bytes) {
 }
 
 // A one-triangle glTF whose node, indices and animation the cases below spoil.
-std::string triangle_gltf(const std::string& node, const std::string& index, const std::string& time) {
+std::string triangle_gltf(const std::string& node, const std::string& index,
+                          const std::string& time) {
   // Three vertices (36 bytes), three 16-bit indices (6 bytes, padded to 8), two key times.
   std::string bytes;
   auto put = [&](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), n); };
@@ -165,17 +167,20 @@ std::string triangle_gltf(const std::string& node, const std::string& index, con
     encoded += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
   }
   return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
-"nodes":[)" + node + R"(],
+"nodes":[)" +
+         node + R"(],
 "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
 "animations":[{"samplers":[{"input":2,"output":3}],"channels":[{"sampler":0,"target":{"node":0,"path":"translation"}}]}],
 "accessors":[
  {"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
  {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"},
- {"bufferView":2,"componentType":5126,"count":2,"type":"SCALAR","min":[0],"max":[)" + time + R"(]},
+ {"bufferView":2,"componentType":5126,"count":2,"type":"SCALAR","min":[0],"max":[)" +
+         time + R"(]},
  {"bufferView":3,"componentType":5126,"count":2,"type":"VEC3"}],
 "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":6},
  {"buffer":0,"byteOffset":44,"byteLength":8},{"buffer":0,"byteOffset":52,"byteLength":24}],
-"buffers":[{"byteLength":76,"uri":"data:application/octet-stream;base64,)" + encoded + R"("}]})";
+"buffers":[{"byteLength":76,"uri":"data:application/octet-stream;base64,)" +
+         encoded + R"("}]})";
 }
 
 TEST(AssimpBadInput, MadeFiles) {
@@ -194,17 +199,18 @@ TEST(AssimpBadInput, MadeFiles) {
   }
   // Rotation keys of three numbers each (a fuzzing find).
   std::string three = triangle_gltf(good_node, "2", "1");
-  three.replace(three.find(R"("path":"translation")"), std::string(R"("path":"translation")").size(),
-                R"("path":"rotation")");
+  three.replace(three.find(R"("path":"translation")"),
+                std::string(R"("path":"translation")").size(), R"("path":"rotation")");
   const MadeC cases[] = {
       {"good.gltf", triangle_gltf(good_node, "2", "1"), nullptr},
       // A node scaled to nothing (hidden) reads, with no rotation to take apart.
-      {"hidden.gltf", triangle_gltf(R"({"name":"Tri","mesh":0,"scale":[0,0,0]})", "2", "1"), nullptr},
+      {"hidden.gltf", triangle_gltf(R"({"name":"Tri","mesh":0,"scale":[0,0,0]})", "2", "1"),
+       nullptr},
       {"three.gltf", three, "wrong type"},
       // assimp drops the face itself; the model checks every index all the same.
       {"vertex.gltf", triangle_gltf(good_node, "9", "1"), "no faces"},
-      {"infinite.gltf", triangle_gltf(R"({"name":"Tri","mesh":0,"translation":[1e39,0,0]})", "2", "1"),
-       "\"Tri\""},
+      {"infinite.gltf",
+       triangle_gltf(R"({"name":"Tri","mesh":0,"translation":[1e39,0,0]})", "2", "1"), "\"Tri\""},
       {"late.gltf", triangle_gltf(good_node, "2", "1e12"), "out of range"},
       {"noise.gltf", std::string("{\"asset\":\x01\xff\xfe[[[["), ""},
       {"noise.fbx", std::string("Kaydara FBX Binary  \0\x1a\0\xff\xff\xff\x7f", 27), ""},
@@ -233,9 +239,7 @@ TEST(AssimpBadInput, MadeFiles) {
 
 TEST(AssimpBadInput, FilesOverTheLimitAreRefusedUnread) {
   const fs::path path = temp_folder("huge") / "huge.glb";
-  {
-    std::ofstream(path, std::ios::binary) << "glTF";
-  }
+  { std::ofstream(path, std::ios::binary) << "glTF"; }
   // A sparse file: no disk space, and the size check comes before any read.
   fs::resize_file(path, kOutsideSceneLimit.max_bytes + 1);
   OutsideReadResultC result;

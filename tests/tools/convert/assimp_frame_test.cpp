@@ -25,7 +25,8 @@ TEST_F(AssimpFrameTest, CamerasSampleShowsItsSquareInFrontOfItsCamera) {
   }
   ConvertedSceneC converted;
   std::string error;
-  ASSERT_TRUE(convert_scene_file((kModels / "glTF2/cameras/Cameras.gltf").string(), {}, converted, error))
+  ASSERT_TRUE(
+      convert_scene_file((kModels / "glTF2/cameras/Cameras.gltf").string(), {}, converted, error))
       << error;
   WzrImporterC* importer = load_scene(converted.text);
   ASSERT_NE(importer, nullptr);
@@ -44,9 +45,9 @@ TEST_F(AssimpFrameTest, CamerasSampleShowsItsSquareInFrontOfItsCamera) {
     }
   }
   EXPECT_GT(covered, wzrtest::kWidth * wzrtest::kHeight / 20);
-  for (const auto& [x, y] : {std::pair{2, 2}, std::pair{wzrtest::kWidth - 3, 2},
-                             std::pair{2, wzrtest::kHeight - 3},
-                             std::pair{wzrtest::kWidth - 3, wzrtest::kHeight - 3}}) {
+  for (const auto& [x, y] :
+       {std::pair{2, 2}, std::pair{wzrtest::kWidth - 3, 2}, std::pair{2, wzrtest::kHeight - 3},
+        std::pair{wzrtest::kWidth - 3, wzrtest::kHeight - 3}}) {
     EXPECT_FALSE(drawn(x, y)) << x << " " << y;
   }
 }
@@ -96,7 +97,8 @@ TEST_F(AssimpFrameTest, ModelsOfEachFormatShowWhereTheyStand) {
     SCOPED_TRACE(file);
     OutsideReadResultC result;
     std::string error;
-    std::unique_ptr<WzrSceneC> scene = read_assimp_scene((kModels / file).string(), {}, result, error);
+    std::unique_ptr<WzrSceneC> scene =
+        read_assimp_scene((kModels / file).string(), {}, result, error);
     ASSERT_NE(scene, nullptr) << error;
     scene->cameras.clear();
     scene->lights.clear();
@@ -140,9 +142,9 @@ TEST_F(AssimpFrameTest, ModelsOfEachFormatShowWhereTheyStand) {
       }
     }
     EXPECT_GT(middle, 0);
-    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{wzrtest::kWidth - 3, 2},
-                               std::pair{2, wzrtest::kHeight - 3},
-                               std::pair{wzrtest::kWidth - 3, wzrtest::kHeight - 3}}) {
+    for (const auto& [x, y] :
+         {std::pair{2, 2}, std::pair{wzrtest::kWidth - 3, 2}, std::pair{2, wzrtest::kHeight - 3},
+          std::pair{wzrtest::kWidth - 3, wzrtest::kHeight - 3}}) {
       EXPECT_FALSE(drawn(x, y)) << x << " " << y;
     }
   }

@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 
 const fs::path kModels = "/usr/share/assimp/models";
 
-#define SKIP_WITHOUT_MODELS()                                                  \
-  if (!fs::is_directory(kModels)) {                                            \
+#define SKIP_WITHOUT_MODELS()                                                 \
+  if (!fs::is_directory(kModels)) {                                           \
     GTEST_SKIP() << "assimp-testmodels is not installed (" << kModels << ")"; \
   }
 
@@ -58,7 +58,7 @@ ReadC read(const fs::path& path, const std::string& animation = "") {
 SceneItemC* find_item(const WzrSceneC& scene, const std::string& name) {
   SceneObjectC* node = find_node_by_name(scene.roots, name);
   return node != nullptr && node->get_type() == SCENE_TYPE_ITEM ? static_cast<SceneItemC*>(node)
-                                                                 : nullptr;
+                                                                : nullptr;
 }
 
 bool has_warning(const OutsideReadResultC& result, const std::string& part) {
@@ -96,8 +96,10 @@ void add_bounds(const WzrSceneC& scene, const SceneObjectList& nodes, const Matr
     const MeshC& mesh = *scene.meshes.at(static_cast<std::size_t>(item->get_mesh_index()));
     for (std::int32_t v = 0; v < mesh.get_vertex_count(); ++v) {
       const Vector3C p = mesh.get_vertex(v) * world;
-      bounds.min = {std::min(bounds.min.x, p.x), std::min(bounds.min.y, p.y), std::min(bounds.min.z, p.z)};
-      bounds.max = {std::max(bounds.max.x, p.x), std::max(bounds.max.y, p.y), std::max(bounds.max.z, p.z)};
+      bounds.min = {std::min(bounds.min.x, p.x), std::min(bounds.min.y, p.y),
+                    std::min(bounds.min.z, p.z)};
+      bounds.max = {std::max(bounds.max.x, p.x), std::max(bounds.max.y, p.y),
+                    std::max(bounds.max.z, p.z)};
       ++bounds.points;
     }
     add_bounds(scene, item->get_children(), world, tick, bounds);
@@ -136,7 +138,8 @@ std::string base64(const std::string& bytes) {
     const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
                        (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                        static_cast<unsigned char>(bytes[i + 2]);
-    out += {kDigits[(n >> 18) & 63], kDigits[(n >> 12) & 63], kDigits[(n >> 6) & 63], kDigits[n & 63]};
+    out +=
+        {kDigits[(n >> 18) & 63], kDigits[(n >> 12) & 63], kDigits[(n >> 6) & 63], kDigits[n & 63]};
   }
   if (i + 1 == bytes.size()) {
     const unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
@@ -203,22 +206,29 @@ std::string make_gltf(const AnimatedFileC& file, const std::string& interpolatio
          {"name":"Child","mesh":0}],
 "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
 "animations":[{"name":"Move","samplers":[
-   {"input":1,"output":2,"interpolation":")" + interpolation + R"("},
-   {"input":1,"output":3,"interpolation":")" + interpolation + R"("}],
+   {"input":1,"output":2,"interpolation":")" +
+                     interpolation + R"("},
+   {"input":1,"output":3,"interpolation":")" +
+                     interpolation + R"("}],
  "channels":[{"sampler":0,"target":{"node":0,"path":"translation"}},
              {"sampler":1,"target":{"node":1,"path":"rotation"}}]},
- {"name":"Still","samplers":[{"input":1,"output":2,"interpolation":")" + interpolation + R"("}],
+ {"name":"Still","samplers":[{"input":1,"output":2,"interpolation":")" +
+                     interpolation + R"("}],
   "channels":[{"sampler":0,"target":{"node":1,"path":"translation"}}]}],
 "accessors":[
  {"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,2,0]},
  {"bufferView":1,"componentType":5126,"count":3,"type":"SCALAR","min":[0],"max":[1]},
- {"bufferView":2,"componentType":5126,"count":)" + std::to_string(3 * per_key) + R"(,"type":"VEC3"},
- {"bufferView":3,"componentType":5126,"count":)" + std::to_string(3 * per_key) + R"(,"type":"VEC4"}],
-"bufferViews":[)" + view(0, times_at) + "," + view(times_at, moves_at - times_at) + "," +
+ {"bufferView":2,"componentType":5126,"count":)" +
+                     std::to_string(3 * per_key) + R"(,"type":"VEC3"},
+ {"bufferView":3,"componentType":5126,"count":)" +
+                     std::to_string(3 * per_key) + R"(,"type":"VEC4"}],
+"bufferViews":[)" + view(0, times_at) +
+                     "," + view(times_at, moves_at - times_at) + "," +
                      view(moves_at, turns_at - moves_at) + "," + view(turns_at, end - turns_at) +
                      R"(],
-"buffers":[{"byteLength":)" + std::to_string(end) +
-                     R"(,"uri":"data:application/octet-stream;base64,)" + base64(bytes) + R"("}]})";
+"buffers":[{"byteLength":)" +
+                     std::to_string(end) + R"(,"uri":"data:application/octet-stream;base64,)" +
+                     base64(bytes) + R"("}]})";
   return json;
 }
 
@@ -274,8 +284,8 @@ TEST(AssimpSceneMadeFiles, LinearKeysAreExactAtKeysAndLinearBetween) {
     // A right-handed turn about the file's Y is one about -Y here... checked on a point:
     // the file's X axis turned by angle about Y goes to (cos, 0, -sin).
     const float a = file.angles[k];
-    expect_near(turn(child->get_rotation(), {1.0f, 0.0f, 0.0f}),
-                {std::cos(a), 0.0f, -std::sin(a)}, 1e-5f, "turn at key " + std::to_string(k));
+    expect_near(turn(child->get_rotation(), {1.0f, 0.0f, 0.0f}), {std::cos(a), 0.0f, -std::sin(a)},
+                1e-5f, "turn at key " + std::to_string(k));
   }
   parent->evaluate(1200, 0);
   expect_near(parent->get_position(), z_up({2.0f, 2.0f, 3.0f}), 1e-5f, "half way");
@@ -292,11 +302,19 @@ TEST(AssimpSceneMadeFiles, StepKeysHoldUntilTheNextKey) {
   ASSERT_NE(r.scene, nullptr) << r.error;
   SceneItemC* parent = find_item(*r.scene, "Parent");
   SceneItemC* child = find_item(*r.scene, "Child");
-  for (const auto& [tick, key] : std::vector<std::pair<std::int32_t, int>>{
-           {0, 0}, {1, 0}, {1200, 0}, {2399, 0}, {2400, 1}, {4000, 1}, {4799, 1}, {4800, 2}, {9000, 2}}) {
+  for (const auto& [tick, key] : std::vector<std::pair<std::int32_t, int>>{{0, 0},
+                                                                           {1, 0},
+                                                                           {1200, 0},
+                                                                           {2399, 0},
+                                                                           {2400, 1},
+                                                                           {4000, 1},
+                                                                           {4799, 1},
+                                                                           {4800, 2},
+                                                                           {9000, 2}}) {
     parent->evaluate(tick, 0);
     child->evaluate(tick, 0);
-    expect_near(parent->get_position(), z_up(file.positions[key]), 1e-5f, "tick " + std::to_string(tick));
+    expect_near(parent->get_position(), z_up(file.positions[key]), 1e-5f,
+                "tick " + std::to_string(tick));
     const float a = file.angles[key];
     expect_near(turn(child->get_rotation(), {1.0f, 0.0f, 0.0f}), {std::cos(a), 0.0f, -std::sin(a)},
                 1e-5f, "turn at tick " + std::to_string(tick));
@@ -326,17 +344,20 @@ TEST(AssimpSceneMadeFiles, CubicSplinesAreExactAtKeysAndFollowTheCurveAtFrames) 
     auto curve = [&](float p0, float b0, float a1, float p1) {
       return static_cast<float>(h1 * p0 + h2 * span * b0 + h3 * p1 + h4 * span * a1);
     };
-    const Vector3C expected{curve(file.positions[k].x, file.out_tangents[k].x, file.in_tangents[k + 1].x, file.positions[k + 1].x),
-                            curve(file.positions[k].y, file.out_tangents[k].y, file.in_tangents[k + 1].y, file.positions[k + 1].y),
-                            curve(file.positions[k].z, file.out_tangents[k].z, file.in_tangents[k + 1].z, file.positions[k + 1].z)};
+    const Vector3C expected{curve(file.positions[k].x, file.out_tangents[k].x,
+                                  file.in_tangents[k + 1].x, file.positions[k + 1].x),
+                            curve(file.positions[k].y, file.out_tangents[k].y,
+                                  file.in_tangents[k + 1].y, file.positions[k + 1].y),
+                            curve(file.positions[k].z, file.out_tangents[k].z,
+                                  file.in_tangents[k + 1].z, file.positions[k + 1].z)};
     parent->evaluate(frame * kOutsideTicksPerFrame, 0);
     expect_near(parent->get_position(), z_up(expected), 1e-4f, "frame " + std::to_string(frame));
   }
 }
 
 TEST(AssimpSceneMadeFiles, TheProjectChoosesTheAnimation) {
-  const fs::path path = write_file(temp_folder("choose") / "choose.gltf",
-                                   make_gltf(AnimatedFileC{}, "LINEAR"));
+  const fs::path path =
+      write_file(temp_folder("choose") / "choose.gltf", make_gltf(AnimatedFileC{}, "LINEAR"));
   for (const std::string& name : {std::string("Still"), std::string("1")}) {
     const ReadC r = read(path, name);
     ASSERT_NE(r.scene, nullptr) << r.error;
@@ -363,7 +384,6 @@ TEST(AssimpSceneMadeFiles, BuffersOutsideTheFolderAreNotRead) {
   EXPECT_FALSE(r.error.empty());
   EXPECT_EQ(r.error.find('\n'), std::string::npos);
 }
-
 
 TEST(AssimpSceneModels, FbxTexturesStoredInTheFileBecomePictures) {
   SKIP_WITHOUT_MODELS();
@@ -410,14 +430,16 @@ TEST(AssimpSceneModels, WhatTheFormCannotHoldIsSaidOncePerKind) {
 // scene's point lights.
 TEST(AssimpSceneMadeFiles, LightsBecomePointLights) {
   std::string json = make_gltf(AnimatedFileC{}, "LINEAR");
-  json.replace(json.find(R"("nodes":[{"name":"Parent")"), std::string(R"("nodes":[{"name":"Parent")").size(),
+  json.replace(json.find(R"("nodes":[{"name":"Parent")"),
+               std::string(R"("nodes":[{"name":"Parent")").size(),
                R"("extensionsUsed":["KHR_lights_punctual"],
 "extensions":{"KHR_lights_punctual":{"lights":[
   {"type":"point","color":[1,0.5,0.25],"intensity":1},
   {"type":"spot","color":[1,1,1],"intensity":1,"spot":{}},
   {"type":"directional","color":[0,1,0],"intensity":1}]}},
 "nodes":[{"name":"Parent")");
-  json.replace(json.find(R"({"name":"Child","mesh":0})"), std::string(R"({"name":"Child","mesh":0})").size(),
+  json.replace(json.find(R"({"name":"Child","mesh":0})"),
+               std::string(R"({"name":"Child","mesh":0})").size(),
                R"({"name":"Child","mesh":0,"children":[2,3,4]},
   {"name":"Bulb","translation":[0,4,0],"extensions":{"KHR_lights_punctual":{"light":0}}},
   {"name":"Spot","translation":[1,0,0],"extensions":{"KHR_lights_punctual":{"light":1}}},
@@ -430,7 +452,8 @@ TEST(AssimpSceneMadeFiles, LightsBecomePointLights) {
   // up: (2, 8, 6) in the file, and moving with the child.
   expect_near(bulb.get_position(), z_up({2.0f, 8.0f, 6.0f}), 1e-4f, "bulb");
   ASSERT_NE(bulb.get_position_track(), nullptr);
-  expect_near(bulb.get_position_track()->evaluate(4800), z_up({4.0f, 12.0f, 6.0f}), 1e-4f, "bulb at 1 s");
+  expect_near(bulb.get_position_track()->evaluate(4800), z_up({4.0f, 12.0f, 6.0f}), 1e-4f,
+              "bulb at 1 s");
   EXPECT_NEAR(bulb.get_diffuse().g, 0.5f, 1e-5f);
   EXPECT_NEAR(bulb.get_diffuse().b, 0.25f, 1e-5f);
   // The sun shines down the file's -Z from far away: it stands far out along +Z there.
@@ -445,7 +468,8 @@ TEST(AssimpSceneMadeFiles, LightsBecomePointLights) {
 
 TEST(AssimpSceneModels, AnimatedMorphCubeMorphsAsItsKeysSay) {
   SKIP_WITHOUT_MODELS();
-  const fs::path path = kModels / "glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf";
+  const fs::path path =
+      kModels / "glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf";
   const ReadC r = read(path);
   ASSERT_NE(r.scene, nullptr) << r.error;
   SceneItemC* cube = find_item(*r.scene, "AnimatedMorphCube");
@@ -455,13 +479,15 @@ TEST(AssimpSceneModels, AnimatedMorphCubeMorphsAsItsKeysSay) {
 
   // The file's own keys, as assimp reads them.
   Assimp::Importer importer;
-  const aiScene* file = importer.ReadFile(path.string(), aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
+  const aiScene* file =
+      importer.ReadFile(path.string(), aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(file->mNumAnimations, 1u);
   const aiMeshMorphAnim& channel = *file->mAnimations[0]->mMorphMeshChannels[0];
   const aiMesh& source = *file->mMeshes[0];
   const double tps = file->mAnimations[0]->mTicksPerSecond;
-  EXPECT_EQ(r.scene->last_frame, static_cast<std::int32_t>(std::ceil(channel.mKeys[channel.mNumKeys - 1].mTime / tps * 30 - 1e-3)));
+  EXPECT_EQ(r.scene->last_frame, static_cast<std::int32_t>(std::ceil(
+                                     channel.mKeys[channel.mNumKeys - 1].mTime / tps * 30 - 1e-3)));
   MeshC& mesh = *r.scene->meshes.at(static_cast<std::size_t>(cube->get_mesh_index()));
   ASSERT_EQ(static_cast<unsigned>(mesh.get_vertex_count()), source.mNumVertices);
   for (unsigned k = 0; k < channel.mNumKeys; k += 7) {
@@ -476,13 +502,15 @@ TEST(AssimpSceneModels, AnimatedMorphCubeMorphsAsItsKeysSay) {
     EXPECT_NEAR(weights[2], w[1], 1e-5f) << "key " << k;
     // The drawn points: the mesh moved by each target's weighted difference.
     std::vector<Vector3C> points(source.mNumVertices);
-    cube->get_morph_track()->evaluate(tick, cube->get_morph_targets(), points.data(), points.size());
+    cube->get_morph_track()->evaluate(tick, cube->get_morph_targets(), points.data(),
+                                      points.size());
     for (unsigned v = 0; v < source.mNumVertices; ++v) {
       aiVector3D expected = source.mVertices[v];
       for (unsigned t = 0; t < 2; ++t) {
         expected += (source.mAnimMeshes[t]->mVertices[v] - source.mVertices[v]) * w[t];
       }
-      expect_near(points[v], {expected.x, expected.y, expected.z}, 1e-5f, "vertex " + std::to_string(v));
+      expect_near(points[v], {expected.x, expected.y, expected.z}, 1e-5f,
+                  "vertex " + std::to_string(v));
     }
   }
   // Some target moves some vertex, or nothing here was tested.
@@ -568,7 +596,8 @@ BoundsC assimp_bounds(const fs::path& path, bool z_up_already) {
   if (scene == nullptr) {
     return bounds;
   }
-  std::vector<std::pair<const aiNode*, aiMatrix4x4>> stack{{scene->mRootNode, scene->mRootNode->mTransformation}};
+  std::vector<std::pair<const aiNode*, aiMatrix4x4>> stack{
+      {scene->mRootNode, scene->mRootNode->mTransformation}};
   while (!stack.empty()) {
     auto [node, world] = stack.back();
     stack.pop_back();
@@ -577,8 +606,10 @@ BoundsC assimp_bounds(const fs::path& path, bool z_up_already) {
       for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
         const aiVector3D p = world * mesh->mVertices[v];
         const Vector3C q = z_up_already ? Vector3C(p.x, p.y, p.z) : z_up({p.x, p.y, p.z});
-        bounds.min = {std::min(bounds.min.x, q.x), std::min(bounds.min.y, q.y), std::min(bounds.min.z, q.z)};
-        bounds.max = {std::max(bounds.max.x, q.x), std::max(bounds.max.y, q.y), std::max(bounds.max.z, q.z)};
+        bounds.min = {std::min(bounds.min.x, q.x), std::min(bounds.min.y, q.y),
+                      std::min(bounds.min.z, q.z)};
+        bounds.max = {std::max(bounds.max.x, q.x), std::max(bounds.max.y, q.y),
+                      std::max(bounds.max.z, q.z)};
         ++bounds.points;
       }
     }
@@ -637,7 +668,8 @@ TEST(AssimpSceneModels, BlenderFilesKeepTheirZUp) {
   const ReadC r = read(kModels / "BLEND/BlenderDefault_276.blend");
   ASSERT_NE(r.scene, nullptr) << r.error;
   ASSERT_EQ(r.scene->cameras.size(), 1u);
-  expect_near(r.scene->cameras[0]->get_position(), {7.48113f, -6.50764f, 5.34367f}, 1e-4f, "camera");
+  expect_near(r.scene->cameras[0]->get_position(), {7.48113f, -6.50764f, 5.34367f}, 1e-4f,
+              "camera");
   ASSERT_EQ(r.scene->lights.size(), 1u);
   expect_near(r.scene->lights[0]->get_position(), {4.07625f, 1.00545f, 5.90386f}, 1e-4f, "lamp");
 }
@@ -734,10 +766,12 @@ TEST(AssimpSceneModels, RotatingCubeTurnsThroughItsKeys) {
       aiQuaternion::Interpolate(blend, key.mValue, next.mValue, 0.5f);
       box->evaluate(static_cast<std::int32_t>(ticks), 0);
       const aiMatrix3x3 b = blend.Normalize().GetMatrix();
-      for (const aiVector3D& axis : {aiVector3D(1, 0, 0), aiVector3D(0, 1, 0), aiVector3D(0, 0, 1)}) {
+      for (const aiVector3D& axis :
+           {aiVector3D(1, 0, 0), aiVector3D(0, 1, 0), aiVector3D(0, 0, 1)}) {
         const aiVector3D expected = b * axis;
         expect_near(turn(box->get_rotation(), {axis.x, axis.y, axis.z}),
-                    {expected.x, expected.y, expected.z}, 1e-4f, "between keys " + std::to_string(k));
+                    {expected.x, expected.y, expected.z}, 1e-4f,
+                    "between keys " + std::to_string(k));
       }
     }
   }
