@@ -101,6 +101,31 @@ std::string too_many(std::uint64_t count, const char* what, std::size_t size) {
 bool announced_counts_fit(std::string_view bytes, const std::string& extension,
                           std::string& error) {
   const std::size_t size = bytes.size();
+  if (bytes.substr(0, 4) == "glTF") {
+    // Binary glTF: a 12-byte header (magic, version, length), then chunks of a length, a
+    // type and the bytes; assimp sizes its buffer for the JSON chunk by its length alone.
+    auto u32_at = [&](std::size_t at) -> std::uint64_t {
+      std::uint64_t v = 0;
+      for (int i = 3; i >= 0; --i) {
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+      }
+      return v;
+    };
+    if (size < 20) {
+      error = "the binary glTF file is cut short (" + korv::byte_size_text(size) + ")";
+      return false;
+    }
+    std::size_t at = 12;
+    for (int chunk = 0; chunk < 2 && at + 8 <= size; ++chunk) {
+      const std::uint64_t length = u32_at(at);
+      if (length > size - at - 8) {
+        error = "the binary glTF file announces a chunk of " + std::to_string(length) +
+                " bytes, more than its " + korv::byte_size_text(size) + " hold";
+        return false;
+      }
+      at += 8 + static_cast<std::size_t>(length);
+    }
+  }
   if (extension == ".off" || bytes.substr(0, 3) == "OFF" || bytes.substr(0, 4) == "COFF" ||
       bytes.substr(0, 4) == "NOFF") {
     // "OFF", then the vertex, face and edge counts; a vertex takes at least three

@@ -216,6 +216,10 @@ TEST(AssimpBadInput, MadeFiles) {
       {"noise.fbx", std::string("Kaydara FBX Binary  \0\x1a\0\xff\xff\xff\x7f", 27), ""},
       {"noise.obj", std::string("f 1 2 3\nf -5 99999999 4\nv nan nan nan\n"), ""},
       {"cut.glb", truncated_glb, ""},
+      // A JSON chunk announced as 4 GB (a fuzzing find): refused before assimp sizes a
+      // buffer by it.
+      {"chunk.glb", std::string("glTF\x02\0\0\0\x40\0\0\0\xeb\xff\xff\xffJSON{}", 26) + std::string(38, ' '),
+       "announces a chunk of 4294967275 bytes"},
   };
   for (const MadeC& c : cases) {
     if (c.bytes.empty()) {
