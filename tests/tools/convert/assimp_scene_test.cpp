@@ -662,6 +662,54 @@ TEST(AssimpSceneModels, OtherFormatsStandWhereAssimpPutsThem) {
   }
 }
 
+// A node with several meshes (a glTF mesh of several primitives) gets a child node for
+// each further one, placed where the node is: every mesh a node names is shown once for it.
+TEST(AssimpSceneModels, NodesWithSeveralMeshesGetAChildForEachFurtherOne) {
+  SKIP_WITHOUT_MODELS();
+  const fs::path path = kModels / "glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
+  const ReadC r = read(path);
+  ASSERT_NE(r.scene, nullptr) << r.error;
+  std::vector<int> shown(r.scene->meshes.size(), 0);
+  int extra = 0;
+  for_each_node(r.scene->roots, [&](SceneObjectC* node) {
+    if (node->get_type() != SCENE_TYPE_ITEM) {
+      return;
+    }
+    const auto* item = static_cast<SceneItemC*>(node);
+    ++shown.at(static_cast<std::size_t>(item->get_mesh_index()));
+    if (item->get_name().find(".mesh") != std::string::npos) {
+      ++extra;
+      EXPECT_EQ(item->get_position(), Vector3C(0.0f, 0.0f, 0.0f)) << item->get_name();
+      EXPECT_EQ(item->get_scale(), Vector3C(1.0f, 1.0f, 1.0f)) << item->get_name();
+      EXPECT_NE(find_node_by_name(r.scene->roots, item->get_parent_name()), nullptr);
+    }
+  });
+  EXPECT_GT(extra, 0);
+  // As often as the file's nodes name each mesh (a mesh may be shown by several nodes).
+  Assimp::Importer importer;
+  const aiScene* file = importer.ReadFile(path.string(), aiProcess_Triangulate | aiProcess_SortByPType);
+  ASSERT_NE(file, nullptr);
+  std::vector<int> named(shown.size(), 0);
+  std::vector<const aiNode*> stack{file->mRootNode};
+  while (!stack.empty()) {
+    const aiNode* node = stack.back();
+    stack.pop_back();
+    for (unsigned m = 0; m < node->mNumMeshes; ++m) {
+      ++named.at(node->mMeshes[m] + 1);
+    }
+    stack.insert(stack.end(), node->mChildren, node->mChildren + node->mNumChildren);
+  }
+  for (std::size_t m = 1; m < shown.size(); ++m) {
+    EXPECT_EQ(shown[m], named[m]) << "mesh " << m;
+  }
+  // And the whole stands where assimp puts it.
+  const BoundsC ours = world_bounds(*r.scene);
+  const BoundsC theirs = assimp_bounds(path, false);
+  const float size = (theirs.max - theirs.min).length();
+  expect_near(ours.min, theirs.min, 1e-4f * size, "min");
+  expect_near(ours.max, theirs.max, 1e-4f * size, "max");
+}
+
 // Blender's default scene: its camera stands where Blender shows it, Z up.
 TEST(AssimpSceneModels, BlenderFilesKeepTheirZUp) {
   SKIP_WITHOUT_MODELS();
