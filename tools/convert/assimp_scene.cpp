@@ -1315,6 +1315,18 @@ std::string one_line(std::string text) {
 
 }  // namespace
 
+bool assimp_reads_extension(const std::string& extension) {
+  std::string name = lower(extension);
+  if (!name.empty() && name.front() != '.') {
+    name.insert(name.begin(), '.');
+  }
+  if (name.size() < 2 || name.find_first_of("/\\*;") != std::string::npos) {
+    return false;
+  }
+  const Assimp::Importer importer;
+  return importer.IsExtensionSupported(name);
+}
+
 std::unique_ptr<WzrSceneC> read_assimp_scene(const std::string& path,
                                              const OutsideReadOptionsC& options,
                                              OutsideReadResultC& result, std::string& error) {

@@ -35,6 +35,10 @@ struct OutsideReadResultC {
   std::vector<EmbeddedPictureC> pictures;
 };
 
+// True when assimp has a reader for files with this extension ("gltf", ".FBX": the dot
+// and the case do not matter), for callers that choose by name what to convert.
+bool assimp_reads_extension(const std::string& extension);
+
 // The scene in the file at path; null with error set to one line (naming the node, mesh
 // or animation that is wrong, or why the file cannot be read at all).
 std::unique_ptr<WzrSceneC> read_assimp_scene(const std::string& path,

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "tools/convert/assimp_scene.h"
 #include "tools/convert/scene_convert.h"
 #include "tools/convert/scene_read.h"
 
@@ -91,6 +92,15 @@ TEST(OutsideDispatch, StoredTexturesComeBackWithTheConvertedScene) {
   EXPECT_EQ(out.pictures[0].name, "BoxTextured_texture0.png");
   EXPECT_EQ(out.pictures[0].bytes.substr(0, 4), "\x89PNG");
   EXPECT_NE(out.text.find("*BITMAP \"BoxTextured_texture0.png\""), std::string::npos);
+}
+
+TEST(OutsideDispatch, ExtensionsAssimpReads) {
+  for (const char* extension : {"gltf", "glb", ".FBX", "obj", "dae", "3ds", "blend", "stl", "ply"}) {
+    EXPECT_TRUE(assimp_reads_extension(extension)) << extension;
+  }
+  for (const char* extension : {"", ".", "png", "wav", "json", "*.obj", "a/b"}) {
+    EXPECT_FALSE(assimp_reads_extension(extension)) << extension;
+  }
 }
 
 }  // namespace
