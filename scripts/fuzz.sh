@@ -140,7 +140,7 @@ for target in "${chosen[@]}"; do
   cd "$build"
   set +e
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    LSAN_OPTIONS=suppressions="$root/fuzz/lsan.supp" \
+    LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
     nice -n 19 "$build/bin/fuzz_$target" "${options[@]}" "$corpus" "$seeds" >"$log" 2>&1
   result=$?
