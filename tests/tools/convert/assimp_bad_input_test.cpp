@@ -218,7 +218,7 @@ TEST(AssimpBadInput, MadeFiles) {
       {"cut.glb", truncated_glb, ""},
       // A JSON chunk announced as 4 GB (a fuzzing find): refused before assimp sizes a
       // buffer by it.
-      {"chunk.glb", std::string("glTF\x02\0\0\0\x40\0\0\0\xeb\xff\xff\xffJSON{}", 26) + std::string(38, ' '),
+      {"chunk.glb", std::string("glTF\x02\0\0\0\x40\0\0\0\xeb\xff\xff\xffJSON{}", 22) + std::string(42, ' '),
        "announces a chunk of 4294967275 bytes"},
   };
   for (const MadeC& c : cases) {
