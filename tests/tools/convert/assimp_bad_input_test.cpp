@@ -3,6 +3,7 @@
 // files are the malformed ones of Debian's assimp test models (skipped without them)
 // and small ones made here.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -238,6 +239,19 @@ TEST(AssimpBadInput, MadeFiles) {
     EXPECT_FALSE(error.empty()) << c.name;
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.name << ": " << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+// A FIFO named like a scene file: refused at once, never waited on.
+TEST(AssimpBadInput, NoRegularFileIsReadOrWaitedOn) {
+  const fs::path folder = temp_folder("fifo");
+  for (const char* name : {"pipe.gltf", "pipe.obj", "pipe.ase"}) {
+    const fs::path path = folder / name;
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << name;
+    ConvertedSceneC out;
+    std::string error;
+    EXPECT_FALSE(convert_scene_file(path.string(), {}, out, error)) << name;
+    EXPECT_NE(error.find("FIFO"), std::string::npos) << name << ": " << error;
   }
 }
 
