@@ -710,6 +710,32 @@ TEST(AssimpSceneModels, NodesWithSeveralMeshesGetAChildForEachFurtherOne) {
   expect_near(ours.max, theirs.max, 1e-4f * size, "max");
 }
 
+// The faces keep their winding: the normals the scene model makes point out of the box,
+// as its lighting needs.
+TEST(AssimpSceneModels, FaceNormalsPointOutOfTheBox) {
+  SKIP_WITHOUT_MODELS();
+  for (const char* file : {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "OBJ/box.obj", "FBX/box.fbx"}) {
+    const ReadC r = read(kModels / file);
+    ASSERT_NE(r.scene, nullptr) << file << ": " << r.error;
+    ASSERT_GE(r.scene->meshes.size(), 2u) << file;
+    const MeshC& mesh = *r.scene->meshes[1];
+    Vector3C centre;
+    for (std::int32_t v = 0; v < mesh.get_vertex_count(); ++v) {
+      centre += mesh.get_vertex(v) * (1.0f / static_cast<float>(mesh.get_vertex_count()));
+    }
+    ASSERT_GT(mesh.get_face_count(), 0) << file;
+    for (std::int32_t f = 0; f < mesh.get_face_count(); ++f) {
+      Vector3C middle;
+      for (int k = 0; k < 3; ++k) {
+        middle += mesh.get_vertex(mesh.get_face_index(3 * f + k)) * (1.0f / 3.0f);
+      }
+      const Vector3C out = middle - centre;
+      const Vector3C n = mesh.get_face_normal(f);
+      EXPECT_GT(n.x * out.x + n.y * out.y + n.z * out.z, 0.0f) << file << " face " << f;
+    }
+  }
+}
+
 // Blender's default scene: its camera stands where Blender shows it, Z up.
 TEST(AssimpSceneModels, BlenderFilesKeepTheirZUp) {
   SKIP_WITHOUT_MODELS();
