@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "animation/time/time_base.h"
 #include "tests/support/scene_model_dump.h"
 #include "tools/convert/assimp_scene.h"
 #include "wzr/text/scene_file.h"
@@ -41,7 +42,11 @@ TEST(AssimpRoundTrip, WrittenTextReadsBackToTheSameModel) {
     std::string error;
     std::unique_ptr<WzrSceneC> scene = read_assimp_scene(path.string(), {}, result, error);
     ASSERT_NE(scene, nullptr) << file << ": " << error;
-    const std::string written = write_scene_text(*scene);
+    TimeBaseC time_base{120, 4, 0};
+    SceneWriteLossesC losses;
+    const std::string written = write_scene_text(*scene, time_base, &losses);
+    // Nothing of what was read is lost on the way to the text.
+    EXPECT_TRUE(losses.empty()) << file << ": " << losses.front();
     SceneFileC reader;
     ASSERT_TRUE(reader.read_text(written, nullptr)) << file;
     EXPECT_TRUE(reader.get_messages().empty()) << file << ": " << reader.get_messages().front();
