@@ -50,8 +50,9 @@ bool finite(const aiMatrix4x4& m) {
 }
 
 Vector3C to_vector(const aiVector3D& v) { return {v.x, v.y, v.z}; }
-// assimp's quaternions turn column vectors; the scene model's turn row vectors, which
-// is the conjugate (Matrix3C::set_rot(q) turns a row vector as assimp's q* does).
+// assimp's quaternions turn column vectors, the scene model's row vectors: the same turn
+// is the conjugate there (Matrix3C::set_rot of the conjugate turns a row vector as
+// assimp's quaternion turns a column vector).
 QuatC to_quat(const aiQuaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
 
 aiMatrix4x4 rotation_matrix(const aiVector3D& axis, float angle) {
@@ -1229,7 +1230,8 @@ bool BuilderC::build(const OutsideReadOptionsC& options, std::string& error) {
     return false;
   }
   // Morph targets: the mesh itself first, then every target as the whole set of points.
-  for (auto& [node, info] : nodes_) {
+  for (auto& entry : nodes_) {
+    NodeInfoC& info = entry.second;
     std::vector<SceneItemC*> items{info.item};
     items.insert(items.end(), info.mesh_items.begin(), info.mesh_items.end());
     for (SceneItemC* item : items) {
@@ -1278,7 +1280,6 @@ bool BuilderC::build(const OutsideReadOptionsC& options, std::string& error) {
       make_linear(key);
       key.weights = std::move(weights);
       item->set_morph_track(std::move(track));
-      (void)node;
     }
   }
   if (!build_animation(error)) {
