@@ -1015,9 +1015,11 @@ void BuilderC::build_cameras() {
     if (source->mOrthographicWidth > 0.0f || source->mHorizontalFOV <= 0.0f) {
       warn("orthographic cameras are drawn in perspective");
     }
-    // The scene model's field of view is the whole horizontal angle; assimp keeps half of
-    // it, except from glTF files, whose vertical angle the file itself gives.
-    float fov = 2.0f * source->mHorizontalFOV;
+    // The scene model's field of view is the whole horizontal angle, and so is what
+    // assimp's readers give (its documentation says half: Blender's default camera comes
+    // as 0.8576, the 49.1 degrees Blender shows); glTF files give a vertical angle, which
+    // assimp passes on as it is, so theirs is taken from the file itself.
+    float fov = source->mHorizontalFOV;
     if (gltf_ != nullptr) {
       fov = source->mHorizontalFOV > 0.0f ? source->mHorizontalFOV : 0.7f;
       for (const GltfCameraC& gltf : gltf_->cameras) {

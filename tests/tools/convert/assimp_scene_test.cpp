@@ -744,6 +744,15 @@ TEST(AssimpSceneModels, BlenderFilesKeepTheirZUp) {
   ASSERT_EQ(r.scene->cameras.size(), 1u);
   expect_near(r.scene->cameras[0]->get_position(), {7.48113f, -6.50764f, 5.34367f}, 1e-4f,
               "camera");
+  // A 35 mm lens on Blender's 32 mm sensor: 2 atan(16 / 35) across.
+  EXPECT_NEAR(r.scene->cameras[0]->get_field_of_view(), 2.0 * std::atan(16.0 / 35.0), 1e-4);
+  // It looks about at the cube in the middle, all but level (Blender's default camera is
+  // turned 0.62 degrees about its Y).
+  const CameraC& camera = *r.scene->cameras[0];
+  const Vector3C view = (camera.get_target_position() - camera.get_position()).normalize();
+  const Vector3C to_cube = (Vector3C() - camera.get_position()).normalize();
+  EXPECT_GT(view.x * to_cube.x + view.y * to_cube.y + view.z * to_cube.z, 0.99f);
+  EXPECT_NEAR(std::fabs(camera.get_roll()), 0.0108f, 0.002f);
   ASSERT_EQ(r.scene->lights.size(), 1u);
   expect_near(r.scene->lights[0]->get_position(), {4.07625f, 1.00545f, 5.90386f}, 1e-4f, "lamp");
 }
