@@ -1006,8 +1006,9 @@ class SceneWriterC {
     write_custom_attributes(w_, item, timing_);
     if (item.get_position_track() != nullptr || item.get_rotation_track() != nullptr ||
         item.get_scale_track() != nullptr) {
+      // No name in this block: there it is no statement, and a name holding "{" would
+      // open a block to be skipped.
       w_.line("*TM_ANIMATION").open();
-      w_.line("*NODE_NAME").quoted(name);
       if (item.get_position_track() != nullptr) {
         write_point3_track(w_, "*CONTROL_POS_TCB", "*CONTROL_TCB_POS_KEY", *item.get_position_track());
       }

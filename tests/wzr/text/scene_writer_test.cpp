@@ -109,7 +109,7 @@ TEST(SceneWriterRoundTrip, Features) {
     std::string text;
   } cases[] = {
       {"tracks of every kind, linear and TCB, turns past a full circle",
-       header + "*GEOMOBJECT {\n*NODE_NAME \"n\"\n*NODE_TM {\n*TM_POS 1 2 3\n*TM_ROTAXIS 0.6 0.8 0\n"
+       header + "*GEOMOBJECT {\n*NODE_NAME \"n{\"\n*NODE_TM {\n*TM_POS 1 2 3\n*TM_ROTAXIS 0.6 0.8 0\n"
                 "*TM_ROTANGLE 2.5\n*TM_SCALE 1 2 3\n*TM_SCALEAXIS 0 -1 0\n*TM_SCALEAXISANG 0.3\n"
                 "*TM_FLIP -1\n}\n*TM_ANIMATION {\n*CONTROL_POS_LINEAR {\n*CONTROL_POS_KEY 0 1 2 3\n"
                 "*CONTROL_POS_KEY 160 4 5 6 0.1 0 0 0 0.5\n}\n*CONTROL_ROT_TCB {\n"
