@@ -1355,7 +1355,9 @@ std::unique_ptr<WzrSceneC> read_assimp_scene(const std::string& path,
   bool have_gltf = false;
   const bool binary_gltf = file.bytes().substr(0, 4) == "glTF";
   if (extension == ".gltf" || extension == ".glb" || binary_gltf) {
-    // Without them assimp's own reading still gives the scene, every key taken as linear.
+    // A glTF 2.0 file tinygltf cannot make sense of is not handed to assimp either (its
+    // reader trusts what tinygltf checks); glTF 1.0, which tinygltf does not read, goes to
+    // assimp's reader of that version as it is.
     std::string problem;
     bool parsed = false;
     try {
@@ -1363,14 +1365,12 @@ std::unique_ptr<WzrSceneC> read_assimp_scene(const std::string& path,
     } catch (const std::exception& e) {
       problem = e.what();
     }
-    if (!have_gltf && parsed) {
+    if (!have_gltf && (parsed || gltf_major_version(file.bytes(), binary_gltf) != 1)) {
       error = one_line(problem);
       return nullptr;
     }
     if (!have_gltf) {
       gltf = GltfExtrasC();
-      result.messages.push_back("the file's animation samplers cannot be read (" +
-                                one_line(problem) + "): its keys are taken as linear");
     }
   }
 

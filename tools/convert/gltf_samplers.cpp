@@ -161,6 +161,36 @@ bool read_accessor(const tinygltf::Model& model, int index, std::vector<float>& 
 
 }  // namespace
 
+int gltf_major_version(std::string_view bytes, bool binary) {
+  if (binary) {
+    if (bytes.size() < 8) {
+      return 0;
+    }
+    return static_cast<unsigned char>(bytes[4]) == 1 ? 1 : static_cast<unsigned char>(bytes[4]) == 2 ? 2 : 0;
+  }
+  const nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (!json.is_object()) {
+    return 0;
+  }
+  const auto asset = json.find("asset");
+  if (asset == json.end() || !asset->is_object()) {
+    return 1;  // glTF 1.0 did not require the asset's description
+  }
+  const auto version = asset->find("version");
+  if (version == asset->end()) {
+    return 1;
+  }
+  if (version->is_string()) {
+    const std::string text = version->get<std::string>();
+    return text.rfind("1", 0) == 0 ? 1 : text.rfind("2", 0) == 0 ? 2 : 0;
+  }
+  if (version->is_number()) {
+    const double number = version->get<double>();
+    return number >= 1.0 && number < 2.0 ? 1 : number >= 2.0 && number < 3.0 ? 2 : 0;
+  }
+  return 0;
+}
+
 std::string gltf_node_name(const std::string& own_name, std::size_t index) {
   return own_name.empty() ? "nodes[" + std::to_string(index) + "]" : own_name;
 }
@@ -189,6 +219,28 @@ bool read_gltf_extras(std::string_view bytes, bool binary, const std::filesystem
     return false;
   }
   parsed = true;
+  // assimp 5.2.5 counts a strip's or fan's triangles as its points less two, without
+  // looking whether there are two: a primitive of fewer points asks it for 64 GB.
+  for (std::size_t m = 0; m < model.meshes.size(); ++m) {
+    for (const tinygltf::Primitive& primitive : model.meshes[m].primitives) {
+      if (primitive.mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
+          primitive.mode != TINYGLTF_MODE_TRIANGLE_FAN &&
+          primitive.mode != TINYGLTF_MODE_LINE_STRIP && primitive.mode != TINYGLTF_MODE_LINE_LOOP) {
+        continue;
+      }
+      int accessor = primitive.indices;
+      if (accessor < 0) {
+        const auto position = primitive.attributes.find("POSITION");
+        accessor = position == primitive.attributes.end() ? -1 : position->second;
+      }
+      const bool enough = accessor >= 0 && static_cast<std::size_t>(accessor) < model.accessors.size() &&
+                          model.accessors[static_cast<std::size_t>(accessor)].count >= 3;
+      if (!enough) {
+        error = "mesh " + std::to_string(m) + " has a strip, fan or loop of fewer than three points";
+        return false;
+      }
+    }
+  }
   auto node_name = [&](int node) -> std::string {
     if (node < 0 || static_cast<std::size_t>(node) >= model.nodes.size()) {
       return {};

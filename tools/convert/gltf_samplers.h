@@ -46,5 +46,8 @@ struct GltfExtrasC {
 bool read_gltf_extras(std::string_view bytes, bool binary, const std::filesystem::path& folder,
                       GltfExtrasC& out, bool& parsed, std::string& error);
 
+// The major version a glTF file says it is (1 or 2; 0 when it says nothing readable).
+int gltf_major_version(std::string_view bytes, bool binary);
+
 // The name assimp gives the node at index in a glTF file's node list.
 std::string gltf_node_name(const std::string& own_name, std::size_t index);
