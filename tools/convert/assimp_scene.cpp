@@ -1355,9 +1355,8 @@ std::unique_ptr<WzrSceneC> read_assimp_scene(const std::string& path,
   bool have_gltf = false;
   const bool binary_gltf = file.bytes().substr(0, 4) == "glTF";
   if (extension == ".gltf" || extension == ".glb" || binary_gltf) {
-    // A glTF 2.0 file tinygltf cannot make sense of is not handed to assimp either (its
-    // reader trusts what tinygltf checks); glTF 1.0, which tinygltf does not read, goes to
-    // assimp's reader of that version as it is.
+    // A glTF 2.0 file tinygltf cannot make sense of is not handed to assimp either; glTF
+    // 1.0 and Draco-compressed files, which tinygltf does not read, go to assimp alone.
     std::string problem;
     bool parsed = false;
     try {
@@ -1365,12 +1364,19 @@ std::unique_ptr<WzrSceneC> read_assimp_scene(const std::string& path,
     } catch (const std::exception& e) {
       problem = e.what();
     }
-    if (!have_gltf && (parsed || gltf_major_version(file.bytes(), binary_gltf) != 1)) {
+    const bool assimp_alone = !parsed && (gltf_major_version(file.bytes(), binary_gltf) == 1 ||
+                                          gltf_draco_compressed(file.bytes(), binary_gltf));
+    if (!have_gltf && !assimp_alone) {
       error = one_line(problem);
       return nullptr;
     }
     if (!have_gltf) {
       gltf = GltfExtrasC();
+      result.messages.push_back("the file's animation samplers are taken from assimp, every key "
+                                "as linear (" + one_line(problem) + ")");
+    }
+    if (!gltf_primitives_sound(file.bytes(), binary_gltf, error)) {
+      return nullptr;
     }
   }
 

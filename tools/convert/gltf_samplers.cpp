@@ -161,6 +161,99 @@ bool read_accessor(const tinygltf::Model& model, int index, std::vector<float>& 
 
 }  // namespace
 
+namespace {
+
+// The JSON of a glTF file: the text itself, or a binary file's first chunk (its length
+// checked against the file before).
+nlohmann::json gltf_json(std::string_view bytes, bool binary) {
+  if (binary) {
+    if (bytes.size() < 20) {
+      return nlohmann::json();
+    }
+    std::uint32_t length = 0;
+    for (int i = 3; i >= 0; --i) {
+      length = (length << 8) | static_cast<unsigned char>(bytes[12 + static_cast<std::size_t>(i)]);
+    }
+    bytes = bytes.substr(20, length);
+  }
+  return nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+}
+
+}  // namespace
+
+bool gltf_primitives_sound(std::string_view bytes, bool binary, std::string& error) {
+  const nlohmann::json json = gltf_json(bytes, binary);
+  if (!json.is_object()) {
+    return true;  // assimp's reader refuses what is no JSON object
+  }
+  const auto meshes = json.find("meshes");
+  const auto accessors = json.find("accessors");
+  if (meshes == json.end() || !meshes->is_array()) {
+    return true;
+  }
+  auto count_of = [&](const nlohmann::json& index) -> std::uint64_t {
+    if (!index.is_number_unsigned() || accessors == json.end() || !accessors->is_array() ||
+        index.get<std::uint64_t>() >= accessors->size()) {
+      return 0;
+    }
+    const nlohmann::json& accessor = (*accessors)[index.get<std::size_t>()];
+    const auto count = accessor.is_object() ? accessor.find("count") : accessor.end();
+    return accessor.is_object() && count != accessor.end() && count->is_number_unsigned()
+               ? count->get<std::uint64_t>()
+               : 0;
+  };
+  for (std::size_t m = 0; m < meshes->size(); ++m) {
+    const nlohmann::json& mesh = (*meshes)[m];
+    const auto primitives = mesh.is_object() ? mesh.find("primitives") : mesh.end();
+    if (!mesh.is_object() || primitives == mesh.end() || !primitives->is_array()) {
+      continue;
+    }
+    for (const nlohmann::json& primitive : *primitives) {
+      if (!primitive.is_object()) {
+        continue;
+      }
+      const auto mode = primitive.find("mode");
+      if (mode == primitive.end() || !mode->is_number_integer()) {
+        continue;
+      }
+      const std::int64_t kind = mode->get<std::int64_t>();
+      if (kind != 2 && kind != 3 && kind != 5 && kind != 6) {  // loops, strips and fans
+        continue;
+      }
+      std::uint64_t points = 0;
+      const auto indices = primitive.find("indices");
+      if (indices != primitive.end()) {
+        points = count_of(*indices);
+      } else {
+        const auto attributes = primitive.find("attributes");
+        if (attributes != primitive.end() && attributes->is_object()) {
+          const auto position = attributes->find("POSITION");
+          points = position != attributes->end() ? count_of(*position) : 0;
+        }
+      }
+      if (points < 3) {
+        error = "mesh " + std::to_string(m) + " has a strip, fan or loop of fewer than three points";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool gltf_draco_compressed(std::string_view bytes, bool binary) {
+  const nlohmann::json json = gltf_json(bytes, binary);
+  const auto used = json.is_object() ? json.find("extensionsUsed") : json.end();
+  if (!json.is_object() || used == json.end() || !used->is_array()) {
+    return false;
+  }
+  for (const nlohmann::json& name : *used) {
+    if (name.is_string() && name.get<std::string>() == "KHR_draco_mesh_compression") {
+      return true;
+    }
+  }
+  return false;
+}
+
 int gltf_major_version(std::string_view bytes, bool binary) {
   if (binary) {
     if (bytes.size() < 8) {
@@ -219,28 +312,6 @@ bool read_gltf_extras(std::string_view bytes, bool binary, const std::filesystem
     return false;
   }
   parsed = true;
-  // assimp 5.2.5 counts a strip's or fan's triangles as its points less two, without
-  // looking whether there are two: a primitive of fewer points asks it for 64 GB.
-  for (std::size_t m = 0; m < model.meshes.size(); ++m) {
-    for (const tinygltf::Primitive& primitive : model.meshes[m].primitives) {
-      if (primitive.mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
-          primitive.mode != TINYGLTF_MODE_TRIANGLE_FAN &&
-          primitive.mode != TINYGLTF_MODE_LINE_STRIP && primitive.mode != TINYGLTF_MODE_LINE_LOOP) {
-        continue;
-      }
-      int accessor = primitive.indices;
-      if (accessor < 0) {
-        const auto position = primitive.attributes.find("POSITION");
-        accessor = position == primitive.attributes.end() ? -1 : position->second;
-      }
-      const bool enough = accessor >= 0 && static_cast<std::size_t>(accessor) < model.accessors.size() &&
-                          model.accessors[static_cast<std::size_t>(accessor)].count >= 3;
-      if (!enough) {
-        error = "mesh " + std::to_string(m) + " has a strip, fan or loop of fewer than three points";
-        return false;
-      }
-    }
-  }
   auto node_name = [&](int node) -> std::string {
     if (node < 0 || static_cast<std::size_t>(node) >= model.nodes.size()) {
       return {};

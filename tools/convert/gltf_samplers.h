@@ -46,6 +46,15 @@ struct GltfExtrasC {
 bool read_gltf_extras(std::string_view bytes, bool binary, const std::filesystem::path& folder,
                       GltfExtrasC& out, bool& parsed, std::string& error);
 
+// assimp 5.2.5 counts a strip's, fan's or loop's triangles or lines as its points less
+// two (or one) without looking whether there are that many: a primitive of fewer points
+// asks it for 64 GB. False with error set when a primitive of the file is such a one.
+bool gltf_primitives_sound(std::string_view bytes, bool binary, std::string& error);
+
+// True when the file's meshes are Draco-compressed (KHR_draco_mesh_compression), which
+// assimp decodes and tinygltf does not.
+bool gltf_draco_compressed(std::string_view bytes, bool binary);
+
 // The major version a glTF file says it is (1 or 2; 0 when it says nothing readable).
 int gltf_major_version(std::string_view bytes, bool binary);
 

@@ -637,6 +637,7 @@ TEST(AssimpSceneModels, OtherFormatsStandWhereAssimpPutsThem) {
       {"3DS/cube_with_diffuse_texture.3DS", true},
       {"BLEND/box.blend", false, true},
       {"3MF/box.3mf", false, true},
+      {"glTF2/draco/2CylinderEngine.gltf", false},  // Draco-compressed: assimp alone
   };
   for (const CaseC& c : cases) {
     if (!fs::exists(kModels / c.file)) {
