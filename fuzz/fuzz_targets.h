@@ -21,7 +21,8 @@
   X(jpg)                         \
   X(tga)                         \
   X(sound)                       \
-  X(convert)
+  X(convert)                     \
+  X(outside_scene)
 
 #define KORV_DECLARE_FUZZ_TARGET(name) int fuzz_##name(const std::uint8_t* data, std::size_t size);
 KORV_FUZZ_TARGET_LIST(KORV_DECLARE_FUZZ_TARGET)

@@ -89,6 +89,10 @@ gather_seeds() {
     sound)
       add_seeds "$seeds" "$root/tests/fixtures/sound" '*.mp3'
       add_seeds "$seeds" "$corpus_root/mp3" '*.mp3' '*.bit' ;;
+    outside_scene)
+      # Debian's assimp test models (package assimp-testmodels), read in place.
+      add_seeds "$seeds" /usr/share/assimp/models/glTF2 '*.gltf' '*.glb'
+      add_seeds "$seeds" /usr/share/assimp/models/OBJ '*.obj' ;;
   esac
   local regressions=$root/tests/fuzz-regressions/$target
   [ -d "$regressions" ] && add_seeds "$seeds" "$regressions" '*'
@@ -98,7 +102,7 @@ gather_seeds() {
 max_len_of() {
   case "$1" in
     chunk|document|wzr_stored) echo 262144 ;;
-    wzr_text|convert|png|jpg) echo 131072 ;;
+    wzr_text|convert|png|jpg|outside_scene) echo 131072 ;;
     *) echo 65536 ;;
   esac
 }
@@ -136,6 +140,7 @@ for target in "${chosen[@]}"; do
   cd "$build"
   set +e
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
     nice -n 19 "$build/bin/fuzz_$target" "${options[@]}" "$corpus" "$seeds" >"$log" 2>&1
   result=$?

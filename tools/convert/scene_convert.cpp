@@ -11,7 +11,7 @@ bool convert_scene_file(const std::string& path, const ConvertOptionsC& options,
   out = ConvertedSceneC();
   SceneFormC form = options.form;
   std::unique_ptr<WzrSceneC> scene =
-      read_scene_model(path, form, options, out.messages, out.warnings, error);
+      read_scene_model(path, form, options, out.messages, out.warnings, error, &out.pictures);
   if (scene == nullptr) {
     return false;
   }

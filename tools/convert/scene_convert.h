@@ -23,11 +23,20 @@ struct ConvertOptionsC {
   std::string animation;  // assimp formats: name or index; empty = the first
 };
 
+// A texture stored inside a scene file (glTF binary, FBX), handed over as the picture file
+// it becomes: the scene text's materials name it by name, and the build adds it to the
+// document as it adds a project's pictures.
+struct ScenePictureC {
+  std::string name;   // a file name: "<scene>_texture<N>.png" (or .jpg, ...)
+  std::string bytes;  // the picture file's bytes as the scene file stores them
+};
+
 struct ConvertedSceneC {
   std::string text;                   // the WZR scene text
   std::vector<std::string> fill_ins;  // one line per fill-in made
   std::vector<std::string> warnings;  // what the WZR form cannot hold, once per kind
   std::vector<std::string> messages;  // the reader's messages about the input
+  std::vector<ScenePictureC> pictures;  // textures stored in the scene file
 };
 
 // False with error set to one line naming the node and what is wrong (or why the

@@ -1,6 +1,7 @@
 // korv convert: reads a scene file (a WZR scene, a plain 3ds Max ASCII export, or a
 // format assimp reads) and writes it as a WZR scene that the WZR importer imports.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/output_file.h"
@@ -59,6 +60,18 @@ int run_convert(const CommandArgumentsC& arguments) {
       !file.commit(error)) {
     return korv_fail("convert", error);
   }
+  // Textures stored inside IN go beside OUT, under the names its materials give them.
+  const std::filesystem::path folder = std::filesystem::path(*out).parent_path();
+  for (const ScenePictureC& picture : converted.pictures) {
+    const std::string path = (folder / picture.name).string();
+    korv::OutputFileC written;
+    if (!written.open(path, error) || !written.write(picture.bytes.data(), picture.bytes.size(), error) ||
+        !written.commit(error)) {
+      return korv_fail("convert", error);
+    }
+    std::fprintf(stderr, "korv convert: wrote the texture stored in the scene as %s\n",
+                 korv::printable_text(path).c_str());
+  }
   return KORV_EXIT_OK;
 }
 
@@ -75,7 +88,9 @@ extern const KorvCommandC korv_command_convert = {
     "turn about its view as its roll. What the reader notices about IN, what the WZR form\n"
     "cannot hold and what was filled in are printed on stderr. A file that cannot be\n"
     "converted (not a scene, a singular node transform, a parent cycle) fails with one\n"
-    "line naming the node and what is wrong; OUT is then left as it was.",
+    "line naming the node and what is wrong; OUT is then left as it was. Textures stored\n"
+    "inside IN (binary glTF, FBX) are written beside OUT as the picture files its\n"
+    "materials name.",
     kOptions,
     run_convert,
 };
