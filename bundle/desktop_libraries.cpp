@@ -14,13 +14,14 @@ constexpr std::string_view kDesktopLibraries[] = {
     // OpenGL through the system's dispatch libraries, and Mesa's buffer manager
     "libGL.so.1", "libEGL.so.1", "libGLX.so.0", "libOpenGL.so.0", "libGLdispatch.so.0",
     "libgbm.so.1", "libdrm.so.2",
-    // X11 client libraries
+    // X11 client libraries, those GTK 3 and Mesa's GLX need
     "libX11.so.6", "libX11-xcb.so.1", "libxcb.so.1", "libXau.so.6", "libXdmcp.so.6",
     "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXfixes.so.3", "libXrandr.so.2",
-    "libXrender.so.1", "libXss.so.1", "libXinerama.so.1", "libXxf86vm.so.1",
-    // Wayland client libraries (with the keyboard maps and window decorations they use)
+    "libXrender.so.1", "libXinerama.so.1", "libXxf86vm.so.1",
+    // Wayland client libraries, with the keyboard maps they use (not libdecor, which
+    // only some desktops install)
     "libwayland-client.so.0", "libwayland-cursor.so.0", "libwayland-egl.so.1",
-    "libxkbcommon.so.0", "libdecor-0.so.0",
+    "libxkbcommon.so.0",
     // sound
     "libasound.so.2", "libpulse.so.0", "libpulse-simple.so.0",
 };

@@ -1,8 +1,9 @@
 // The shared libraries a production player may count on: what every desktop with a
 // graphics driver and sound has (glibc, libstdc++ and libgcc, libGL and Mesa's pieces, the
-// X11 and Wayland client libraries, ALSA and PulseAudio), and SDL, which the player
-// carries inside itself for the modules it maps. korv pack carries in the bundle every
-// other library a module needs; korv check reports any a player still needs.
+// X11 and Wayland client libraries, ALSA and PulseAudio; docs/player.md says why each is
+// counted on), and SDL, which the player carries inside itself for the modules it maps.
+// korv pack carries in the bundle every other library a module needs; korv check reports
+// any a player still needs.
 #pragma once
 
 #include <string_view>

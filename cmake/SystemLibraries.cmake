@@ -2,7 +2,7 @@
 # shared library, or its static library for a program whose KORV_SELF_CONTAINED
 # property is ON (demo): such a program needs nothing beyond glibc, libstdc++, libgcc,
 # libGL, the X11 and Wayland client libraries, ALSA and PulseAudio (the list korv check
-# holds it to, tools/korv/allowed_libraries.cpp).
+# holds it to, bundle/desktop_libraries.cpp).
 
 find_package(PkgConfig REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
@@ -33,17 +33,23 @@ pkg_check_modules(KORV_PC_IMGUI REQUIRED IMPORTED_TARGET imgui)
 find_package(ZLIB REQUIRED)
 
 # The whole of SDL goes into a self-contained program, which exports it to the modules
-# (they call SDL functions the program itself may not). Debian builds SDL with its X11, Wayland, ALSA and PulseAudio back ends linked, not
-# opened at run time, so the static library brings those libraries as it is; its
-# libsamplerate is left out (platform/static_link/no_samplerate.cpp).
+# (they call SDL functions the program itself may not). Debian builds SDL with its X11,
+# Wayland, ALSA and PulseAudio back ends linked, not opened at run time, so the static
+# library brings those libraries as it is (docs/player.md says why each is on every
+# desktop). Three it links are not sure to be there and are left out, with stand-ins
+# that refuse in platform/static_link/: libsamplerate, libdecor (Wayland decorations
+# drawn by the client) and libXss (the X screen saver extension).
 korv_system_library(sdl2
   SHARED PkgConfig::KORV_PC_SDL
   STATIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${korv_static_dir}/libSDL2.a>"
-         -lasound -lpulse-simple -lpulse -lX11 -lXext -lXcursor -lXi -lXfixes -lXrandr -lXss
-         -ldrm -lgbm -lwayland-egl -lwayland-client -lwayland-cursor -lxkbcommon -ldecor-0
+         -lasound -lpulse-simple -lpulse -lX11 -lXext -lXcursor -lXi -lXfixes -lXrandr
+         -ldrm -lgbm -lwayland-egl -lwayland-client -lwayland-cursor -lxkbcommon
          Threads::Threads ${CMAKE_DL_LIBS} -lrt -lm)
-# SDL's own headers come from pkg-config either way.
-target_include_directories(korv_sdl2 INTERFACE ${KORV_PC_SDL_INCLUDE_DIRS})
+# SDL's own headers come from pkg-config either way; libdecor's header (which SDL's
+# development package brings) gives the stand-ins their declarations.
+pkg_check_modules(KORV_PC_LIBDECOR REQUIRED libdecor-0)
+target_include_directories(korv_sdl2 INTERFACE ${KORV_PC_SDL_INCLUDE_DIRS}
+                           ${KORV_PC_LIBDECOR_INCLUDE_DIRS})
 korv_system_library(zlib SHARED ZLIB::ZLIB STATIC ${korv_static_dir}/libz.a)
 korv_system_library(png SHARED PkgConfig::KORV_PC_PNG
   STATIC ${korv_static_dir}/libpng16.a korv::zlib -lm)

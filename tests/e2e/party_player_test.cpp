@@ -116,9 +116,9 @@ SandboxLibrariesC desktop_sandbox_libraries() {
         "libGL.so.1", "libEGL.so.1", "libGLX.so.0", "libOpenGL.so.0", "libGLdispatch.so.0",
         "libgbm.so.1", "libdrm.so.2", "libX11.so.6", "libX11-xcb.so.1", "libxcb.so.1",
         "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXfixes.so.3", "libXrandr.so.2",
-        "libXrender.so.1", "libXss.so.1", "libXinerama.so.1", "libXxf86vm.so.1",
+        "libXrender.so.1", "libXinerama.so.1", "libXxf86vm.so.1",
         "libwayland-client.so.0", "libwayland-cursor.so.0", "libwayland-egl.so.1",
-        "libxkbcommon.so.0", "libdecor-0.so.0", "libasound.so.2", "libpulse.so.0",
+        "libxkbcommon.so.0", "libasound.so.2", "libpulse.so.0",
         "libpulse-simple.so.0", "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0"}) {
     EXPECT_TRUE(is_desktop_library(name) || std::string(name).find("mesa") != std::string::npos ||
                 std::string(name) == "libglapi.so.0")
@@ -130,6 +130,12 @@ SandboxLibrariesC desktop_sandbox_libraries() {
     if (entry.path().extension() == ".so") {
       libraries.add_file(entry.path());
     }
+  }
+  // Libraries some desktops lack (Linux Mint's among them): nothing in the sandbox may
+  // bring them in.
+  for (const char* lacking : {"libdecor-0.so.0", "libXss.so.1", "libsamplerate.so.0"}) {
+    EXPECT_FALSE(libraries.holds(lacking)) << lacking << " is in the sandbox";
+    EXPECT_FALSE(is_desktop_library(lacking)) << lacking;
   }
   return libraries;
 }
@@ -379,6 +385,60 @@ TEST_F(PartyPlayer, KorvCheckBreaksAPlayerThatNeedsMoreThanADesktopHas) {
   // The glibc rule still holds: only the broken rule says so.
   EXPECT_NE(row_of(checked.out, "highest glibc symbol version").find("ok:"), std::string::npos)
       << checked.out;
+}
+
+// The check holds a player to the narrowed list: a module built against Debian's shared
+// SDL needs libdecor, libXss and libsamplerate, which some desktops lack, and the table
+// names just those, not the X11, Wayland and sound libraries every desktop has.
+TEST_F(PartyPlayer, KorvCheckNamesTheLibrariesSomeDesktopsLack) {
+  const fs::path shared_sdl = system_library("libSDL2-2.0.so.0");
+  if (shared_sdl.empty()) {
+    GTEST_SKIP() << "no shared SDL on this machine";
+  }
+  korv::ElfNeedsC sdl_needs;
+  std::string error;
+  const Bytes sdl = read_bytes(shared_sdl);
+  ASSERT_TRUE(korv::read_elf_needs(sdl, sdl_needs, error)) << error;
+  const std::set<std::string> sdl_libraries(sdl_needs.libraries.begin(),
+                                            sdl_needs.libraries.end());
+  if (sdl_libraries.count("libdecor-0.so.0") == 0) {
+    GTEST_SKIP() << "this machine's shared SDL does not need libdecor";
+  }
+
+  const fs::path player = pack_short_kelp4("1s");
+  const Bytes bytes = read_bytes(player);
+  ResourceBundleC bundle;
+  ASSERT_EQ(bundle.read(bytes), BundleReadResult::ok) << bundle.error();
+  BundleWriterC writer;
+  for (const BundleEntryC& entry : bundle.entries()) {
+    ASSERT_TRUE(writer.add(std::string(entry.type), std::string(entry.name),
+                           Bytes(entry.bytes.begin(), entry.bytes.end()), error))
+        << error;
+  }
+  ASSERT_TRUE(writer.add(std::string(kResourceTypeModule), "shared_sdl.so", sdl, error)) << error;
+  Bytes changed(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bundle.start()));
+  const Bytes new_bundle = writer.write(changed.size());
+  changed.insert(changed.end(), new_bundle.begin(), new_bundle.end());
+  const fs::path changed_path = root_ / "work" / "with_shared_sdl";
+  std::ofstream(changed_path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(changed.data()),
+             static_cast<std::streamsize>(changed.size()));
+
+  const e2e::ProcessResultC checked = e2e::run_process(
+      root_, KORV_EXECUTABLE, {"check", changed_path.string(), "--files-only"}, {});
+  EXPECT_EQ(checked.exit_code, 1) << checked.out << checked.err;
+  const std::string row = row_of(checked.out, "libraries beyond a desktop's");
+  EXPECT_NE(row.find("BROKEN"), std::string::npos) << checked.out;
+  for (const char* lacking : {"libdecor-0.so.0", "libXss.so.1", "libsamplerate.so.0"}) {
+    if (sdl_libraries.count(lacking) != 0) {
+      EXPECT_NE(row.find(std::string(lacking) + " (shared_sdl.so)"), std::string::npos)
+          << checked.out;
+    }
+  }
+  for (const char* everywhere : {"libX11.so.6", "libXi.so.6", "libwayland-client.so.0",
+                                 "libxkbcommon.so.0", "libasound.so.2", "libpulse.so.0"}) {
+    EXPECT_EQ(row.find(everywhere), std::string::npos) << checked.out;
+  }
 }
 
 }  // namespace
