@@ -50,6 +50,11 @@ bool convert_to_temporary(const std::string& path, const ConvertOptionsC& option
   // Textures stored in the scene file go beside the text, under the names its materials
   // give them, so that they are found as pictures beside a scene are.
   for (const ScenePictureC& picture : out.converted.pictures) {
+    if (picture.name.empty() || std::filesystem::path(picture.name).filename() != std::filesystem::path(picture.name)) {
+      error = korv::printable_text(path) + ": a texture stored in it has no usable file name: " +
+              korv::printable_text(picture.name);
+      return false;
+    }
     const std::string picture_path = (std::filesystem::path(out.folder.path()) / picture.name).string();
     if (!korv::write_file_whole(
             picture_path,
