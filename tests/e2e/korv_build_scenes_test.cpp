@@ -519,6 +519,15 @@ TEST_F(KorvBuildOutsideScenes, AStoredTextureIsWrittenBesideTheConvertedSceneAnd
   ASSERT_EQ(unlit.exit_code, 0) << unlit.err;
   EXPECT_FALSE(says(unlit, "filled in: models/BoxTextured.glb: light:")) << unlit.err;
   EXPECT_TRUE(says(unlit, "filled in: models/BoxTextured.glb: camera:")) << unlit.err;
+  // A textures key naming the stored texture maps it to the project's picture instead.
+  const json mapped_entry = {{"path", path},
+                             {"textures", {{pictures[0].filename().string(), "pictures/wood.png"}}}};
+  const e2e::ProcessResultC mapped = build(project_for(mapped_entry), "mapped");
+  ASSERT_EQ(mapped.exit_code, 0) << mapped.err;
+  EXPECT_FALSE(says(mapped, "is not a texture name")) << mapped.err;
+  const std::string remapped = e2e::read_text_file(folder_ / "converted" / "models" / "BoxTextured.glb.wzr");
+  EXPECT_NE(remapped.find("*BITMAP \"pictures/wood.png\""), std::string::npos);
+  EXPECT_EQ(remapped.find(named), std::string::npos);
 }
 
 TEST_F(KorvBuildOutsideScenes, ViewAndWzrReadTheStoredTextureToo) {
