@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -394,3 +395,169 @@ TEST_F(KorvBuildScenes, DrawnBoundsOfCorpusNodesAreTheirExportedVertexLists) {
 }
 
 }  // namespace
+
+// Scene files of the formats assimp reads, as users take them from a modelling program
+// or the web: assimp's own sample models, unmodified.
+const fs::path kAssimpModels = "/usr/share/assimp/models";
+
+class KorvBuildOutsideScenes : public KorvBuildScenes {
+ protected:
+  void SetUp() override {
+    if (!fs::is_directory(kAssimpModels)) {
+      GTEST_SKIP() << "assimp-testmodels is not installed";
+    }
+    KorvBuildScenes::SetUp();
+    fs::create_directories(folder_ / "models");
+  }
+  // Copies the files (under the models' folder) into models/; the path of the first.
+  std::string copy_model(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+      fs::copy_file(kAssimpModels / file, folder_ / "models" / fs::path(file).filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+    return "models/" + fs::path(files.front()).filename().string();
+  }
+  // A production that plays the scene file (with the entry's other members) in a
+  // 320x240 frame.
+  static json project_for(const json& entry) {
+    json scene = entry;
+    scene["name"] = "model";
+    return {{"name", "Model"},
+            {"size", {320, 240}},
+            {"length", "1s"},
+            {"files", {scene}},
+            {"layers",
+             {{{"name", "model"},
+               {"effects",
+                {{{"class", "WZR Player"},
+                  {"params",
+                   {{"Transform", {{"Position", {160, 120}}}},
+                    {"Attributes",
+                     {{"Size", {320, 240}}, {"FPS", 30}, {"Mode", "VA Material"}, {"Scene", "model"}}}}}}}}}}}};
+  }
+};
+
+// Pixels in the colours of the textured box's logo, its green hills and its blue sky,
+// which no shade of the box's untextured grey is: the fewer of the two counts.
+std::size_t logo_pixels(const e2e::PngC& image) {
+  std::size_t green = 0;
+  std::size_t blue = 0;
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const std::uint32_t p = image.pixel(x, y);
+      const int r = static_cast<int>(p >> 16 & 255), g = static_cast<int>(p >> 8 & 255),
+                b = static_cast<int>(p & 255);
+      green += g > r + 15 && g > b + 15;
+      blue += b > r + 30;
+    }
+  }
+  return std::min(green, blue);
+}
+
+TEST_F(KorvBuildOutsideScenes, EachFormatBuildsAndItsFrameShowsTheModel) {
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    bool textured;  // shows the Cesium logo's green
+  } cases[] = {
+      {"binary glTF, texture stored inside", {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"}, true},
+      {"glTF, texture beside it",
+       {"glTF2/BoxTextured-glTF/BoxTextured.gltf", "glTF2/BoxTextured-glTF/BoxTextured0.bin",
+        "glTF2/BoxTextured-glTF/CesiumLogoFlat.png"},
+       true},
+      {"FBX", {"FBX/box.fbx"}, false},
+      {"OBJ", {"OBJ/box.obj"}, false},
+      {"Collada", {"Collada/duck.dae"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = copy_model(c.files);
+    const e2e::ProcessResultC run = build(project_for({{"path", path}}));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    // The fill-ins apply as to any plain export.
+    EXPECT_TRUE(says(run, "korv build: filled in: " + path + ": colours:")) << run.err;
+    const e2e::PngC frame = render("p", 0);
+    ASSERT_EQ(frame.width, 320u);
+    EXPECT_GT(drawn_pixels(frame), 320u * 240u / 50u);
+    if (c.textured) {
+      EXPECT_FALSE(says(run, "untextured")) << run.err;
+      EXPECT_GT(logo_pixels(frame), 200u);
+    }
+    fs::remove_all(folder_ / "p_frames");
+  }
+}
+
+TEST_F(KorvBuildOutsideScenes, AStoredTextureIsWrittenBesideTheConvertedSceneAndImported) {
+  const std::string path = copy_model({"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"});
+  const e2e::ProcessResultC run = build(project_for({{"path", path}}));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // The picture the scene stores, whole, beside the converted text that names it by its
+  // path in the project.
+  std::vector<fs::path> pictures;
+  for (const auto& entry : fs::directory_iterator(folder_ / "converted" / "models")) {
+    if (entry.path().extension() != ".wzr") {
+      pictures.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(pictures.size(), 1u);
+  e2e::PngC picture;
+  ASSERT_TRUE(e2e::read_png(pictures[0], picture));
+  EXPECT_GT(picture.width, 0u);
+  const std::string text = e2e::read_text_file(folder_ / "converted" / "models" / "BoxTextured.glb.wzr");
+  const std::string named = "*BITMAP \"converted/models/" + pictures[0].filename().string() + "\"";
+  EXPECT_NE(text.find(named), std::string::npos) << text.substr(0, 2000);
+  // The document holds it as a picture file.
+  const e2e::ProcessResultC dumped = korv({"dump", "p.dmo", "--json"});
+  ASSERT_EQ(dumped.exit_code, 0) << dumped.err;
+  EXPECT_NE(dumped.out.find(pictures[0].filename().string()), std::string::npos);
+  // A rebuild leaves the written picture as it was.
+  const auto written = fs::last_write_time(pictures[0]);
+  ASSERT_EQ(build(project_for({{"path", path}})).exit_code, 0);
+  EXPECT_EQ(fs::last_write_time(pictures[0]), written);
+  // Fill-ins turned off for the file are not made, as for a plain export.
+  const e2e::ProcessResultC unlit = build(project_for({{"path", path}, {"fill", {{"light", false}}}}), "unlit");
+  ASSERT_EQ(unlit.exit_code, 0) << unlit.err;
+  EXPECT_FALSE(says(unlit, "filled in: models/BoxTextured.glb: light:")) << unlit.err;
+  EXPECT_TRUE(says(unlit, "filled in: models/BoxTextured.glb: camera:")) << unlit.err;
+  // A textures key naming the stored texture maps it to the project's picture instead.
+  const json mapped_entry = {{"path", path},
+                             {"textures", {{pictures[0].filename().string(), "pictures/wood.png"}}}};
+  const e2e::ProcessResultC mapped = build(project_for(mapped_entry), "mapped");
+  ASSERT_EQ(mapped.exit_code, 0) << mapped.err;
+  EXPECT_FALSE(says(mapped, "is not a texture name")) << mapped.err;
+  const std::string remapped = e2e::read_text_file(folder_ / "converted" / "models" / "BoxTextured.glb.wzr");
+  EXPECT_NE(remapped.find("*BITMAP \"pictures/wood.png\""), std::string::npos);
+  EXPECT_EQ(remapped.find(named), std::string::npos);
+}
+
+TEST_F(KorvBuildOutsideScenes, ViewAndWzrReadTheStoredTextureToo) {
+  const std::string path = copy_model({"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"});
+  const e2e::ProcessResultC viewed = korv({"view", path, "--render", "view_frames", "--frames", "0", "--size", "320x240"});
+  ASSERT_EQ(viewed.exit_code, 0) << viewed.err;
+  EXPECT_FALSE(says(viewed, "untextured")) << viewed.err;
+  e2e::PngC frame;
+  ASSERT_TRUE(e2e::read_png(folder_ / "view_frames" / "frame_000000.png", frame)) << viewed.err;
+  EXPECT_GT(drawn_pixels(frame), 320u * 240u / 50u);
+  EXPECT_GT(logo_pixels(frame), 200u);
+
+  const e2e::ProcessResultC described = korv({"wzr", path, "--json"});
+  ASSERT_EQ(described.exit_code, 0) << described.err;
+  const json report = json::parse(described.out);
+  EXPECT_FALSE(report["meshes"].empty()) << described.out;
+  EXPECT_NE(described.out.find("BoxTextured_texture"), std::string::npos) << described.out;
+}
+
+TEST_F(KorvBuildOutsideScenes, AMalformedPackageFailsTheBuildWithOneLine) {
+  // A binary glTF cut off inside its chunks, and a zipped Collada that is no zip.
+  const std::string glb = e2e::read_text_file(kAssimpModels / "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb");
+  std::ofstream(folder_ / "models" / "cut.glb", std::ios::binary) << glb.substr(0, glb.size() / 2);
+  std::ofstream(folder_ / "models" / "bad.zae", std::ios::binary) << "PK\x03\x04 not a zip at all";
+  for (const char* path : {"models/cut.glb", "models/bad.zae"}) {
+    SCOPED_TRACE(path);
+    const e2e::ProcessResultC run = build(project_for({{"path", path}}));
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(says(run, "korv build: ")) << run.err;
+    EXPECT_FALSE(fs::exists(folder_ / "p.dmo"));
+  }
+}

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "tools/convert/assimp_scene.h"
 #include "tools/convert/scene_read.h"
 #include "tools/korv/texture_lookup.h"
 
@@ -12,13 +13,6 @@ namespace fs = std::filesystem;
 namespace project_build {
 
 namespace {
-
-// The converter's formats beside plain exports: what assimp reads.
-constexpr const char* kConvertedExtensions[] = {
-    "ase", "ask", "obj", "fbx", "dae", "gltf", "glb", "3ds", "blend", "ply", "stl",
-    "x",   "lwo", "lws", "ms3d", "md5mesh", "off", "ac", "ac3d", "irr", "irrmesh",
-    "b3d", "q3o", "q3s", "smd", "ter", "xgl", "zgl", "nff", "raw", "cob", "scn", "3mf",
-};
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -55,8 +49,12 @@ SceneFillC read_fill(const Json& value, const std::string& path) {
 
 bool converter_reads(const fs::path& file) {
   const std::string extension = extension_of(file);
-  return std::find(std::begin(kConvertedExtensions), std::end(kConvertedExtensions), extension) !=
-         std::end(kConvertedExtensions);
+  // Plain 3ds Max exports have their own reader; WZR text is imported as it is, never
+  // converted, whatever assimp would make of it.
+  if (extension == "ase" || extension == "ask") {
+    return true;
+  }
+  return extension != "wzr" && !extension.empty() && assimp_reads_extension(extension);
 }
 
 SceneConversionC read_scene_conversion(const Json& entry, const fs::path& file, const std::string& path) {

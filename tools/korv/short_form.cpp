@@ -26,6 +26,7 @@
 #include "engine/document/layer.h"
 #include "engine/files/file_list.h"
 #include "engine/registry/class_registry.h"
+#include "platform/file_bytes.h"
 #include "platform/output_file.h"
 #include "platform/printable_text.h"
 #include "scenes/importers/scene_importer.h"
@@ -45,6 +46,17 @@ namespace {
 
 // Nested scenes inside nested scenes: deeper is refused (and a cycle can't happen).
 constexpr int kMaxSceneDepth = 8;
+
+// Writes bytes to path whole, unless the file there holds them already: a rebuild then
+// leaves a converted scene's stored textures as they were, and a watch sees no change.
+bool write_unless_same(const fs::path& path, const std::string& bytes, std::string& error) {
+  korv::FileBytesC existing;
+  if (existing.read(path.c_str(), korv::FileLimitC{bytes.size(), "a picture"}) && existing.bytes() == bytes) {
+    return true;
+  }
+  return korv::write_file_whole(
+      path.string(), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), error);
+}
 
 class ShortFormC : private ImportInterfaceC, private ValueFormC {
  public:
@@ -360,8 +372,31 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
     for (const std::string& line : converted.messages) {
       assembly_.warn(shown + ": " + line);
     }
+    const fs::path target = converted_path(assembly_.folder(), full);
+    std::error_code made;
+    fs::create_directories(target.parent_path(), made);
+    // Textures stored in the scene file become picture files beside the converted scene,
+    // which its materials then name by their path in the project as any other picture.
+    std::map<std::string, std::string> stored;
+    for (const ScenePictureC& picture : converted.pictures) {
+      if (picture.name.empty() || fs::path(picture.name).filename() != fs::path(picture.name)) {
+        fail(path, "a texture stored in " + shown + " has no usable file name: " +
+                       korv::printable_text(picture.name));
+      }
+      const fs::path picture_path = target.parent_path() / picture.name;
+      if (!write_unless_same(picture_path, picture.bytes, error)) {
+        fail(path, "the texture stored in the scene cannot be written: " + error);
+      }
+      stored[picture.name] =
+          picture_path.lexically_normal().lexically_relative(assembly_.folder().lexically_normal()).generic_string();
+    }
     std::vector<bool> used(conversion.textures.size(), false);
     const std::string text = rewrite_texture_names(converted.text, [&](const std::string& written) {
+      if (mapping_for(conversion.textures, written) == nullptr) {
+        if (const auto found = stored.find(written); found != stored.end()) {
+          return std::optional<std::string>(found->second);
+        }
+      }
       return picture_for(written, full.parent_path(), conversion.textures, used);
     });
     for (std::size_t i = 0; i < used.size(); ++i) {
@@ -370,9 +405,6 @@ class ShortFormC : private ImportInterfaceC, private ValueFormC {
                        " is not a texture name of " + shown);
       }
     }
-    const fs::path target = converted_path(assembly_.folder(), full);
-    std::error_code made;
-    fs::create_directories(target.parent_path(), made);
     if (!korv::write_file_whole(target.string(),
                                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                                 error)) {

@@ -43,6 +43,24 @@ bool convert_to_temporary(const std::string& path, const ConvertOptionsC& option
               (std::filesystem::path(path).filename().string() + ".wzr"))
                  .string();
   const std::string& text = out.converted.text;
-  return korv::write_file_whole(
-      out.path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);
+  if (!korv::write_file_whole(out.path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                              error)) {
+    return false;
+  }
+  // Textures stored in the scene file go beside the text, under the names its materials
+  // give them, so that they are found as pictures beside a scene are.
+  for (const ScenePictureC& picture : out.converted.pictures) {
+    if (picture.name.empty() || std::filesystem::path(picture.name).filename() != std::filesystem::path(picture.name)) {
+      error = korv::printable_text(path) + ": a texture stored in it has no usable file name: " +
+              korv::printable_text(picture.name);
+      return false;
+    }
+    const std::string picture_path = (std::filesystem::path(out.folder.path()) / picture.name).string();
+    if (!korv::write_file_whole(
+            picture_path,
+            std::span(reinterpret_cast<const std::uint8_t*>(picture.bytes.data()), picture.bytes.size()), error)) {
+      return false;
+    }
+  }
+  return true;
 }

@@ -1,6 +1,6 @@
 // The scene converter's text as a file for commands that only look at a scene (korv
 // view, korv wzr): the importer reads a path, so the text goes to a temporary folder
-// that is removed with the object.
+// that is removed with the object, with the textures the scene file stores beside it.
 #pragma once
 
 #include <string>

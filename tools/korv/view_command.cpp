@@ -124,8 +124,8 @@ std::string texture_key(const std::string& written) {
 // find_texture finds them. Each texture is imported, or said to be missing, once.
 class ViewImportC : public ImportInterfaceC {
  public:
-  ViewImportC(ClassRegistryC& registry, FileListC& files, std::filesystem::path scene_folder)
-      : registry_(registry), files_(files), scene_folder_(std::move(scene_folder)) {}
+  ViewImportC(ClassRegistryC& registry, FileListC& files, std::vector<std::filesystem::path> folders)
+      : registry_(registry), files_(files), folders_(std::move(folders)) {}
 
   FileHandleC* request_file(const char* path, const SuperClassIdC& super_filter,
                             const ClassIdentifierC& class_filter) override {
@@ -148,7 +148,7 @@ class ViewImportC : public ImportInterfaceC {
  private:
   FileHandleC* import(const std::string& path, const SuperClassIdC& super_filter,
                       const ClassIdentifierC& class_filter) {
-    const std::optional<std::filesystem::path> file = find_texture(path, {scene_folder_});
+    const std::optional<std::filesystem::path> file = find_texture(path, folders_);
     if (!file) {
       missing_.push_back(korv::printable_text(path) + " is not found: drawn untextured");
       return nullptr;
@@ -186,7 +186,7 @@ class ViewImportC : public ImportInterfaceC {
 
   ClassRegistryC& registry_;
   FileListC& files_;
-  std::filesystem::path scene_folder_;
+  std::vector<std::filesystem::path> folders_;  // where texture names are looked up, in order
   std::map<std::string, FileHandleC*> handles_;
   std::vector<std::string> missing_;
 };
@@ -537,13 +537,14 @@ int load_view_document(PlayerC& player, SceneReportC& report, const std::string&
   return KORV_EXIT_OK;
 }
 
-// Reads the converted scene file again with the textures, found beside the scene file
-// itself; the exit code of a failure, or KORV_EXIT_OK.
+// Reads the converted scene file again with the textures: those stored in the scene file,
+// written beside the converted one, then those beside the scene file itself; the exit
+// code of a failure, or KORV_EXIT_OK.
 int read_view_scene_again(PlayerC& player, const std::string& path, const std::string& scene_file,
                           ImportableBaseC& importer) {
   DocumentC* document = player.get_document();
   ViewImportC host(player.get_class_registry(), *document->get_file_list(),
-                   std::filesystem::path(scene_file).parent_path());
+                   {std::filesystem::path(path).parent_path(), std::filesystem::path(scene_file).parent_path()});
   if (!importer.load_file(path.c_str(), &host)) {
     return korv_fail("view", "cannot read the scene file " + path + " again");
   }

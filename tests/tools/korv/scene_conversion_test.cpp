@@ -36,6 +36,29 @@ TEST(SceneConversion, TheFormMemberOverridesTheExtension) {
   }
 }
 
+// Every extension assimp has a reader for is converted, also those that are no list's
+// usual suspects; WZR text never is, and pictures, music and names without an extension
+// are left to their importers.
+TEST(SceneConversion, EveryFormatAssimpReadsIsConvertedByExtension) {
+  const struct {
+    const char* file;
+    bool convert;
+  } cases[] = {
+      {"ship.ask", true},   {"ship.glb", true},  {"ship.GLTF", true}, {"ship.FBX", true},
+      {"ship.obj", true},   {"ship.dae", true},  {"ship.zae", true},  {"ship.amf", true},
+      {"ship.x3d", true},   {"ship.dxf", true},  {"ship.md2", true},  {"ship.ifc", true},
+      {"ship.wzr", false},  {"logo.png", false}, {"logo.jpg", false}, {"logo.tga", false},
+      {"tune.mp3", false},  {"ship", false},     {"ship.", false},    {"ship.json", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(converter_reads(c.file), c.convert);
+    EXPECT_EQ(read_scene_conversion(Json::parse("{}"), c.file, "$.files[0]").convert, c.convert);
+  }
+  // Scene members are taken for such a file as for any converted one.
+  EXPECT_NO_THROW(read_scene_conversion(Json::parse(R"({"fill": {"camera": false}})"), "ship.zae", "$.files[0]"));
+}
+
 TEST(SceneConversion, MembersAreReadAndMistakesNamed) {
   const SceneConversionC conversion = read_scene_conversion(
       Json::parse(R"({"fill": {"camera": false, "colours": false}, "animation": 2,
