@@ -263,6 +263,11 @@ void OpenGLDeviceC::activate() {
   if (SDL_GL_MakeCurrent(window_, context_) != 0) {
     return;
   }
+  // A frame drawn into a render target (korv render's ring of frames) stays there.
+  if (render_target_ != nullptr) {
+    render_target_->begin_draw();
+    return;
+  }
   // The window's framebuffer is not part of any attribute group: bind it back here
   // (or the multisampled frame drawn in its place).
   glBindFramebuffer(GL_FRAMEBUFFER, bind_frame());

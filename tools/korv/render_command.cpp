@@ -18,6 +18,7 @@
 #include "animation/time/time_base.h"
 #include "gldevice/frame_image.h"
 #include "gldevice/frame_readback.h"
+#include "gldevice/frame_ring.h"
 #include "gldevice/opengl_device.h"
 #include "platform/output_file.h"
 #include "platform/printable_text.h"
@@ -240,14 +241,24 @@ class FrameSinkC {
     const auto start = Clock::now();
     bool captured = false;
     bool started = video_ == nullptr;
+    if (ringed()) {
+      started = ring_.begin_frame(device_);
+      if (!started) {
+        failure_ = "frame " + std::to_string(k) + " could not be drawn for the video";
+        return false;
+      }
+    }
     player_.draw_frame(time, [&](GraphicsDeviceC*) {
-      if (video_ != nullptr) {
+      if (video_ != nullptr && !ringed()) {
         started = readback_.start(device_);
       }
       if (!out_.empty()) {
         captured = device_.capture_frame(frame_);
       }
     });
+    if (ringed()) {
+      ring_.end_frame();
+    }
     if (video_ != nullptr) {
       video_->drawing_seconds += seconds_since(start);
     }
@@ -259,7 +270,8 @@ class FrameSinkC {
       return false;
     }
     // The frame before this one is taken while this one is still being drawn.
-    if (video_ != nullptr && readback_.pending() > 1 && !encode_oldest()) {
+    // With the ring, the oldest of its frames is taken once every buffer holds one.
+    if (video_ != nullptr && pending() >= (ringed() ? ring_.capacity() : 2) && !encode_oldest()) {
       return false;
     }
     ++drawn_;
@@ -269,9 +281,10 @@ class FrameSinkC {
   // Hands the frames still being read to the encoder (before playback finishes, while
   // the device is there).
   void flush_video() {
-    while (failure_.empty() && video_ != nullptr && readback_.pending() > 0 && encode_oldest()) {
+    while (failure_.empty() && video_ != nullptr && pending() > 0 && encode_oldest()) {
     }
     readback_.release();
+    ring_.release();
   }
 
   // Ends the video, after playback has finished.
@@ -315,8 +328,8 @@ class FrameSinkC {
   bool encode_oldest() {
     std::string write_error;
     if (encoded_ == 0) {
-      video_->width = readback_.width();
-      video_->height = readback_.height();
+      video_->width = ringed() ? ring_.width() : readback_.width();
+      video_->height = ringed() ? ring_.height() : readback_.height();
       if (!encoder_.start(*video_, write_error)) {
         failure_ = write_error;
         return false;
@@ -324,7 +337,7 @@ class FrameSinkC {
     }
     const auto start = Clock::now();
     std::vector<std::uint8_t> bytes = encoder_.spare_frame();
-    const bool taken = readback_.take(bytes);
+    const bool taken = ringed() ? ring_.take(bytes) : readback_.take(bytes);
     video_->readback_seconds += seconds_since(start);
     if (!taken) {
       failure_ = "frame " + std::to_string(encoded_) + " could not be read back";
@@ -339,6 +352,11 @@ class FrameSinkC {
     return true;
   }
 
+  // A video alone is drawn into the ring, so that reading a frame back never waits for
+  // the ones after it; frames also written as pictures are read from the window.
+  bool ringed() const { return video_ != nullptr && out_.empty(); }
+  std::size_t pending() const { return ringed() ? ring_.pending() : readback_.pending(); }
+
   using Clock = std::chrono::steady_clock;
   static double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -351,6 +369,7 @@ class FrameSinkC {
   VideoSettingsC* video_;
   FrameImageC frame_;
   FrameReadbackC readback_;  // goes before encoder_, with the device's context still there
+  FrameRingC ring_;
   VideoEncoderC encoder_;
   ProgressLineC progress_;
   std::int64_t frame_count_;

@@ -53,14 +53,18 @@ std::vector<std::string> ffmpeg_arguments(const std::string& program,
     words.insert(words.end(), {"-map", "1:a:0"});
   }
   // Frames come with OpenGL's rows, bottom-up. yuv420p halves the colour planes: an odd
-  // width or height gets one black line more. x264's "veryfast" is about three times
-  // the speed of its default at the same rate factor (the same look, a larger file).
+  // width or height gets one black line more. At a rate factor x264's "ultrafast" keeps
+  // the look of "veryfast" at the same factor (measured on Kelp4 at 1080p against a
+  // lossless encoding of the same frames: SSIM 0.9737 against 0.9727 at 18) with 40 %
+  // of its processor time and 60 % of its memory, for a file about 2.8 times as large;
+  // the drawing needs those cores more. A constant rate keeps "veryfast", whose frames
+  // look better at the same rate.
   // What x264 holds grows with its threads (one frame each and their references, about
   // 20 MB a thread at 1080p: 850 MB with the 22 it takes on 15 cores) and with the frames
-  // it looks ahead: 4 threads and 5 frames keep it near 300 MB and still encode faster
-  // than the frames are drawn.
+  // it looks ahead: 4 threads and 5 frames keep it near 230 MB (350 MB with "veryfast").
+  const char* preset = settings.video_kbps > 0 ? "veryfast" : "ultrafast";
   words.insert(words.end(), {"-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264",
-                             "-preset", "veryfast", "-pix_fmt", "yuv420p", "-threads", "4"});
+                             "-preset", preset, "-pix_fmt", "yuv420p", "-threads", "4"});
   if (settings.video_kbps > 0) {
     // A constant rate: the bounds and the buffer at the rate, and x264's constant-rate
     // signalling, which pads quiet frames with filler so the rate holds everywhere.
