@@ -49,24 +49,10 @@ bool FrameReadbackC::start(OpenGLDeviceC& device) {
       pending_.size() == buffers_.size()) {
     return false;
   }
-  GLint read_framebuffer = 0;
-  GLint read_buffer = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glGetIntegerv(GL_READ_BUFFER, &read_buffer);
-  glReadBuffer(GL_BACK);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[next_]);
   // The window's own order: a plain copy for the driver, into the buffer, not memory.
-  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  read_window_bgra(width, height, nullptr);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  glPopClientAttrib();
-  glReadBuffer(static_cast<GLenum>(read_buffer));
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_framebuffer));
   pending_.push_back(next_);
   next_ = (next_ + 1) % buffers_.size();
   return glGetError() == GL_NO_ERROR;

@@ -684,17 +684,7 @@ void OpenGLDeviceC::resolve_frame() {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_framebuffer));
 }
 
-bool OpenGLDeviceC::capture_frame(FrameImageC& frame) {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  get_drawable_size(width, height);
-  if (width <= 0 || height <= 0 || !make_context_current()) {
-    return false;
-  }
-  resolve_frame();
-  frame.width = width;
-  frame.height = height;
-  frame.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+void read_window_bgra(std::int32_t width, std::int32_t height, void* target) {
   GLint read_framebuffer = 0;
   GLint read_buffer = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
@@ -706,12 +696,26 @@ bool OpenGLDeviceC::capture_frame(FrameImageC& frame) {
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glPixelStorei(GL_PACK_SKIP_ROWS, 0);
   glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-  // The window's pixels are BGRA in memory; reading them as they are is a plain copy
-  // for the driver, and the swap of red and blue is done below with the row flip.
-  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame.rgba.data());
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, target);
   glPopClientAttrib();
   glReadBuffer(static_cast<GLenum>(read_buffer));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_framebuffer));
+}
+
+bool OpenGLDeviceC::capture_frame(FrameImageC& frame) {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  get_drawable_size(width, height);
+  if (width <= 0 || height <= 0 || !make_context_current()) {
+    return false;
+  }
+  resolve_frame();
+  frame.width = width;
+  frame.height = height;
+  frame.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  // The window's pixels are BGRA in memory; reading them as they are is a plain copy
+  // for the driver, and the swap of red and blue is done below with the row flip.
+  read_window_bgra(width, height, frame.rgba.data());
   // OpenGL's rows run bottom-up, image files' top-down: rows trade places and each
   // pixel turns from BGRA to RGBA on the way.
   const std::size_t row_pixels = static_cast<std::size_t>(width);

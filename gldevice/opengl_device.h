@@ -28,6 +28,11 @@ union SDL_Event;
 
 inline constexpr char kOpenGLDeviceTitleFormat[] = "Korvalin Player %d";
 
+// Reads the current context's window (its back buffer) as BGRA rows, bottom-up and
+// tightly packed, into target: memory, or with a pixel-pack buffer bound, an offset in
+// it. The read framebuffer, read buffer and pixel-store settings are left as they were.
+void read_window_bgra(std::int32_t width, std::int32_t height, void* target);
+
 class OpenGLDeviceC : public GraphicsDeviceC {
  public:
   OpenGLDeviceC();
